@@ -1,0 +1,5 @@
+#include "Exception.h"
+
+#include "Text.h"
+
+std::wstring Exception::wide_message() const { return widen(message_); }
