@@ -5,6 +5,19 @@
 
 namespace {
 
+// wchar_t is UTF-32 on Linux and UTF-16 on Windows.
+void append_code_point(std::wstring& out, char32_t cp) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+            return;
+        }
+    }
+    out.push_back(static_cast<wchar_t>(cp));
+}
+
 std::optional<std::wstring> decode_utf8(std::string_view text) {
     std::wstring out;
     out.reserve(text.size());
@@ -37,7 +50,7 @@ std::optional<std::wstring> decode_utf8(std::string_view text) {
         static constexpr char32_t min_for_length[] = {0, 0x80, 0x800, 0x10000};
         if (cp < min_for_length[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             return std::nullopt;
-        out.push_back(static_cast<wchar_t>(cp));
+        append_code_point(out, cp);
         i += extra + 1;
     }
     return out;
@@ -56,8 +69,14 @@ std::wstring widen(std::string_view text) {
 std::string narrow(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto cp = static_cast<char32_t>(wc);
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto cp = static_cast<char32_t>(text[i]);
+        if constexpr (sizeof(wchar_t) == 2) {
+            if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(text[++i]) - 0xDC00);
+            }
+        }
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
