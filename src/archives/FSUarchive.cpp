@@ -1,0 +1,255 @@
+// FSUarchive: loading the file, the item directory and list, decoding one item into the span
+// store, its bounds and grouping. Reads only inside `data` and the unpack buffer; every buffer
+// goes through the platform heap. The row conversion itself is in FSUspans.
+#include "FSUarchive.h"
+
+#include "Exception.h"
+#include "FSUspans.h"
+#include "Heap.h"
+#include "LZWdct.h"
+#include "TListBox.h"
+#include "Text.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr size_t header_size = 8;
+constexpr size_t item_entry_size = 9;
+constexpr size_t image_entry_size = 9;
+constexpr int64_t spans_step = 1 << 20;
+constexpr int32_t lz_flags = 3; // free on error, keep the dictionary between images
+constexpr int32_t lz_size = 0x10000;
+constexpr int32_t bound_start = 0x10000;
+
+const char* const load_failed = "Can't load Quillmarsh FSU archive!";
+
+uint32_t read_u32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+int32_t read_i16(const uint8_t* p) {
+    return static_cast<int16_t>(p[0] | p[1] << 8);
+}
+
+std::string file_message(const std::string& path, const char* what) {
+    return std::string(load_failed) + "\n File \"" + path + "\" " + what;
+}
+
+} // namespace
+
+FSUarchive::FSUarchive(const wchar_t* path) {
+    if (path == nullptr) {
+        release();
+        throw Exception(std::string(load_failed) + " File path not defined.");
+    }
+    const std::string name = narrow(path);
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        release();
+        throw Exception(file_message(name, "not found."));
+    }
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    if (size < 0) size = 0; // a stream without a size holds nothing we can use
+    data = static_cast<uint8_t*>(heap_alloc(static_cast<size_t>(size)));
+    if (data == nullptr) {
+        std::fclose(file);
+        release();
+        throw Exception(std::string(load_failed) + " Memory allocation failed.");
+    }
+    // Only the bytes actually read count, so a short read can never expose unread memory.
+    data_size = std::fread(data, 1, static_cast<size_t>(size), file);
+    std::fclose(file);
+
+    if (data_size < header_size) {
+        release();
+        throw Exception(file_message(name, "is damaged."));
+    }
+    item_count = static_cast<int32_t>(read_u32(data + 4));
+    if (item_count > 0 &&
+        static_cast<size_t>(item_count) > (data_size - header_size) / item_entry_size) {
+        release();
+        throw Exception(file_message(name, "is damaged."));
+    }
+}
+
+FSUarchive::~FSUarchive() {
+    release();
+}
+
+void FSUarchive::release() {
+    if (data != nullptr) heap_free(data);
+    data = nullptr;
+    data_size = 0;
+    item_count = 0;
+    if (images != nullptr) heap_free(images);
+    images = nullptr;
+    image_count = 0;
+    if (spans != nullptr) heap_free(spans);
+    spans = nullptr;
+    spans_len = 0;
+    spans_cap = 0;
+}
+
+int32_t FSUarchive::fill_list(TListBox* list) {
+    if (data == nullptr || list == nullptr) return 0;
+    TStrings* items = list->Items();
+    if (items == nullptr) return 0;
+    items->Clear();
+    items->BeginUpdate();
+    for (int32_t i = 0; i < item_count; ++i) {
+        char name[6] = {};
+        std::memcpy(name, data + header_size + item_entry_size * static_cast<size_t>(i), 5);
+        if (char* underscore = std::strchr(name, '_')) *underscore = '\0';
+        items->Add(widen(name));
+    }
+    items->EndUpdate();
+    return item_count;
+}
+
+int32_t FSUarchive::get_image(int32_t index, const FSUimage** image) const {
+    if (images == nullptr || index < 0 || index >= image_count || image == nullptr) return 1;
+    *image = &images[index];
+    return 0;
+}
+
+// A failed load leaves nothing behind: the unpack buffer, the decoder's dictionary and the
+// whole archive go.
+int32_t FSUarchive::fail(int32_t result, uint8_t* unpack) {
+    heap_free(unpack);
+    lz_free_dictionary();
+    release();
+    return result;
+}
+
+int32_t FSUarchive::load_item(int32_t index) {
+    if (data == nullptr || index < 0 || index >= item_count) return 1;
+
+    // The constructor made sure the whole directory lies inside `data`.
+    const uint8_t* item = data + header_size + item_entry_size * static_cast<size_t>(index);
+    const size_t table_at = read_u32(item + 5);
+    if (table_at > data_size || data_size - table_at < 2) return fail(3, nullptr);
+    image_count = read_i16(data + table_at);
+
+    if (images != nullptr) heap_free(images);
+    images = nullptr;
+    if (image_count < 0) return fail(2, nullptr);
+    const uint8_t* table = data + table_at + 2;
+    if (image_entry_size * static_cast<size_t>(image_count) > data_size - table_at - 2)
+        return fail(3, nullptr);
+    images = static_cast<FSUimage*>(heap_alloc(sizeof(FSUimage) * image_count));
+    if (images == nullptr) return fail(2, nullptr);
+
+    if (spans != nullptr) heap_free(spans);
+    spans = nullptr;
+    spans_len = 0;
+    spans_cap = 0;
+    uint8_t* unpack = nullptr;
+    int32_t unpack_cap = 0;
+
+    lz_setup(lz_flags, lz_size, lz_size, lz_size);
+    x_min = bound_start;
+    x_max = 0;
+    y_min = bound_start;
+    y_max = 0;
+
+    for (int32_t i = 0; i < image_count; ++i) {
+        const uint8_t* entry = table + image_entry_size * static_cast<size_t>(i);
+        FSUimage& image = images[i];
+        std::memcpy(image.name, entry, 3);
+        image.name[3] = '\0';
+
+        const size_t packed_at = read_u32(entry + 3);
+        const int32_t packed_len = read_i16(entry + 7);
+        if (packed_len <= 0 || packed_at > data_size ||
+            data_size - packed_at < static_cast<size_t>(packed_len))
+            return fail(3, unpack);
+        int32_t unpacked = 0;
+        const uint8_t* packed = data + packed_at;
+        if (lz_decode(packed, packed + packed_len, &unpack, &unpack_cap, &unpacked) != 0)
+            return fail(3, unpack);
+
+        FSUimageHeader header;
+        if (!fsu_read_header(unpack, unpacked, &header)) return fail(3, unpack);
+        // Room for everything the conversion can write, rows beyond the data included.
+        const int64_t need = fsu_spans_room(unpacked, header.rows);
+        if (spans_len + need > spans_cap) {
+            const int64_t cap = spans_cap + (need + spans_step - 1) / spans_step * spans_step;
+            void* grown = cap > std::numeric_limits<int32_t>::max()
+                              ? nullptr
+                              : heap_realloc(spans, static_cast<size_t>(cap));
+            if (grown == nullptr) return fail(4, unpack);
+            spans = static_cast<uint8_t*>(grown);
+            spans_cap = static_cast<int32_t>(cap);
+        }
+
+        image.offset = spans_len;
+        image.rows = header.rows;
+        image.y = header.y;
+        if (image.y < y_min) y_min = image.y;
+        const FSUrowSpans converted =
+            fsu_convert_rows(unpack, unpacked, header.rows, spans + spans_len);
+        if (image.y + image.rows > y_max) y_max = image.y + image.rows;
+        image.left = converted.left;
+        image.right = converted.right;
+        if (image.left < x_min) x_min = image.left;
+        if (image.right > x_max) x_max = image.right;
+        image.size = converted.size;
+        spans_len += converted.size;
+    }
+
+    heap_free(unpack);
+    lz_free_dictionary();
+    compute_grouping();
+    return 0;
+}
+
+// Standing images (first name character "F") come last; moving images come frame by frame with
+// one image per azimuth, a frame sharing the second character; slope images (every second
+// character "0") come slope by slope, a slope sharing the first character.
+void FSUarchive::compute_grouping() {
+    const int32_t n = image_count;
+    auto c0 = [this](int32_t i) { return static_cast<uint8_t>(images[i].name[0]); };
+    auto c1 = [this](int32_t i) { return static_cast<uint8_t>(images[i].name[1]); };
+
+    int32_t s = 0;
+    while (s < n && c0(s) != 'F')
+        ++s;
+    frame_count = 0;
+    azimuth_count = 0;
+    slope_count = 0;
+    if (s < n) {
+        has_stand = 1;
+        stand_first = s;
+        stand_count = n - s;
+        if (s == 0) return;
+        int32_t k = 1;
+        while (k < s && c1(k) == c1(0))
+            ++k;
+        azimuth_count = k;
+        frame_count = s / k;
+        return;
+    }
+
+    has_stand = 0;
+    int32_t z = 0;
+    while (z < n && c1(z) == '0')
+        ++z;
+    if (z < n) {
+        if (z == 0) return;
+        azimuth_count = z;
+        frame_count = n / z;
+        return;
+    }
+    if (n == 0) return;
+    int32_t k = 1;
+    while (k < n && c0(k) == c0(0))
+        ++k;
+    azimuth_count = k;
+    slope_count = n / k;
+}

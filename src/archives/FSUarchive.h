@@ -1,0 +1,79 @@
+// FSUarchive: a unit archive (FSU file) held whole in memory, its item directory, and the decoded
+// images of the one loaded item (row spans in the span store, bounds and grouping).
+// Core code: standard C++ and src/platform only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class TListBox;
+class TBitmap;
+class TImage;
+
+// One decoded image of the loaded item.
+struct FSUimage {
+    char name[4];   // the 3 name characters and a zero
+    int32_t y;      // top row
+    int32_t rows;   // number of rows (row spans in the store, none when 0 or less)
+    int32_t left;   // smallest x of a row with groups, 256 when there is none
+    int32_t right;  // largest x + n of the rows read from the data, at least 0
+    int32_t offset; // first row span in the span store, in bytes
+    int32_t size;   // bytes of this image's row spans
+};
+
+class FSUarchive {
+public:
+    // Reads the whole file at `path` (nullptr: no path given). Throws Exception on failure,
+    // holding nothing afterwards.
+    explicit FSUarchive(const wchar_t* path);
+    ~FSUarchive();
+    FSUarchive(const FSUarchive&) = delete;
+    FSUarchive& operator=(const FSUarchive&) = delete;
+
+    // Frees the three buffers and zeroes the counts; harmless when already released.
+    void release();
+
+    // Puts the displayed names of all items into `list`; returns item_count, or 0 when there is
+    // no data or no list box (the list is not touched then).
+    int32_t fill_list(TListBox* list);
+
+    // Decodes every image of item `index`. 0 success; 1 no data or index out of range (nothing
+    // changes); 2 image table not allocated; 3 decoder failure or a damaged item; 4 span store
+    // not grown. Results 2 to 4 release the archive.
+    int32_t load_item(int32_t index);
+
+    // Places the record of image `index` of the loaded item in *image and returns 0, or returns 1
+    // when no item is loaded, the index is out of range or `image` is nullptr. The record is valid
+    // until the next load_item or release.
+    int32_t get_image(int32_t index, const FSUimage** image) const;
+
+    // Draw image `index` of the loaded item; defined by the renderer in src/imaging.
+    int32_t render(int32_t index, TBitmap* bitmap, int32_t zoom, uint8_t background,
+                   uint8_t shadow);
+    int32_t render_to_image(int32_t index, TImage* image, int32_t zoom, uint8_t background,
+                            uint8_t shadow);
+
+    uint8_t* data = nullptr;    // the whole file
+    FSUimage* images = nullptr; // image_count records of the loaded item
+    uint8_t* spans = nullptr;   // the span store
+    int32_t spans_len = 0;
+    int32_t spans_cap = 0;
+    int32_t item_count = 0;
+    int32_t image_count = 0;
+    int32_t x_min = 0;
+    int32_t x_max = 0;
+    int32_t y_min = 0;
+    int32_t y_max = 0;
+    int32_t has_stand = 0;
+    int32_t stand_first = 0;
+    int32_t stand_count = 0;
+    int32_t frame_count = 0;
+    int32_t azimuth_count = 0;
+    int32_t slope_count = 0;
+    // Bytes of `data`; every look-up into the file is checked against it.
+    size_t data_size = 0;
+
+private:
+    int32_t fail(int32_t result, uint8_t* unpack);
+    void compute_grouping();
+};

@@ -1,0 +1,261 @@
+// Tests of the FSU container: loading the file with every message, the item list, release.
+#include "FSUarchive.h"
+
+#include "ByteWriter.h"
+#include "Exception.h"
+#include "FSUwriter.h"
+#include "Heap.h"
+#include "TListBox.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A file holding `bytes` under a name of its own, removed at the end of the test.
+class TempFile {
+public:
+    explicit TempFile(const Bytes& bytes, const std::string& suffix = "") {
+        static int serial = 0;
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("fsuarchive_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++) +
+                  suffix))
+                    .string();
+        write_file(path_, bytes);
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    const std::string& path() const { return path_; }
+    std::wstring wide() const { return widen(path_); }
+
+private:
+    std::string path_;
+};
+
+std::string load_error(const wchar_t* path) {
+    try {
+        FSUarchive archive(path);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(loaded)";
+}
+
+size_t open_files() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+std::string message(const std::string& path, const char* end) {
+    return "Can't load Quillmarsh FSU archive!\n File \"" + path + "\" " + end;
+}
+
+// Records every call, in order, and the lines it holds.
+class RecordingList : public TListBox, public TStrings {
+public:
+    TStrings* Items() override { return this; }
+    void Clear() override {
+        calls.push_back(L"clear");
+        lines.clear();
+    }
+    void BeginUpdate() override { calls.push_back(L"begin"); }
+    void EndUpdate() override { calls.push_back(L"end"); }
+    void Add(const std::wstring& line) override {
+        calls.push_back(L"add " + line);
+        lines.push_back(line);
+    }
+
+    std::vector<std::wstring> calls;
+    std::vector<std::wstring> lines;
+};
+
+Bytes archive_of_names(const std::vector<std::string>& names) {
+    FSUwriter::Archive archive;
+    for (const std::string& name : names)
+        archive.items.push_back({name, {}, {}, {}});
+    return FSUwriter::archive_bytes(archive);
+}
+
+void expect_released(const FSUarchive& a) {
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(a.item_count, 0);
+    EXPECT_EQ(a.images, nullptr);
+    EXPECT_EQ(a.image_count, 0);
+    EXPECT_EQ(a.spans, nullptr);
+    EXPECT_EQ(a.spans_len, 0);
+    EXPECT_EQ(a.spans_cap, 0);
+}
+
+TEST(FSUarchiveLoad, ReadsTheWholeFileAndTheItemCount) {
+    const Bytes bytes = archive_of_names({"TANK_", "JEEP_"});
+    TempFile file(bytes);
+    FSUarchive archive(file.wide().c_str());
+    ASSERT_NE(archive.data, nullptr);
+    EXPECT_EQ(archive.data_size, bytes.size());
+    EXPECT_EQ(Bytes(archive.data, archive.data + archive.data_size), bytes);
+    EXPECT_EQ(archive.item_count, 2);
+    EXPECT_EQ(archive.images, nullptr);
+    EXPECT_EQ(archive.image_count, 0);
+    EXPECT_EQ(archive.spans, nullptr);
+}
+
+TEST(FSUarchiveLoad, OpensAPathWithNonAsciiCharacters) {
+    TempFile file(archive_of_names({"TANK_"}), "_caf\xC3\xA9_\xE4\xB8\xAD.fsu");
+    FSUarchive archive(file.wide().c_str());
+    EXPECT_EQ(archive.item_count, 1);
+}
+
+TEST(FSUarchiveLoad, MissingPathsGiveTheirMessages) {
+    EXPECT_EQ(load_error(nullptr), "Can't load Quillmarsh FSU archive! File path not defined.");
+    // An empty path is a path: it cannot be opened.
+    EXPECT_EQ(load_error(L""), message("", "not found."));
+    const std::wstring missing = L"/nonexistent/caf\u00E9/UNITS.FSU";
+    EXPECT_EQ(load_error(missing.c_str()),
+              message("/nonexistent/caf\xC3\xA9/UNITS.FSU", "not found."));
+}
+
+TEST(FSUarchiveLoad, AllocationFailureClosesTheFile) {
+    TempFile file(archive_of_names({"TANK_"}));
+    const size_t before = open_files();
+    heap_fail_nth(1);
+    EXPECT_EQ(load_error(file.wide().c_str()),
+              "Can't load Quillmarsh FSU archive! Memory allocation failed.");
+    heap_fail_nth(0);
+    EXPECT_EQ(open_files(), before);
+}
+
+struct ContainerCase {
+    std::string name;
+    Bytes bytes;
+    bool damaged;
+};
+
+std::ostream& operator<<(std::ostream& os, const ContainerCase& c) {
+    return os << c.name;
+}
+
+Bytes header(int32_t count, size_t directory_bytes) {
+    ByteWriter w;
+    w.u32(0);
+    w.i32(count);
+    Bytes out = w.take();
+    out.resize(out.size() + directory_bytes, 'A');
+    return out;
+}
+
+class Container : public testing::TestWithParam<ContainerCase> {};
+
+TEST_P(Container, RefusesAFileWhoseDirectoryDoesNotFit) {
+    const ContainerCase& c = GetParam();
+    TempFile file(c.bytes);
+    const size_t before = open_files();
+    if (c.damaged) {
+        EXPECT_EQ(load_error(file.wide().c_str()), message(file.path(), "is damaged."));
+    } else {
+        FSUarchive archive(file.wide().c_str());
+        EXPECT_NE(archive.data, nullptr);
+    }
+    EXPECT_EQ(open_files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Container,
+    testing::Values(ContainerCase{"Empty", {}, true},
+                    ContainerCase{"SevenBytes", Bytes(7, 0), true},
+                    ContainerCase{"HeaderOnly", header(0, 0), false},
+                    ContainerCase{"NegativeCount", header(-1, 0), false},
+                    ContainerCase{"DirectoryFitsExactly", header(2, 18), false},
+                    ContainerCase{"DirectoryOneByteShort", header(2, 17), true},
+                    ContainerCase{"CountThatWouldOverflow", header(0x7FFFFFFF, 9), true},
+                    ContainerCase{"CountOverTheSize", header(0x1C71C71D, 18), true}),
+    [](const testing::TestParamInfo<ContainerCase>& info) { return info.param.name; });
+
+struct NameCase {
+    std::string name;
+    std::string bytes; // the 5 name bytes
+    std::wstring shown;
+};
+
+std::ostream& operator<<(std::ostream& os, const NameCase& c) {
+    return os << c.name;
+}
+
+class ItemName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ItemName, IsShownUpToZeroOrUnderscore) {
+    const NameCase& c = GetParam();
+    TempFile file(archive_of_names({c.bytes}));
+    FSUarchive archive(file.wide().c_str());
+    RecordingList list;
+    EXPECT_EQ(archive.fill_list(&list), 1);
+    EXPECT_EQ(list.lines, std::vector<std::wstring>{c.shown});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ItemName,
+    testing::Values(NameCase{"TrailingUnderscore", "TANK_", L"TANK"},
+                    NameCase{"FirstUnderscoreCuts", "AB_CD", L"AB"},
+                    NameCase{"LeadingUnderscore", "_TANK", L""},
+                    NameCase{"FiveLetters", "TANKS", L"TANKS"},
+                    NameCase{"ZeroByteEndsTheName", std::string("AB\0CD", 5), L"AB"},
+                    NameCase{"ZeroBeforeUnderscore", std::string("A\0_CD", 5), L"A"},
+                    NameCase{"EightBitLetter", "ARM\xE9_", L"ARM\u00E9"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+
+TEST(FSUarchiveList, FillsInOneUpdateAfterClearing) {
+    TempFile file(archive_of_names({"TANK_", "JEEP_", "BOAT"}));
+    FSUarchive archive(file.wide().c_str());
+    RecordingList list;
+    list.lines = {L"old"};
+    EXPECT_EQ(archive.fill_list(&list), 3);
+    EXPECT_EQ(list.calls, (std::vector<std::wstring>{L"clear", L"begin", L"add TANK", L"add JEEP",
+                                                     L"add BOAT", L"end"}));
+    EXPECT_EQ(list.lines, (std::vector<std::wstring>{L"TANK", L"JEEP", L"BOAT"}));
+}
+
+TEST(FSUarchiveList, ZeroOrNegativeCountListsNothing) {
+    for (int32_t count : {0, -1, -100000}) {
+        TempFile file(header(count, 0));
+        FSUarchive archive(file.wide().c_str());
+        RecordingList list;
+        list.lines = {L"old"};
+        EXPECT_EQ(archive.fill_list(&list), count);
+        EXPECT_EQ(list.calls, (std::vector<std::wstring>{L"clear", L"begin", L"end"}));
+        EXPECT_TRUE(list.lines.empty());
+    }
+}
+
+TEST(FSUarchiveList, WithoutDataOrListNothingIsTouched) {
+    TempFile file(archive_of_names({"TANK_"}));
+    FSUarchive archive(file.wide().c_str());
+    EXPECT_EQ(archive.fill_list(nullptr), 0);
+    archive.release();
+    RecordingList list;
+    EXPECT_EQ(archive.fill_list(&list), 0);
+    EXPECT_TRUE(list.calls.empty());
+}
+
+TEST(FSUarchiveRelease, FreesEverythingAndIsHarmlessTwice) {
+    TempFile file(archive_of_names({"TANK_"}));
+    auto archive = std::make_unique<FSUarchive>(file.wide().c_str());
+    archive->release();
+    expect_released(*archive);
+    archive->release();
+    expect_released(*archive);
+    EXPECT_EQ(archive->load_item(0), 1);
+    const FSUimage* image = nullptr;
+    EXPECT_EQ(archive->get_image(0, &image), 1);
+    archive.reset(); // the destructor releases once more
+}
+
+} // namespace
