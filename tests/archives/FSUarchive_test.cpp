@@ -153,9 +153,9 @@ Bytes header(int32_t count, size_t directory_bytes) {
     return out;
 }
 
-class Container : public testing::TestWithParam<ContainerCase> {};
+class FSUcontainer : public testing::TestWithParam<ContainerCase> {};
 
-TEST_P(Container, RefusesAFileWhoseDirectoryDoesNotFit) {
+TEST_P(FSUcontainer, RefusesAFileWhoseDirectoryDoesNotFit) {
     const ContainerCase& c = GetParam();
     TempFile file(c.bytes);
     const size_t before = open_files();
@@ -169,7 +169,7 @@ TEST_P(Container, RefusesAFileWhoseDirectoryDoesNotFit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, Container,
+    Files, FSUcontainer,
     testing::Values(ContainerCase{"Empty", {}, true},
                     ContainerCase{"SevenBytes", Bytes(7, 0), true},
                     ContainerCase{"HeaderOnly", header(0, 0), false},
@@ -190,9 +190,9 @@ std::ostream& operator<<(std::ostream& os, const NameCase& c) {
     return os << c.name;
 }
 
-class ItemName : public testing::TestWithParam<NameCase> {};
+class FSUitemName : public testing::TestWithParam<NameCase> {};
 
-TEST_P(ItemName, IsShownUpToZeroOrUnderscore) {
+TEST_P(FSUitemName, IsShownUpToZeroOrUnderscore) {
     const NameCase& c = GetParam();
     TempFile file(archive_of_names({c.bytes}));
     FSUarchive archive(file.wide().c_str());
@@ -202,7 +202,7 @@ TEST_P(ItemName, IsShownUpToZeroOrUnderscore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, ItemName,
+    Names, FSUitemName,
     testing::Values(NameCase{"TrailingUnderscore", "TANK_", L"TANK"},
                     NameCase{"FirstUnderscoreCuts", "AB_CD", L"AB"},
                     NameCase{"LeadingUnderscore", "_TANK", L""},

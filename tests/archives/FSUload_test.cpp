@@ -145,9 +145,9 @@ std::ostream& operator<<(std::ostream& os, const BoundsCase& c) {
     return os << c.name;
 }
 
-class Bounds : public testing::TestWithParam<BoundsCase> {};
+class FSUbounds : public testing::TestWithParam<BoundsCase> {};
 
-TEST_P(Bounds, StartValuesTakePart) {
+TEST_P(FSUbounds, StartValuesTakePart) {
     const BoundsCase& c = GetParam();
     std::vector<FSUwriter::Image> images;
     for (const Unpacked& u : c.images)
@@ -161,7 +161,7 @@ TEST_P(Bounds, StartValuesTakePart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Items, Bounds,
+    Items, FSUbounds,
     testing::Values(
         BoundsCase{"NoImages", {}, 0x10000, 0, 0x10000, 0},
         BoundsCase{"OnlyAnImageWithoutGroups", {Unpacked{0, -2, {}, {}}}, 256, 0, -2, 0},
@@ -219,9 +219,9 @@ std::ostream& operator<<(std::ostream& os, const GrowthCase& c) {
     return os << c.name;
 }
 
-class SpanStore : public testing::TestWithParam<GrowthCase> {};
+class FSUspanStore : public testing::TestWithParam<GrowthCase> {};
 
-TEST_P(SpanStore, GrowsInWholeSteps) {
+TEST_P(FSUspanStore, GrowsInWholeSteps) {
     const GrowthCase& c = GetParam();
     std::vector<FSUwriter::Image> images;
     for (const Sized& s : c.images)
@@ -239,7 +239,7 @@ TEST_P(SpanStore, GrowsInWholeSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Items, SpanStore,
+    Items, FSUspanStore,
     testing::Values(
         GrowthCase{"FirstImageTakesOneStep", {{3000, 1}}, MiB, 6},
         GrowthCase{"SecondImageFits", {{3000, 1}, {3000, 1}}, MiB, 12},
@@ -262,9 +262,9 @@ std::ostream& operator<<(std::ostream& os, const GroupingCase& c) {
     return os << c.name;
 }
 
-class Grouping : public testing::TestWithParam<GroupingCase> {};
+class FSUgrouping : public testing::TestWithParam<GroupingCase> {};
 
-TEST_P(Grouping, FollowsTheNames) {
+TEST_P(FSUgrouping, FollowsTheNames) {
     const GroupingCase& c = GetParam();
     const FSUwriter::Image tiny = FSUwriter::image("", one_row(0));
     std::vector<FSUwriter::Image> images;
@@ -285,7 +285,7 @@ TEST_P(Grouping, FollowsTheNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Items, Grouping,
+    Items, FSUgrouping,
     testing::Values(
         GroupingCase{"MovingAndStanding",
                      {"A0a", "B0a", "C0a", "A1a", "B1a", "C1a", "F0a", "F1a"},
@@ -383,9 +383,9 @@ Archive good_archive() {
                        item_of("JEEP_", {FSUwriter::image("A0a", one_row(5))})});
 }
 
-class Failure : public testing::TestWithParam<FailureCase> {};
+class FSUfailure : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(Failure, ReleasesTheArchive) {
+TEST_P(FSUfailure, ReleasesTheArchive) {
     const FailureCase& c = GetParam();
     Archive archive = good_archive();
     c.damage(archive);
@@ -399,7 +399,7 @@ TEST_P(Failure, ReleasesTheArchive) {
 const Bytes bad_stream{0x00, 0x01, 0x09, 0x20, 0xCB, 0x00};
 
 INSTANTIATE_TEST_SUITE_P(
-    Items, Failure,
+    Items, FSUfailure,
     testing::Values(
         FailureCase{"NegativeImageCount", [](Archive& a) { a.items[0].image_count = -1; }, 2},
         FailureCase{"TableBeyondTheFile", [](Archive& a) { a.items[0].table_offset = 0xFFFFFFFF; },

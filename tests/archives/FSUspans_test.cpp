@@ -61,9 +61,9 @@ std::ostream& operator<<(std::ostream& os, const ConversionCase& c) {
     return os << c.name;
 }
 
-class Conversion : public testing::TestWithParam<ConversionCase> {};
+class FSUconversion : public testing::TestWithParam<ConversionCase> {};
 
-TEST_P(Conversion, GivesRowSpansAndExtent) {
+TEST_P(FSUconversion, GivesRowSpansAndExtent) {
     const ConversionCase& c = GetParam();
     const Converted got =
         convert(FSUwriter::unpacked_bytes(Unpacked{c.rows, c.y, c.records, c.tail}));
@@ -88,7 +88,7 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, Conversion,
+    Rows, FSUconversion,
     testing::Values(
         ConversionCase{"MaskedPixelsBecomeTransparent",
                        1,
