@@ -1,6 +1,7 @@
 // Writer of FSU unit archives for tests, benchmarks and demo data: unpacked images built from row
 // records, packed with lz_encode, gathered into items and an archive. Every field the reader
-// takes from the file can be overridden, to make damaged variants. Never linked into the viewer.
+// takes from the file can be overridden, to make damaged variants; every field has a default, so
+// `Item{"TANK_", images}` is enough. Never linked into the viewer.
 #pragma once
 
 #include <array>
@@ -21,16 +22,16 @@ struct MaskedGroup {
 // One row record: x, then P plain groups of 4 pixels, then M masked groups.
 struct Row {
     int32_t x = 0;
-    std::vector<std::array<uint8_t, 4>> plain;
-    std::vector<MaskedGroup> masked;
+    std::vector<std::array<uint8_t, 4>> plain{};
+    std::vector<MaskedGroup> masked{};
 };
 
 // An unpacked image. `rows` is what the header declares; it may differ from records.size().
 struct Unpacked {
     int32_t rows = 0;
     int32_t y = 0;
-    std::vector<Row> records;
-    std::vector<uint8_t> tail; // raw bytes after the records, e.g. a cut-off record
+    std::vector<Row> records{};
+    std::vector<uint8_t> tail{}; // raw bytes after the records, e.g. a cut-off record
 };
 
 // The bytes the decoder hands over for `image`: header, records, tail.
@@ -46,10 +47,10 @@ Unpacked sprite(int32_t x, int32_t y, int32_t width, int32_t height,
 // One entry of an item's image table. `offset` and `packed_length` default to where the writer
 // puts `packed` and its size.
 struct Image {
-    std::string name; // 3 characters, cut or padded with zero bytes
-    std::vector<uint8_t> packed;
-    std::optional<uint32_t> offset;
-    std::optional<int32_t> packed_length;
+    std::string name{}; // 3 characters, cut or padded with zero bytes
+    std::vector<uint8_t> packed{};
+    std::optional<uint32_t> offset{};
+    std::optional<int32_t> packed_length{};
 };
 
 // An image table entry named `name` holding `unpacked` packed with lz_encode.
@@ -57,16 +58,16 @@ Image image(std::string name, const Unpacked& unpacked);
 Image image(std::string name, std::span<const uint8_t> unpacked);
 
 struct Item {
-    std::string name; // 5 characters, cut or padded with zero bytes
-    std::vector<Image> images;
-    std::optional<uint32_t> table_offset;
-    std::optional<int32_t> image_count; // the table's count word; entries written stay `images`
+    std::string name{}; // 5 characters, cut or padded with zero bytes
+    std::vector<Image> images{};
+    std::optional<uint32_t> table_offset{};
+    std::optional<int32_t> image_count{}; // the table's count word; entries written stay `images`
 };
 
 struct Archive {
     uint32_t first_word = 0; // never read
-    std::vector<Item> items;
-    std::optional<int32_t> item_count; // the directory entries written stay `items`
+    std::vector<Item> items{};
+    std::optional<int32_t> item_count{}; // the directory entries written stay `items`
 };
 
 // The whole file: header, directory, then per item its image table and its packed images.
