@@ -66,6 +66,14 @@ void TBitmap::bad_scan_line() {
     throw Exception("Scan line index out of range");
 }
 
+void TBitmap::FillRows(int32_t first, int32_t count, uint8_t value) {
+    if (count <= 0) return;
+    if (first < 0 || count > height_ - first) bad_scan_line();
+    if (width_ == 0) return;
+    // The rows lie bottom-up, so the last of them starts the run; the padding may take the value.
+    std::memset(ScanLine(first + count - 1), value, size_t(row_length() * count));
+}
+
 void TBitmap::SetWidth(int32_t width) {
     resize(std::max(width, 0), height_);
 }

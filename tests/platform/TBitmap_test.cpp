@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +145,26 @@ TEST(TBitmap, RowsAreSeparateAndCheckedAgainstTheHeight) {
             EXPECT_EQ(bitmap.ScanLine(r)[c], 10 * r + c);
     EXPECT_THROW(bitmap.ScanLine(-1), Exception);
     EXPECT_THROW(bitmap.ScanLine(4), Exception);
+}
+
+TEST(TBitmap, FillRowsFillsExactlyItsRows) {
+    TBitmap bitmap;
+    bitmap.SetWidth(5);
+    bitmap.SetHeight(6);
+    for (int r = 0; r < 6; ++r)
+        std::fill_n(bitmap.ScanLine(r), 5, uint8_t(r));
+    bitmap.FillRows(1, 3, 99);
+    bitmap.FillRows(5, 1, 77);
+    bitmap.FillRows(0, 0, 55);
+    const int want[] = {0, 99, 99, 99, 4, 77};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 5; ++c)
+            ASSERT_EQ(bitmap.ScanLine(r)[c], want[r]) << r << "," << c;
+    EXPECT_THROW(bitmap.FillRows(-1, 2, 0), Exception);
+    EXPECT_THROW(bitmap.FillRows(4, 3, 0), Exception);
+    EXPECT_THROW(bitmap.FillRows(1, INT32_MAX, 0), Exception);
+    bitmap.SetWidth(0);
+    bitmap.FillRows(0, 6, 1); // rows of no bytes
 }
 
 TEST(TBitmap, EightBitFormatBringsAPaletteThatIsHandedOutAndTakenBack) {
