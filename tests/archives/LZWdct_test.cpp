@@ -76,6 +76,7 @@ protected:
     std::vector<uint8_t> output() const { return {out, out + len}; }
     // The caller's block holds 10 known bytes, with no room to spare.
     void prefill() {
+        heap_free(out);
         out = static_cast<uint8_t*>(heap_alloc(10));
         for (int i = 0; i < 10; ++i)
             out[i] = static_cast<uint8_t>(0xC0 + i);
@@ -279,6 +280,21 @@ TEST_F(LZdecode, NoFailingAllocationEscapesAsAnythingButResult2Or5) {
     }
 }
 
+TEST_F(LZdecode, GrowthThatWouldLeave32BitsFailsLikeAnAllocation) {
+    // The dictionary: 257 plus a step of 2^31 - 1 does not fit.
+    lz_setup(0, 257, 0x7FFFFFFF, 0);
+    EXPECT_EQ(decode(ababab), 5);
+    EXPECT_EQ(lz_dictionary().dict_buf, nullptr);
+    // The output: a caller's block said to be nearly 2^31 bytes long and full.
+    lz_setup(0, 1048576, 1048576, 2);
+    prefill();
+    cap = len = 0x7FFFFFFE;
+    EXPECT_EQ(decode(ababab), 5);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(cap, 0);
+    EXPECT_EQ(len, 0);
+}
+
 struct Growth {
     int32_t out_step;
     int32_t dict_step;
@@ -355,6 +371,15 @@ TEST_F(LZdecode, DictionaryIsReleasedAfterSuccessUnlessKept) {
     lz_free_dictionary();
     EXPECT_EQ(lz_dictionary().dict_buf, nullptr);
     EXPECT_EQ(lz_dictionary().dict_init_size, 4096); // the sizes stay
+}
+
+TEST_F(LZdecode, ClearCodeGivesTheBufferBackToTheAlphabet) {
+    lz_setup(3, 0, 0, 0);
+    ASSERT_EQ(decode(hex("00 01 09 20 C0 08 40")), 0); // 65 256 66
+    // What is left is the alphabet and the placeholder made after the clear code: A then B.
+    ASSERT_EQ(lz_dictionary().dict_len, 258);
+    EXPECT_EQ(lz_dictionary().dict_buf[256], 'A');
+    EXPECT_EQ(lz_dictionary().dict_buf[257], 'B');
 }
 
 TEST_F(LZdecode, KeptBlockStaysWhenLargeEnoughAndIsBroughtUpWhenNot) {
