@@ -1,0 +1,462 @@
+// TMForm: the main window's layout, start-up, close and menu commands.
+#include "Main.h"
+
+#include "About.h"
+#include "Anchors.h"
+#include "Exception.h"
+#include "FSUarchive.h"
+#include "FSarchive.h"
+#include "GroupBox.h"
+#include "Icons.h"
+#include "ListBox.h"
+#include "Look.h"
+#include "PictureBox.h"
+#include "StatusBar.h"
+#include "TIniFile.h"
+#include "Ui.h"
+#include "UnitsPal.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+
+TMForm* MForm = nullptr;
+
+namespace {
+
+const char* const caption = "Quillmarsh UNITS.FSU viewer";
+const char* const open_filter = "Quillmarsh units archive (UNITS.FSU)|UNITS.FSU|"
+                                "Quillmarsh FSU archive (*.FSU)|*.FSU|All files (*.*)|*.*";
+const char* const save_filter = "8-bit indexed bitmap (*.bmp)|*.bmp";
+
+QString text(const char* latin1) {
+    return QString::fromLatin1(latin1);
+}
+
+QString from_utf8(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string current_directory() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::current_path(error);
+    return error ? std::string(".") : path.string();
+}
+
+bool file_exists(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+// Bounds as wide and high as the widest of the texts a label will show, never smaller than laid
+// out, so that no text is cut off in a font wider than the one the layout was made for.
+QRect fitted(const QLabel* lbl, QRect bounds, std::initializer_list<QString> more) {
+    const QFontMetrics metrics(lbl->font());
+    int width = std::max(bounds.width(), metrics.horizontalAdvance(lbl->text()) + 1);
+    for (const QString& t : more)
+        width = std::max(width, metrics.horizontalAdvance(t) + 1);
+    return QRect(bounds.topLeft(), QSize(width, std::max(bounds.height(), metrics.height())));
+}
+
+QSlider* track_bar(QWidget* parent, int max, int position) {
+    auto* bar = new QSlider(Qt::Horizontal, parent);
+    bar->setRange(0, max);
+    bar->setValue(position);
+    bar->setTickPosition(QSlider::TicksBothSides);
+    bar->setTickInterval(1);
+    bar->setSingleStep(1);
+    bar->setPageStep(2);
+    return bar;
+}
+
+} // namespace
+
+TMForm::TMForm(Ui& ui, QWidget* parent)
+    : QMainWindow(parent), OD1(FileDialog::open, text(open_filter)),
+      SD1(FileDialog::save, text(save_filter)), ui_(ui) {
+    anchors_ = new Anchors(this);
+    setObjectName(QStringLiteral("MForm"));
+    setWindowTitle(text(caption));
+    setWindowIcon(window_icon());
+    setFont(ui_font(11));
+    ImageList1 = menu_icons();
+    build_menu();
+    build_controls();
+    common_path.clear();
+    help_path.clear();
+    fsu = nullptr;
+    pal = nullptr;
+    const int menu_height = MM->sizeHint().height();
+    setMinimumSize(min_outer_width - 2 * frame_border,
+                   min_outer_height - 2 * frame_border - frame_caption);
+    resize(client_width, client_height + menu_height);
+}
+
+TMForm::~TMForm() {
+    delete fsu;
+    delete pal;
+}
+
+void TMForm::build_menu() {
+    MM = new QMenuBar(this);
+    MM->setObjectName(QStringLiteral("MM"));
+    setMenuBar(MM);
+    File1 = MM->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Help1 = MM->addMenu(QStringLiteral("&Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    auto item = [this](QMenu* menu, const char* name, const char* caption_text, QKeySequence keys,
+                       int icon, void (TMForm::*handler)()) {
+        QAction* action = menu->addAction(ImageList1[icon], text(caption_text));
+        action->setObjectName(text(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    MMopen = item(File1, "MMopen", "Open FSU archive", QKeySequence(Qt::CTRL | Qt::Key_O), 3,
+                  &TMForm::MMopenClick);
+    MMexp = item(File1, "MMexp", "Export images", QKeySequence(Qt::CTRL | Qt::Key_S), 0,
+                 &TMForm::MMexpClick);
+    N1 = File1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    MMexit =
+        item(File1, "MMexit", "Exit", QKeySequence(Qt::ALT | Qt::Key_F4), 2, &TMForm::MMexitClick);
+    MMhelp = item(Help1, "MMhelp", "Help", QKeySequence(Qt::Key_F1), 1, &TMForm::MMhelpClick);
+    MMabout = item(Help1, "MMabout", "About", QKeySequence(Qt::CTRL | Qt::Key_A), 1,
+                   &TMForm::MMaboutClick);
+}
+
+void TMForm::build_controls() {
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(Client);
+    anchors_->design(Client, QSize(client_width, client_height));
+
+    auto named = [](QWidget* widget, const char* name) {
+        widget->setObjectName(text(name));
+        return widget;
+    };
+    auto group = [&](const char* name, const char* title, QRect bounds, unsigned anchors) {
+        auto* box = new GroupBox(text(title), Client);
+        named(box, name);
+        anchors_->place(box, bounds, anchors);
+        anchors_->design(box, bounds.size());
+        return box;
+    };
+
+    Bevel1 = new QFrame(Client);
+    named(Bevel1, "Bevel1");
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    anchors_->place(Bevel1, QRect(0, 0, 492, 2), akLeft | akTop | akRight);
+
+    GroupBox1 =
+        group("GroupBox1", " Select FSU item: ", QRect(4, 8, 177, 336), akLeft | akTop | akBottom);
+    LBfsu = new ListBox(GroupBox1, 13);
+    named(LBfsu, "LBfsu");
+    anchors_->place(LBfsu, QRect(8, 16, 161, 312), akLeft | akTop | akRight | akBottom);
+
+    GBimg = group("GBimg", " Image view: ", QRect(187, 8, 301, 336),
+                  akLeft | akTop | akRight | akBottom);
+    img = new PictureBox(GBimg);
+    named(img, "img");
+    // Fills the box inside a 4-pixel margin, below the box's title.
+    anchors_->place(img, QRect(4, 12, 293, 320), akLeft | akTop | akRight | akBottom);
+
+    GroupBox3 = group("GroupBox3", " Display settings: ", QRect(4, 347, 484, 62),
+                      akLeft | akRight | akBottom);
+    auto label = [&](QWidget* parent, const char* name, const char* caption_text, QRect bounds,
+                     std::initializer_list<QString> more) {
+        auto* lbl = new QLabel(text(caption_text), parent);
+        named(lbl, name);
+        anchors_->place(lbl, fitted(lbl, bounds, more));
+        return lbl;
+    };
+    LblGma = label(GroupBox3, "LblGma", "Gamma (1.00):", QRect(16, 30, 72, 13),
+                   {gamma_label(1.05), gamma_label(2.0)});
+    TBgma = track_bar(GroupBox3, 20, 6);
+    named(TBgma, "TBgma");
+    anchors_->place(TBgma, QRect(94, 18, 328, 35), akLeft | akTop | akRight);
+    CBzoom = new QCheckBox(text("Zoom"), GroupBox3);
+    named(CBzoom, "CBzoom");
+    anchors_->place(CBzoom, QRect(425, 28, 50, 17), akTop | akRight);
+
+    GroupBox2 = group("GroupBox2", " Select FSU item image: ", QRect(4, 412, 484, 117),
+                      akLeft | akRight | akBottom);
+    Label1 = label(GroupBox2, "Label1", "Subgroup: ", QRect(16, 23, 53, 13), {});
+    LblLev1 = label(GroupBox2, "LblLev1", "Azimuth:", QRect(16, 54, 42, 13), {});
+    LblLev2 = label(GroupBox2, "LblLev2", "Frame:", QRect(16, 89, 34, 13), {text("Slope:")});
+    CBgrp = new QComboBox(GroupBox2);
+    named(CBgrp, "CBgrp");
+    CBgrp->setEditable(true);
+    CBgrp->setInsertPolicy(QComboBox::NoInsert);
+    CBgrp->addItems({text("Unit in movement"), text("Unit stands")});
+    CBgrp->model()->sort(0); // a sorted list: "Unit in movement" stays first
+    CBgrp->setCurrentIndex(0);
+    anchors_->place(CBgrp, QRect(75, 20, 397, 21), akLeft | akTop | akRight);
+    TBlev1 = track_bar(GroupBox2, 10, 0);
+    named(TBlev1, "TBlev1");
+    anchors_->place(TBlev1, QRect(64, 42, 415, 35), akLeft | akTop | akRight);
+    TBlev2 = track_bar(GroupBox2, 10, 0);
+    named(TBlev2, "TBlev2");
+    anchors_->place(TBlev2, QRect(64, 77, 415, 35), akLeft | akTop | akRight);
+
+    SB = new StatusBar(Client);
+    named(SB, "SB");
+    SB->add_panel(75, Qt::AlignHCenter, text("0 items"));
+    SB->add_panel(55, Qt::AlignHCenter, text("#0"));
+    SB->add_panel(50, Qt::AlignLeft);
+    SB->add_panel(85, Qt::AlignHCenter, text("0 images"));
+    SB->add_panel(55, Qt::AlignHCenter);
+    anchors_->place(SB, QRect(0, 535, 492, 19), akLeft | akRight | akBottom);
+
+    connect(LBfsu, &QListWidget::currentRowChanged, this, &TMForm::LBfsuClick);
+    connect(CBgrp, &QComboBox::activated, this, &TMForm::CBgrpChange);
+    connect(CBgrp->lineEdit(), &QLineEdit::textEdited, this, &TMForm::CBgrpChange);
+    connect(TBlev1, &QSlider::valueChanged, this, &TMForm::TBlev1Change);
+    connect(TBlev2, &QSlider::valueChanged, this, &TMForm::TBlev2Change);
+    connect(TBgma, &QSlider::valueChanged, this, &TMForm::TBgmaChange);
+    connect(CBzoom, &QCheckBox::toggled, this, &TMForm::CBzoomClick);
+    SB->on_resize = [this] { SBResize(); };
+    SBResize();
+}
+
+QString TMForm::gamma_label(double gamma) {
+    QString number = QString::number(gamma, 'f', 2);
+    number.replace(QLatin1Char('.'), QLatin1Char(decimal_separator()));
+    return QStringLiteral("Gamma (") + number + QStringLiteral("):");
+}
+
+char TMForm::decimal_separator() {
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point[0].unicode() > 32 && point[0].unicode() < 127)
+        return char(point[0].unicode());
+    return '.';
+}
+
+void TMForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // Start-up runs from the event loop, once the window is on screen, so that its boxes and a
+    // stop that closes the window happen outside the show event itself.
+    QMetaObject::invokeMethod(this, &TMForm::FormShow, Qt::QueuedConnection);
+}
+
+void TMForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TMForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMForm::error_box(const QString& message) {
+    ui_.message_box(this, message, QStringLiteral("Error ..."), MsgIcon::error, MsgButtons::ok);
+}
+
+void TMForm::stop() {
+    close();
+}
+
+void TMForm::FormShow() {
+    const std::string cwd = current_directory();
+    help_path = cwd + "/help/help_eng.html";
+
+    const std::string config = cwd + "/config.ini";
+    if (!file_exists(config)) {
+        ini.reset();
+        error_box(QStringLiteral("Can't find \"config.ini\"!"));
+        return stop();
+    }
+    ini = std::make_unique<TIniFile>(config, decimal_separator());
+
+    const std::string last_path = ini->ReadString("PATH", "last_path", "");
+    if (!last_path.empty()) {
+        OD1.file_name = from_utf8(last_path);
+        OD1.initial_dir = from_utf8(last_path);
+    }
+    settings_read_ = 1;
+
+    auto_open = ini->ReadInteger("PATH", "auto_open", 0) > 0 ? 1 : 0;
+
+    common_path = ini->ReadString("PATH", "common_path", "");
+    if (common_path.empty()) {
+        error_box(QStringLiteral("COMMON.FS path not specified in \"config.ini\"!"));
+        return stop();
+    }
+
+    std::string export_path = ini->ReadString("PATH", "export_path", "");
+    if (export_path.empty()) export_path = cwd;
+    SD1.initial_dir = from_utf8(export_path);
+    SD1.file_name = SD1.initial_dir;
+    settings_read_ = 2;
+
+    background = static_cast<uint8_t>(ini->ReadInteger("COLORS", "background", 144));
+    shadow = static_cast<uint8_t>(ini->ReadInteger("COLORS", "shadow", 136));
+
+    const double gamma = ini->ReadFloat("SETUP", "gamma", 1.3);
+    // Clamped before rounding, so that a huge stored value cannot overflow the conversion.
+    const double position = std::clamp((gamma - 1) * 20, -1.0, 21.0);
+    TBgma->setValue(std::clamp(int(std::lround(position)), TBgma->minimum(), TBgma->maximum()));
+    settings_read_ = 3;
+
+    CBzoom->setChecked(ini->ReadInteger("SETUP", "zoom", 0) > 0);
+    settings_read_ = 4;
+
+    std::unique_ptr<FSarchive> common;
+    try {
+        common = std::make_unique<FSarchive>(common_path.c_str());
+    } catch (const Exception& error) {
+        error_box(QString::fromStdWString(error.wide_message()));
+        return stop();
+    }
+    const FSentry* units_pal = common->find("UNITS.PAL");
+    if (!units_pal) {
+        common.reset();
+        error_box(QStringLiteral("UNITS.PAL not found in COMMON.FS archive!"));
+        return stop();
+    }
+    const FSentry* system_pal = common->find("SYSTEM.PAL");
+    if (!system_pal) {
+        common.reset();
+        error_box(QStringLiteral("SYSTEM.PAL not found in COMMON.FS archive!"));
+        return stop();
+    }
+    try {
+        pal = new UnitsPal(units_pal, system_pal);
+    } catch (const Exception& error) {
+        pal = nullptr;
+        common.reset();
+        error_box(QString::fromStdWString(error.wide_message()));
+        return stop();
+    }
+    common.reset();
+
+    TBgmaChange();
+    if (auto_open) MMopen->trigger();
+}
+
+void TMForm::FormClose() {
+    if (ini) {
+        if (settings_read_ > 0) ini->WriteString("PATH", "last_path", OD1.file_name.toStdString());
+        if (settings_read_ > 1)
+            ini->WriteString("PATH", "export_path", SD1.initial_dir.toStdString());
+        if (settings_read_ > 2) ini->WriteFloat("SETUP", "gamma", gamma_of(TBgma->value()));
+        if (settings_read_ > 3) ini->WriteInteger("SETUP", "zoom", CBzoom->isChecked() ? 1 : 0);
+    }
+    if (fsu) {
+        delete fsu;
+        fsu = nullptr;
+    }
+}
+
+void TMForm::FormResize() {
+    TBlev2Change();
+}
+
+void TMForm::MMopenClick() {
+    const bool automatic = auto_open != 0;
+    auto finish = [this] { auto_open = 0; };
+    if (!automatic && !OD1.execute(ui_, this)) return finish();
+    const QString name = OD1.file_name;
+    if (!file_exists(name.toStdString())) {
+        if (automatic)
+            error_box(QStringLiteral("Auto-opening last FSU archive failed! File:\n%1\nnot exists!")
+                          .arg(name));
+        return finish();
+    }
+    if (fsu) {
+        delete fsu;
+        fsu = nullptr;
+    }
+    LBfsu->Items()->Clear();
+    SB->set_text(0, QString());
+    try {
+        fsu = new FSUarchive(name.toStdWString().c_str());
+    } catch (const Exception& error) {
+        fsu = nullptr;
+        error_box(QString::fromStdWString(error.wide_message()));
+        return finish();
+    }
+    fsu->fill_list(LBfsu);
+    SB->set_text(0, QString::number(fsu->item_count) + QStringLiteral(" items"));
+    if (LBfsu->count() > 0) {
+        const QSignalBlocker quiet(LBfsu); // selecting from code raises no click
+        LBfsu->setCurrentRow(0);
+    }
+    LBfsuClick();
+    finish();
+}
+
+void TMForm::MMexpClick() {
+    if (!fsu || fsu->image_count == 0) return;
+}
+
+void TMForm::MMexitClick() {
+    close();
+}
+
+void TMForm::MMhelpClick() {
+    if (file_exists(help_path))
+        ui_.open_document(this, from_utf8(help_path));
+    else
+        error_box(QStringLiteral("Help file not found!"));
+}
+
+void TMForm::MMaboutClick() {
+    if (AForm) AForm->ShowModal();
+}
+
+void TMForm::LBfsuClick() {
+    if (!fsu || LBfsu->currentRow() < 0) return;
+}
+
+void TMForm::CBgrpChange() {
+    if (!fsu || !fsu->has_stand) return;
+}
+
+void TMForm::TBlev1Change() {
+    TBlev2Change();
+}
+
+void TMForm::TBlev2Change() {
+    if (!fsu || fsu->image_count == 0) return;
+}
+
+void TMForm::TBgmaChange() {
+    if (!pal) return;
+    const double gamma = gamma_of(TBgma->value());
+    LblGma->setText(gamma_label(gamma));
+    pal->set_gamma(gamma);
+    pal->apply(&img->Bitmap());
+    TBlev2Change();
+}
+
+void TMForm::CBzoomClick() {
+    TBlev2Change();
+}
+
+void TMForm::SBResize() {
+    int others = 0;
+    for (int i = 0; i < SB->panel_count(); ++i)
+        if (i != 2) others += SB->panel(i).width;
+    SB->set_width(2, SB->width() - others);
+}

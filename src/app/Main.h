@@ -1,0 +1,141 @@
+// TMForm: the main window (instance MForm). Its controls under their own names, its fields, the
+// start-up sequence when it is first shown, the write-back of config.ini when it closes, and the
+// event handlers of its menu and controls.
+// May touch: the core (archives, imaging, platform), Qt, and the person only through Ui.
+#pragma once
+
+#include "FileDialog.h"
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Anchors;
+class FSUarchive;
+class ListBox;
+class PictureBox;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class GroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSlider;
+class StatusBar;
+class TIniFile;
+class Ui;
+class UnitsPal;
+
+class TMForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The window's client area below the menu and its smallest outer size, as the layout gives
+    // them; a 4-pixel frame and a 23-pixel title bar stand between the two.
+    static constexpr int client_width = 492;
+    static constexpr int client_height = 554;
+    static constexpr int min_outer_width = 500;
+    static constexpr int min_outer_height = 500;
+    static constexpr int frame_border = 4;
+    static constexpr int frame_caption = 23;
+
+    explicit TMForm(Ui& ui, QWidget* parent = nullptr);
+    ~TMForm() override;
+
+    Ui& ui() const { return ui_; }
+
+    // Fields, in the order the window keeps them.
+    FSUarchive* fsu = nullptr;
+    UnitsPal* pal = nullptr;
+    std::unique_ptr<TIniFile> ini;
+    std::string common_path; // UTF-8
+    uint8_t background = 0;
+    uint8_t shadow = 0;
+    int32_t auto_open = 0;
+    std::string help_path; // UTF-8
+
+    // Controls.
+    QWidget* Client;
+    QFrame* Bevel1;
+    GroupBox* GroupBox1;
+    ListBox* LBfsu;
+    GroupBox* GBimg;
+    PictureBox* img;
+    GroupBox* GroupBox3;
+    QLabel* LblGma;
+    QSlider* TBgma;
+    QCheckBox* CBzoom;
+    GroupBox* GroupBox2;
+    QLabel* Label1;
+    QLabel* LblLev1;
+    QLabel* LblLev2;
+    QComboBox* CBgrp;
+    QSlider* TBlev1;
+    QSlider* TBlev2;
+    StatusBar* SB;
+    QMenuBar* MM;
+    QMenu* File1;
+    QMenu* Help1;
+    QAction* MMopen;
+    QAction* MMexp;
+    QAction* N1;
+    QAction* MMexit;
+    QAction* MMhelp;
+    QAction* MMabout;
+    QList<QIcon> ImageList1;
+    FileDialog OD1;
+    FileDialog SD1;
+
+    // The gamma a bar position stands for, and its label text in the user's locale.
+    static double gamma_of(int position) { return position * 0.05 + 1; }
+    static QString gamma_label(double gamma);
+    // The user's decimal separator as one character ('.' where the locale's is not one byte).
+    static char decimal_separator();
+
+public slots:
+    // Start-up at the window's first show, and the write-back on close.
+    void FormShow();
+    void FormClose();
+    void FormResize();
+
+    void MMopenClick();
+    void MMexpClick();
+    void MMexitClick();
+    void MMhelpClick();
+    void MMaboutClick();
+
+    void LBfsuClick();
+    void CBgrpChange();
+    void TBlev1Change();
+    void TBlev2Change();
+    void TBgmaChange();
+    void CBzoomClick();
+    void SBResize();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void build_controls();
+    void build_menu();
+    void error_box(const QString& text);
+    // Closes the window at a stop of start-up.
+    void stop();
+
+    Ui& ui_;
+    Anchors* anchors_;
+    bool shown_ = false;
+    // How many of the keys the close handler writes (last_path, export_path, gamma, zoom, in
+    // that order) start-up has read so far; only those are written back.
+    int settings_read_ = 0;
+};
+
+extern TMForm* MForm;

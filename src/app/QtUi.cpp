@@ -1,0 +1,67 @@
+// QtUi: message boxes, Qt's own file dialog (so the case-blind filters work the same on every
+// desktop) and QDesktopServices for documents.
+#include "QtUi.h"
+
+#include "FileDialog.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+MsgResult QtUi::message_box(QWidget* owner, const QString& text, const QString& caption,
+                            MsgIcon icon, MsgButtons buttons) {
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    switch (icon) {
+    case MsgIcon::error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgIcon::warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgIcon::information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    }
+    if (buttons == MsgButtons::yes_no) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int answer = box.exec();
+    if (buttons == MsgButtons::ok) return MsgResult::ok;
+    return answer == QMessageBox::Yes ? MsgResult::yes : MsgResult::no;
+}
+
+bool QtUi::run_file_dialog(QWidget* owner, FileDialog& dialog) {
+    QFileDialog box(owner);
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setOption(QFileDialog::HideNameFilterDetails);
+    const bool open = dialog.kind == FileDialog::open;
+    box.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    box.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // The export checks existing files itself and asks once for all of them.
+    box.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = qt_name_filters(dialog.filter);
+    box.setNameFilters(filters);
+    if (dialog.filter_index >= 0 && dialog.filter_index < filters.size())
+        box.selectNameFilter(filters[dialog.filter_index]);
+    const QString folder = start_folder(dialog);
+    if (!folder.isEmpty()) box.setDirectory(folder);
+    const QFileInfo named(dialog.file_name);
+    if (!dialog.file_name.isEmpty() && !named.isDir()) box.selectFile(named.fileName());
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+    dialog.file_name = box.selectedFiles().constFirst();
+    dialog.filter_index = qMax(0, filters.indexOf(box.selectedNameFilter()));
+    return true;
+}
+
+void QtUi::open_document(QWidget*, const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
