@@ -7,6 +7,7 @@
 
 #include "ByteWriter.h"
 #include "FSUwriter.h"
+#include "SampleUnits.h"
 #include "Heap.h"
 #include "Text.h"
 
@@ -28,38 +29,6 @@ constexpr int units = 100;
 constexpr int azimuths = 8;
 constexpr int frames = 8;
 
-// A unit seen from azimuth `a` in frame `f`: an elliptic hull shaded in a few palette ranges,
-// a turret and a gun that turn with the azimuth, tracks that move with the frame, a shadow
-// (253) cast to the lower right, transparent (254) elsewhere.
-Bytes sprite_pixels(int unit, int a, int f, int size, std::mt19937& random) {
-    Bytes px(static_cast<size_t>(size) * size, 254);
-    const double turn = a * 3.14159265 / 4;
-    const double c = std::cos(turn), s = std::sin(turn);
-    const double half = size / 2.0;
-    const double rx = half * (0.55 + 0.05 * (unit % 5)), ry = half * 0.38;
-    const uint8_t base = static_cast<uint8_t>(16 * (1 + unit % 12));
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const double dx = x - half, dy = y - half;
-            const double u = (dx * c + dy * s) / rx, v = (-dx * s + dy * c) / ry;
-            const double su = ((dx - 5) * c + (dy - 4) * s) / rx;
-            const double sv = (-(dx - 5) * s + (dy - 4) * c) / ry;
-            uint8_t& p = px[static_cast<size_t>(y) * size + x];
-            if (u * u + v * v <= 1.0) {
-                const int shade = static_cast<int>(6 * (1 - v) + 2 * u) & 7;
-                p = static_cast<uint8_t>(base + shade);
-                if (std::fabs(v) > 0.8 && ((static_cast<int>(u * 8) + f) & 1)) p = 8; // tracks
-                if (u * u * 4 + v * v * 4 <= 1.0) p = static_cast<uint8_t>(base + 8 + (shade >> 1));
-                if (std::fabs(v) < 0.12 && u > 0 && u < 1.1) p = 12;                   // gun
-                if (random() % 23 == 0) p = static_cast<uint8_t>(base + random() % 8); // wear
-            } else if (su * su + sv * sv <= 1.0) {
-                p = 253;
-            }
-        }
-    }
-    return px;
-}
-
 struct Fixture {
     std::string path;
     std::unique_ptr<FSUarchive> archive;
@@ -68,40 +37,22 @@ struct Fixture {
     std::vector<int64_t> unpacked_bytes;      // per unit
 
     Fixture() {
-        std::mt19937 random(2024);
-        FSUwriter::Archive spec;
-        for (int u = 0; u < units; ++u) {
-            char name[16];
-            std::snprintf(name, sizeof name, "U%03d_", u);
-            FSUwriter::Item item{name, {}, {}, {}};
-            std::vector<Bytes> images;
-            const int size = 56 + 4 * (u % 4);
-            auto add = [&](std::string name, int a, int f) {
-                const Bytes px = sprite_pixels(u, a, f, size, random);
-                images.push_back(FSUwriter::unpacked_bytes(
-                    FSUwriter::sprite(-size / 2, -size / 2, size, size, px)));
-                item.images.push_back(FSUwriter::image(std::move(name), images.back()));
-            };
-            for (int f = 0; f < frames; ++f)
-                for (int a = 0; a < azimuths; ++a)
-                    add({static_cast<char>('A' + a), static_cast<char>('0' + f), 'a'}, a, f);
-            for (int a = 0; a < azimuths; ++a)
-                add({'F', static_cast<char>('0' + a), 'a'}, a, 0);
+        SampleUnits::Archive sample = SampleUnits::archive(units, azimuths, frames, 2024);
+        for (size_t u = 0; u < sample.unpacked.size(); ++u) {
             int64_t total = 0;
             std::vector<Bytes> unit_packed;
-            for (size_t i = 0; i < images.size(); ++i) {
-                total += static_cast<int64_t>(images[i].size());
-                unit_packed.push_back(item.images[i].packed);
+            for (size_t i = 0; i < sample.unpacked[u].size(); ++i) {
+                total += static_cast<int64_t>(sample.unpacked[u][i].size());
+                unit_packed.push_back(sample.archive.items[u].images[i].packed);
             }
-            unpacked.push_back(std::move(images));
             packed.push_back(std::move(unit_packed));
             unpacked_bytes.push_back(total);
-            spec.items.push_back(std::move(item));
         }
+        unpacked = std::move(sample.unpacked);
         path = (std::filesystem::temp_directory_path() /
                 ("bench_load_item_" + std::to_string(getpid()) + ".fsu"))
                    .string();
-        write_file(path, FSUwriter::archive_bytes(spec));
+        write_file(path, FSUwriter::archive_bytes(sample.archive));
         archive = std::make_unique<FSUarchive>(widen(path).c_str());
     }
     ~Fixture() {

@@ -5,6 +5,7 @@
 #include "Heap.h"
 #include "LZWdct.h"
 #include "LZencoder.h"
+#include "SampleUnits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,50 +17,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A 64 x 64 unit picture: rows of transparent 254 around a body of palette indices 128..223
-// that drift from pixel to pixel and now and then jump, a shadow of 253 cast below it.
-Bytes sprite(uint32_t seed) {
-    constexpr int size = 64;
-    std::mt19937 rng(seed);
-    Bytes px(size * size, 254);
-    const int rx = 18 + static_cast<int>(rng() % 10), ry = 12 + static_cast<int>(rng() % 8);
-    int shade = 128 + static_cast<int>(rng() % 96);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const int dx = x - 32, dy = y - 30;
-            uint8_t& p = px[y * size + x];
-            if (dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry) {
-                if (rng() % 16 == 0)
-                    shade = 128 + static_cast<int>(rng() % 96);
-                else
-                    shade = std::clamp(shade + static_cast<int>(rng() % 3) - 1, 128, 223);
-                p = static_cast<uint8_t>(shade);
-            } else {
-                const int sx = dx - 6, sy = dy - 8;
-                if (sx * sx * ry * ry + sy * sy * rx * rx <= rx * rx * ry * ry) p = 253;
-            }
-        }
-    }
-    return px;
-}
-
-Bytes random_bytes(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b)
-        v = static_cast<uint8_t>(rng());
-    return b;
-}
-
-Bytes long_runs(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b;
-    while (b.size() < n)
-        b.insert(b.end(), 200 + rng() % 2000, static_cast<uint8_t>(rng()));
-    b.resize(n);
-    return b;
-}
 
 struct Set {
     std::vector<Bytes> blocks;
@@ -81,15 +38,19 @@ template <typename Make> Set make_set(int count, Make make) {
 }
 
 const Set& sprites() {
-    static const Set s = make_set(72, sprite); // one unit: 8 azimuths x 9 frames
+    // One unit: 72 pictures of 64 x 64, as 8 azimuths x 9 frames.
+    static const Set s = make_set(72, [](uint32_t i) {
+        std::mt19937 random(i);
+        return SampleUnits::sprite(int(i % 10), int(i % 8), int(i / 8), 64, random);
+    });
     return s;
 }
 const Set& randoms() {
-    static const Set s = make_set(16, [](uint32_t i) { return random_bytes(16384, i); });
+    static const Set s = make_set(16, [](uint32_t i) { return SampleUnits::random_bytes(16384, i); });
     return s;
 }
 const Set& runs() {
-    static const Set s = make_set(8, [](uint32_t i) { return long_runs(262144, i); });
+    static const Set s = make_set(8, [](uint32_t i) { return SampleUnits::long_runs(262144, i); });
     return s;
 }
 

@@ -8,6 +8,8 @@
 #include "TListBox.h"
 #include "Text.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,24 +23,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A file holding `bytes` under a name of its own, removed at the end of the test.
-class TempFile {
-public:
-    explicit TempFile(const Bytes& bytes, const std::string& suffix = "") {
-        static int serial = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("fsuarchive_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++) +
-                  suffix))
-                    .string();
-        write_file(path_, bytes);
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-    std::wstring wide() const { return widen(path_); }
-
-private:
-    std::string path_;
-};
 
 std::string load_error(const wchar_t* path) {
     try {
@@ -49,12 +33,6 @@ std::string load_error(const wchar_t* path) {
     return "(loaded)";
 }
 
-size_t open_files() {
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
 
 std::string message(const std::string& path, const char* end) {
     return "Can't load Quillmarsh FSU archive!\n File \"" + path + "\" " + end;

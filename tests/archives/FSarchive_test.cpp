@@ -6,6 +6,8 @@
 #include "FSwriter.h"
 #include "Heap.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -20,22 +22,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A file holding `bytes` under a name of its own, removed at the end of the test.
-class TempFile {
-public:
-    explicit TempFile(const Bytes& bytes) {
-        static int serial = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("fsarchive_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++)))
-                    .string();
-        write_file(path_, bytes);
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    const char* path() const { return path_.c_str(); }
-
-private:
-    std::string path_;
-};
 
 std::string load_error(const char* path) {
     try {
@@ -46,13 +32,6 @@ std::string load_error(const char* path) {
     return "(loaded)";
 }
 
-// Open descriptors of this process, to see that a failed load closes its file.
-size_t open_files() {
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
 
 std::string damaged(const char* path) {
     return std::string("Can't load Quillmarsh FS archive!\n File \"") + path + "\" is damaged.";
@@ -77,7 +56,7 @@ TEST(FSarchive, LoadsTheOneMemberFileByteForByte) {
     EXPECT_EQ(fs_write({{"A.PAL", {7, 8, 9}}}), file.bytes());
 
     TempFile temp(file.bytes());
-    FSarchive archive(temp.path());
+    FSarchive archive(temp.c_path());
     ASSERT_EQ(archive.entry_count, 1);
     const FSentry& entry = archive.entries[0];
     EXPECT_STREQ(entry.name, "A");
@@ -91,7 +70,7 @@ TEST(FSarchive, LoadsTheOneMemberFileByteForByte) {
 
 TEST(FSarchive, FindIgnoresCaseAndAnswersNoneForOtherNames) {
     TempFile temp(fs_write({{"UNITS.PAL", {1, 2}}, {"SYSTEM.PAL", {3}}, {"OTHER.DAT", {4, 5, 6}}}));
-    FSarchive archive(temp.path());
+    FSarchive archive(temp.c_path());
     const FSentry* units = archive.find("UNITS.PAL");
     ASSERT_NE(units, nullptr);
     EXPECT_EQ(archive.find("units.pal"), units);
@@ -105,7 +84,7 @@ TEST(FSarchive, FindIgnoresCaseAndAnswersNoneForOtherNames) {
 
 TEST(FSarchive, ReleaseEmptiesTheArchiveAndMayBeRepeated) {
     TempFile temp(fs_write({{"UNITS.PAL", {1}}}));
-    FSarchive archive(temp.path());
+    FSarchive archive(temp.c_path());
     archive.release();
     EXPECT_EQ(archive.entries, nullptr);
     EXPECT_EQ(archive.data, nullptr);
@@ -126,7 +105,7 @@ TEST(FSarchive, FindsEveryMemberOfDirectoriesOfEverySize) {
         for (size_t i = 0; i < n; ++i)
             members.push_back({names[i], Bytes(i + 1, uint8_t(i))});
         TempFile temp(fs_write(members));
-        FSarchive archive(temp.path());
+        FSarchive archive(temp.c_path());
         ASSERT_EQ(archive.entry_count, static_cast<int32_t>(n));
         for (size_t i = 0; i < n; ++i) {
             std::string lower = names[i];
@@ -149,7 +128,7 @@ TEST(FSwriter, SortsByFoldedUnsignedBytesAndStoresDataInThatOrder) {
                             {"a.pal", {1}},
                             {"1", {0}},
                             {"AZ", {2}}}));
-    FSarchive archive(temp.path());
+    FSarchive archive(temp.c_path());
     const std::vector<std::string> expected = {"1", "a.pal", "AZ", "A_", "B.PAL", "b_", "\xE9"};
     ASSERT_EQ(archive.entry_count, static_cast<int32_t>(expected.size()));
     for (int32_t i = 0; i < archive.entry_count; ++i) {
@@ -164,7 +143,7 @@ TEST(FSwriter, SortsByFoldedUnsignedBytesAndStoresDataInThatOrder) {
 // The search probes entry 1 of three first and goes right for C, past where C really is.
 TEST(FSarchive, OutOfOrderDirectoryMayMissAPresentMember) {
     TempFile temp(fs_write({{"C", {3}}, {"A", {1}}, {"B", {2}}}, false));
-    FSarchive archive(temp.path());
+    FSarchive archive(temp.c_path());
     ASSERT_STREQ(archive.entries[0].full_name, "C");
     EXPECT_NE(archive.find("A"), nullptr);
     EXPECT_NE(archive.find("B"), nullptr);
@@ -173,7 +152,7 @@ TEST(FSarchive, OutOfOrderDirectoryMayMissAPresentMember) {
 
 TEST(FSarchive, MembersMayBeEmptyAndEndAtTheFileEnd) {
     TempFile temp(fs_write({{"A.PAL", {1, 2, 3}}, {"Z.PAL", {}}}));
-    FSarchive archive(temp.path());
+    FSarchive archive(temp.c_path());
     const FSentry* last = archive.find("Z.PAL");
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->size, 0);
@@ -192,7 +171,7 @@ class FSarchiveNames : public testing::TestWithParam<NameCase> {};
 TEST_P(FSarchiveNames, SplitsAtTheFirstDot) {
     const NameCase& c = GetParam();
     TempFile temp(fs_write({{c.stored, {9}}}));
-    FSarchive archive(temp.path());
+    FSarchive archive(temp.c_path());
     ASSERT_EQ(archive.entry_count, 1);
     EXPECT_STREQ(archive.entries[0].full_name, c.stored);
     EXPECT_STREQ(archive.entries[0].name, c.name);
@@ -225,7 +204,7 @@ TEST_P(FSarchiveMemory, FailedAllocationClosesTheFileAndRaises) {
     TempFile temp(fs_write({{"A.PAL", {1, 2, 3}}, {"B.PAL", {4}}}));
     const size_t files_before = open_files();
     heap_fail_nth(GetParam());
-    EXPECT_EQ(load_error(temp.path()),
+    EXPECT_EQ(load_error(temp.c_path()),
               "Can't load Quillmarsh FS archive! Memory allocation failed.");
     heap_fail_nth(0);
     EXPECT_EQ(open_files(), files_before);
@@ -254,7 +233,7 @@ TEST_P(FSarchiveDamaged, RefusesTheFile) {
     TempFile temp(file);
     const size_t files_before = open_files();
     const long allocations_before = heap_allocations();
-    EXPECT_EQ(load_error(temp.path()), damaged(temp.path()));
+    EXPECT_EQ(load_error(temp.c_path()), damaged(temp.c_path()));
     EXPECT_EQ(open_files(), files_before);
     EXPECT_EQ(heap_allocations() - allocations_before, GetParam().allocations);
 }

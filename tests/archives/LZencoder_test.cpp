@@ -4,6 +4,7 @@
 #include "Heap.h"
 #include "LZWdct.h"
 #include "LZencoder.h"
+#include "SampleUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,32 +18,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes random_bytes(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b)
-        v = static_cast<uint8_t>(rng());
-    return b;
-}
+using SampleUnits::random_bytes;
 
-// A unit picture: transparent 254 around a body of palette indices 128..223 that drift from
-// pixel to pixel, with a shadow of 253 below it.
+// A unit picture of size x size: shaded body, shadow 253, transparent 254 around them.
 Bytes sprite(int size, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(static_cast<size_t>(size) * size, 254);
-    const int c = size / 2;
-    int shade = 160;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const int dx = x - c, dy = y - c;
-            if (dx * dx + 2 * dy * dy < c * c / 2) {
-                shade = std::clamp(shade + static_cast<int>(rng() % 5) - 2, 128, 223);
-                b[static_cast<size_t>(y) * size + x] = static_cast<uint8_t>(shade);
-            } else if (dy > c / 3 && dx * dx + 4 * (dy - c / 2) * (dy - c / 2) < c * c / 2) {
-                b[static_cast<size_t>(y) * size + x] = 253;
-            }
-        }
-    return b;
+    std::mt19937 random(seed);
+    return SampleUnits::sprite(int(seed), int(seed % 8), int(seed % 3), size, random);
 }
 
 Bytes runs(size_t n) {
