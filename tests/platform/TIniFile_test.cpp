@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -70,6 +71,10 @@ struct IntegerCase {
     int32_t value;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
+
 class IniInteger : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IniInteger, ParsesDecimalAndHexOrGivesNothing) {
@@ -101,6 +106,10 @@ struct RealCase {
     bool parses;
     double value;
 };
+
+void PrintTo(const RealCase& c, std::ostream* out) {
+    *out << '"' << c.text << "\" with '" << c.separator << "'";
+}
 
 class IniReal : public ::testing::TestWithParam<RealCase> {};
 

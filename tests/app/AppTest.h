@@ -1,0 +1,59 @@
+// AppTest: a fixture that runs the main window in a fresh current directory of its own, with
+// helpers that write config.ini, COMMON.FS and UNITS.FSU there, and counts the window's closes.
+#pragma once
+
+#include "Application.h"
+#include "Main.h"
+#include "ScriptedUi.h"
+
+#include <QEvent>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CloseCounter : public QObject {
+public:
+    int closes = 0;
+
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) ++closes;
+        return false;
+    }
+};
+
+class AppTest : public ::testing::Test {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A palette file of `size` bytes.
+    static std::vector<uint8_t> pal_bytes(size_t size);
+    // COMMON.FS at `name` in the folder with these palette sizes (0: the member is left out).
+    void write_common(size_t units_pal = 288, size_t system_pal = 96,
+                      const std::string& name = "COMMON.FS");
+    // A UNITS.FSU with `items` items of one small image each, named ITEM0, ITEM1, ...
+    void write_units(int items, const std::string& name = "UNITS.FSU");
+    void write_config(const std::string& text);
+    // A config.ini whose PATH section names the folder's COMMON.FS, with `more` lines after.
+    void write_good_config(const std::string& more = "");
+    std::string config() const;
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    QString qpath(const std::string& name) const { return QString::fromStdString(path(name)); }
+
+    // Creates the window and runs its start-up as its first show does.
+    TMForm& start();
+    int closes() const { return counter.closes; }
+
+    std::filesystem::path dir;
+    std::filesystem::path previous_dir;
+    ScriptedUi ui;
+    std::unique_ptr<TMForm> form;
+    CloseCounter counter;
+};
