@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QSlider>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
