@@ -7,6 +7,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
+  # The viewer's font where Tahoma is missing (DejaVu Sans Condensed), also for offscreen tests.
+  fonts-dejavu-core fonts-dejavu-extra
 )
 packages+=("$@")
 

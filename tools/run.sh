@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the viewer and starts it on the bundled demo archive.
+# Builds the viewer, makes the demo folder build/demo if it is not there yet (COMMON.FS,
+# UNITS.FSU, config.ini and the guide), and starts the viewer in it with the demo archive open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,9 +8,13 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
-if [ ! -x build/src/app/fsuview ]; then
-  echo "The viewer is not built yet: this command will run build/src/app/fsuview on demo/UNITS.FSU."
-  exit 0
+demo=build/demo
+if [ ! -f "$demo/config.ini" ]; then
+  build/tools/mkdemo/mkdemo "$demo" help/help_eng.html
 fi
-cd demo
-exec ../build/src/app/fsuview
+# The guide follows the sources; the demo's settings stay as the viewer last wrote them.
+mkdir -p "$demo/help"
+cp help/help_eng.html "$demo/help/help_eng.html"
+
+cd "$demo"
+exec ../src/app/fsuview
