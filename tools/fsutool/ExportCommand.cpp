@@ -1,0 +1,161 @@
+// fsutool export: the BMP files the viewer's "Export images" writes, for chosen items or all,
+// through the same ImageExport code. Nothing existing is replaced without --force, and that is
+// settled for every target before the first file is written.
+#include "Args.h"
+#include "Commands.h"
+#include "Exception.h"
+#include "FSUarchive.h"
+#include "FSarchive.h"
+#include "ImageExport.h"
+#include "Progress.h"
+#include "Tool.h"
+#include "UnitsPal.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The palette from COMMON.FS, seen through the gamma of bar position `position`, as the viewer
+// builds it at start-up; the common archive goes right after.
+std::unique_ptr<UnitsPal> load_palette(const std::string& common_path, int position) {
+    std::unique_ptr<UnitsPal> pal;
+    try {
+        FSarchive common(common_path.c_str());
+        const FSentry* units_pal = common.find("UNITS.PAL");
+        if (units_pal == nullptr) data_error("UNITS.PAL not found in COMMON.FS archive!");
+        const FSentry* system_pal = common.find("SYSTEM.PAL");
+        if (system_pal == nullptr) data_error("SYSTEM.PAL not found in COMMON.FS archive!");
+        pal = std::make_unique<UnitsPal>(units_pal, system_pal);
+    } catch (const Exception& error) {
+        data_error(one_line(error.Message()));
+    }
+    pal->set_gamma(position * 0.05 + 1); // the viewer's gamma for a bar position
+    return pal;
+}
+
+struct Target {
+    int32_t index;
+    std::string folder; // ends with '/'
+};
+
+// One item goes straight into DIR; several each into DIR/INDEX-NAME, the index counted from 1
+// and padded to the width of the largest, so the folders sort in the archive's order.
+std::vector<Target> targets(const Archive& archive, const std::vector<int32_t>& items,
+                            const std::string& out) {
+    std::string dir = out;
+    if (dir.back() != '/') dir += '/';
+    std::vector<Target> list;
+    const size_t width = std::to_string(archive.count()).size();
+    for (int32_t index : items) {
+        if (items.size() == 1) {
+            list.push_back({index, dir});
+            continue;
+        }
+        std::string number = std::to_string(index + 1);
+        number.insert(0, width - number.size(), '0');
+        list.push_back({index, dir + number + "-" + safe_file_name(archive.name(index)) + "/"});
+    }
+    return list;
+}
+
+// Every target that exists already, for the items whose folders exist (an absent folder holds
+// no file, so those items need no decoding here).
+std::vector<std::string> existing_targets(Archive& archive, const std::vector<Target>& list) {
+    std::vector<std::string> found;
+    Progress progress("check", int64_t(list.size()));
+    for (size_t k = 0; k < list.size(); ++k) {
+        std::error_code error;
+        if (fs::exists(list[k].folder, error)) {
+            archive.load(list[k].index);
+            const auto paths = existing_paths(
+                export_paths(archive.fsu(), default_export_path(list[k].folder, archive.fsu())));
+            found.insert(found.end(), paths.begin(), paths.end());
+        }
+        progress.set(int64_t(k + 1));
+    }
+    return found;
+}
+
+void make_folder(const std::string& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) data_error("Cannot create folder \"" + folder + "\". " + error.message());
+}
+
+} // namespace
+
+int run_export(const std::vector<std::string>& words) {
+    const Args args = parse_args("export", words,
+                                 {{"--common", OptionSpec::value},
+                                  {"--item", OptionSpec::list},
+                                  {"--all", OptionSpec::flag},
+                                  {"--out", OptionSpec::value},
+                                  {"--zoom", OptionSpec::flag},
+                                  {"--gamma", OptionSpec::value},
+                                  {"--background", OptionSpec::value},
+                                  {"--shadow", OptionSpec::value},
+                                  {"--force", OptionSpec::flag}});
+    const std::string hint = " (see fsutool export --help)";
+    if (args.positional.empty()) usage_error("missing ARCHIVE" + hint);
+    if (args.positional.size() > 1) usage_error("too many arguments" + hint);
+    if (!args.has("--common")) usage_error("missing --common COMMON.FS" + hint);
+    if (!args.has("--out")) usage_error("missing --out DIR" + hint);
+    if (args.has("--item") == args.has("--all"))
+        usage_error("give either --item ITEM... or --all" + hint);
+
+    ExportSettings settings; // the viewer's defaults: background 144, shadow 136, zoom off
+    settings.zoom = args.has("--zoom") ? 1 : 0;
+    if (args.has("--background"))
+        settings.background = parse_index("--background", args.value("--background"));
+    if (args.has("--shadow")) settings.shadow = parse_index("--shadow", args.value("--shadow"));
+    const int position = args.has("--gamma") ? parse_gamma_position(args.value("--gamma")) : 6;
+
+    Archive archive(args.positional[0]);
+    std::vector<int32_t> items;
+    if (args.has("--all")) {
+        for (int32_t i = 0; i < archive.count(); ++i)
+            items.push_back(i);
+    } else {
+        for (const std::string& item : args.values.at("--item")) {
+            const int32_t index = archive.find(item);
+            if (std::find(items.begin(), items.end(), index) == items.end()) items.push_back(index);
+        }
+    }
+    const std::unique_ptr<UnitsPal> pal = load_palette(args.value("--common"), position);
+    const std::vector<Target> list = targets(archive, items, args.value("--out"));
+
+    if (!args.has("--force")) {
+        const std::vector<std::string> found = existing_targets(archive, list);
+        if (found.size() == 1)
+            data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
+        if (found.size() > 1)
+            data_error("\"" + printable(found[0]) + "\" and " + std::to_string(found.size() - 1) +
+                       " more files already exist; --force replaces them");
+    }
+
+    int64_t written = 0;
+    Progress progress("export", int64_t(list.size()));
+    for (size_t k = 0; k < list.size(); ++k) {
+        archive.load(list[k].index);
+        FSUarchive& fsu = archive.fsu();
+        if (fsu.image_count > 0) {
+            make_folder(list[k].folder);
+            ImageExport exporter(fsu, *pal, settings);
+            const int32_t refused =
+                exporter.write(export_paths(fsu, default_export_path(list[k].folder, fsu)));
+            if (refused >= 0) data_error(one_line(export_failed_message(fsu.images[refused])));
+            written += fsu.image_count;
+        }
+        progress.set(int64_t(k + 1));
+    }
+    progress.finish();
+    write_out(std::to_string(written) + " images of " + std::to_string(list.size()) +
+              (list.size() == 1 ? " item" : " items") + " written to " + args.value("--out") +
+              "\n");
+    return exit_ok;
+}

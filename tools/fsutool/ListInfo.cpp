@@ -1,0 +1,138 @@
+// fsutool list and fsutool info: the items of an archive with their image counts, and for one
+// item or all their bounding box, grouping and image names, as text or JSON.
+#include "Args.h"
+#include "Commands.h"
+#include "FSUarchive.h"
+#include "Progress.h"
+#include "Tool.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string pad_right(std::string text, size_t width) {
+    return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+}
+
+std::string pad_left(std::string text, size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+struct Field {
+    const char* name;
+    int32_t FSUarchive::*member;
+};
+
+constexpr Field fields[] = {
+    {"image_count", &FSUarchive::image_count},
+    {"x_min", &FSUarchive::x_min},
+    {"x_max", &FSUarchive::x_max},
+    {"y_min", &FSUarchive::y_min},
+    {"y_max", &FSUarchive::y_max},
+    {"has_stand", &FSUarchive::has_stand},
+    {"stand_first", &FSUarchive::stand_first},
+    {"stand_count", &FSUarchive::stand_count},
+    {"frame_count", &FSUarchive::frame_count},
+    {"azimuth_count", &FSUarchive::azimuth_count},
+    {"slope_count", &FSUarchive::slope_count},
+};
+
+std::vector<std::string> image_names(const FSUarchive& fsu) {
+    std::vector<std::string> names;
+    const FSUimage* image = nullptr;
+    for (int32_t i = 0; fsu.get_image(i, &image) == 0; ++i)
+        names.push_back(image_name(image->name));
+    return names;
+}
+
+// The loaded item as text: a heading line, then one indented line per field.
+std::string info_text(Archive& archive, int32_t index) {
+    const FSUarchive& fsu = archive.fsu();
+    std::string out = Archive::label(index) + " " + printable(archive.name(index)) + "\n";
+    for (const Field& f : fields)
+        out += "  " + pad_right(f.name, 14) + std::to_string(fsu.*f.member) + "\n";
+    out += "  " + pad_right("images", 14);
+    bool first = true;
+    for (const std::string& name : image_names(fsu)) {
+        out += (first ? "" : " ") + printable(name);
+        first = false;
+    }
+    return out + "\n";
+}
+
+// The loaded item as one JSON object on one line.
+std::string info_json(Archive& archive, int32_t index) {
+    const FSUarchive& fsu = archive.fsu();
+    std::string out =
+        "{\"index\":" + std::to_string(index + 1) + ",\"name\":" + json_string(archive.name(index));
+    for (const Field& f : fields)
+        out += ",\"" + std::string(f.name) + "\":" + std::to_string(fsu.*f.member);
+    out += ",\"images\":[";
+    bool first = true;
+    for (const std::string& name : image_names(fsu)) {
+        out += (first ? "" : ",") + json_string(name);
+        first = false;
+    }
+    return out + "]}";
+}
+
+} // namespace
+
+int run_list(const std::vector<std::string>& words) {
+    const Args args = parse_args("list", words, {});
+    if (args.positional.size() != 1)
+        usage_error(
+            std::string(args.positional.empty() ? "missing ARCHIVE" : "too many arguments") +
+            " (see fsutool list --help)");
+    Archive archive(args.positional[0]);
+    const size_t index_width = Archive::label(std::max(archive.count() - 1, 0)).size();
+    size_t name_width = 0;
+    for (int32_t i = 0; i < archive.count(); ++i)
+        name_width = std::max(name_width, printable(archive.name(i)).size());
+
+    std::string out;
+    Progress progress("list", archive.count());
+    for (int32_t i = 0; i < archive.count(); ++i) {
+        archive.load(i);
+        out += pad_left(Archive::label(i), index_width) + "  " +
+               pad_right(printable(archive.name(i)), name_width) + "  " +
+               std::to_string(archive.fsu().image_count) + "\n";
+        progress.set(i + 1);
+    }
+    progress.finish();
+    write_out(out);
+    return exit_ok;
+}
+
+int run_info(const std::vector<std::string>& words) {
+    const Args args = parse_args("info", words, {{"--json", OptionSpec::flag}});
+    if (args.positional.empty() || args.positional.size() > 2)
+        usage_error(
+            std::string(args.positional.empty() ? "missing ARCHIVE" : "too many arguments") +
+            " (see fsutool info --help)");
+    const bool json = args.has("--json");
+    Archive archive(args.positional[0]);
+    std::vector<int32_t> chosen;
+    if (args.positional.size() == 2) {
+        chosen.push_back(archive.find(args.positional[1]));
+    } else {
+        for (int32_t i = 0; i < archive.count(); ++i)
+            chosen.push_back(i);
+    }
+
+    // Gathered whole before anything is printed, so a damaged item leaves no half a document.
+    std::string out = json ? "[" : "";
+    Progress progress("info", int64_t(chosen.size()));
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        archive.load(chosen[k]);
+        if (json)
+            out += (k == 0 ? "\n" : ",\n") + info_json(archive, chosen[k]);
+        else
+            out += (k == 0 ? "" : "\n") + info_text(archive, chosen[k]);
+        progress.set(int64_t(k + 1));
+    }
+    progress.finish();
+    if (json) out += "\n]\n";
+    write_out(out);
+    return exit_ok;
+}

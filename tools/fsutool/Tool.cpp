@@ -1,0 +1,135 @@
+#include "Tool.h"
+
+#include "Exception.h"
+#include "FSUarchive.h"
+#include "TListBox.h"
+#include "Text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Collects the lines FSUarchive::fill_list gives, so names come out exactly as the viewer
+// lists them.
+class NameList : public TListBox, public TStrings {
+public:
+    TStrings* Items() override { return this; }
+    void Clear() override { lines.clear(); }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void Add(const std::wstring& line) override { lines.push_back(narrow(line)); }
+
+    std::vector<std::string> lines;
+};
+
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+} // namespace
+
+void usage_error(std::string message) {
+    throw Failure{exit_usage, std::move(message)};
+}
+
+void data_error(std::string message) {
+    throw Failure{exit_data, std::move(message)};
+}
+
+std::string one_line(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') {
+            out += text[i];
+            continue;
+        }
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        while (i + 1 < text.size() &&
+               (text[i + 1] == ' ' || text[i + 1] == '\n' || text[i + 1] == '\r'))
+            ++i;
+        if (!out.empty() && i + 1 < text.size()) out += ' ';
+    }
+    return out;
+}
+
+Archive::Archive(const std::string& path) {
+    try {
+        fsu_ = std::make_unique<FSUarchive>(widen(path).c_str());
+    } catch (const Exception& error) {
+        data_error(one_line(error.Message()));
+    }
+    NameList list;
+    fsu_->fill_list(&list);
+    names_ = std::move(list.lines);
+}
+
+Archive::~Archive() = default;
+
+void Archive::load(int32_t index) {
+    if (index == loaded_ && fsu_->data != nullptr) return;
+    loaded_ = -1;
+    if (fsu_->load_item(index) != 0)
+        data_error("Loading unit failed! (item " + label(index) + " \"" + printable(name(index)) +
+                   "\")");
+    loaded_ = index;
+}
+
+int32_t Archive::find(const std::string& item) const {
+    if (item.size() > 1 && item[0] == '#' && item.find_first_not_of("0123456789", 1) == item.npos) {
+        const std::string digits = item.substr(1);
+        // Longer than any count of items: out of range without converting.
+        const long long n = digits.size() > 10 ? -1 : std::stoll(digits);
+        if (n < 1 || n > count())
+            usage_error("no item " + item + " (the archive has " + std::to_string(count()) +
+                        " items)");
+        return int32_t(n - 1);
+    }
+    std::vector<int32_t> found;
+    for (int32_t i = 0; i < count(); ++i)
+        if (names_[size_t(i)] == item) found.push_back(i);
+    if (found.empty()) usage_error("no item named \"" + printable(item) + "\"");
+    if (found.size() > 1) {
+        std::string which;
+        for (int32_t i : found)
+            which += (which.empty() ? "" : ", ") + label(i);
+        usage_error("several items are named \"" + printable(item) + "\" (" + which +
+                    "); name one by its #INDEX");
+    }
+    return found[0];
+}
+
+std::string image_name(const char (&name)[4]) {
+    return narrow(widen(std::string_view(name, strnlen(name, 3))));
+}
+
+std::string printable(std::string_view utf8) {
+    std::wstring wide = widen(utf8);
+    for (wchar_t& c : wide)
+        if (is_control(char32_t(c))) c = L'?';
+    return narrow(wide);
+}
+
+std::string json_string(std::string_view utf8) {
+    std::string out = "\"";
+    for (wchar_t c : widen(utf8)) {
+        if (c == L'"' || c == L'\\') {
+            out += '\\';
+            out += char(c);
+        } else if (is_control(char32_t(c))) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+            out += escape;
+        } else {
+            out += narrow(std::wstring_view(&c, 1));
+        }
+    }
+    return out + "\"";
+}
+
+void write_out(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        data_error(std::string("Cannot write the output: ") + std::strerror(errno));
+}

@@ -1,0 +1,64 @@
+// The pieces fsutool's commands share: failures with their exit status, the archive opened with
+// the names the viewer lists, looking up an ITEM, and the text forms of names for a terminal and
+// for JSON. May touch: the core (archives, imaging, platform) and standard C++; no Qt.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class FSUarchive;
+
+enum ExitStatus { exit_ok = 0, exit_usage = 1, exit_data = 2 };
+
+// Thrown by the commands; main prints the message on one line of stderr and exits with `status`.
+struct Failure {
+    int status;
+    std::string message;
+};
+[[noreturn]] void usage_error(std::string message);
+[[noreturn]] void data_error(std::string message);
+
+// `text` on one line: each line break, with the spaces around it, becomes one space.
+std::string one_line(std::string_view text);
+
+// An FSU archive with the displayed names of its items, as the viewer's list shows them (UTF-8).
+class Archive {
+public:
+    // Opens `path`; a file the core refuses is a data error with the core's message.
+    explicit Archive(const std::string& path);
+    ~Archive();
+
+    FSUarchive& fsu() { return *fsu_; }
+    int32_t count() const { return int32_t(names_.size()); }
+    const std::string& name(int32_t index) const { return names_[size_t(index)]; }
+
+    // Decodes item `index` unless it is the one loaded; a failure is a data error.
+    void load(int32_t index);
+
+    // The index an ITEM stands for: "#N" counts from 1 as the viewer's status bar does; anything
+    // else is a displayed name, which must name exactly one item. Else a usage error.
+    int32_t find(const std::string& item) const;
+
+    // "#N" for item `index`.
+    static std::string label(int32_t index) { return "#" + std::to_string(index + 1); }
+
+private:
+    std::unique_ptr<FSUarchive> fsu_;
+    std::vector<std::string> names_;
+    int32_t loaded_ = -1;
+};
+
+// An image's name (up to its zero, at most 3 bytes) as UTF-8, as the viewer shows it.
+std::string image_name(const char (&name)[4]);
+
+// `utf8` with control characters shown as '?', safe to print on a terminal.
+std::string printable(std::string_view utf8);
+
+// `utf8` as a JSON string literal, quotes included.
+std::string json_string(std::string_view utf8);
+
+// Writes `text` to stdout; a failed write is a data error.
+void write_out(const std::string& text);
