@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <initializer_list>
 
@@ -259,6 +260,8 @@ void TMForm::showEvent(QShowEvent* event) {
 }
 
 void TMForm::closeEvent(QCloseEvent* event) {
+    // A write-back that raises reaches the application's report; the event stays accepted, so
+    // the window closes all the same.
     FormClose();
     event->accept();
 }
@@ -355,17 +358,31 @@ void TMForm::FormShow() {
 }
 
 void TMForm::FormClose() {
+    // Each key is tried even when one before it fails (a full disk, a name with a line break),
+    // and the archive is released either way; the first failure is reported afterwards.
+    std::exception_ptr failure;
+    auto write = [&](auto&& write_key) {
+        try {
+            write_key();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
     if (ini) {
-        if (settings_read_ > 0) ini->WriteString("PATH", "last_path", OD1.file_name.toStdString());
+        if (settings_read_ > 0)
+            write([&] { ini->WriteString("PATH", "last_path", OD1.file_name.toStdString()); });
         if (settings_read_ > 1)
-            ini->WriteString("PATH", "export_path", SD1.initial_dir.toStdString());
-        if (settings_read_ > 2) ini->WriteFloat("SETUP", "gamma", gamma_of(TBgma->value()));
-        if (settings_read_ > 3) ini->WriteInteger("SETUP", "zoom", CBzoom->isChecked() ? 1 : 0);
+            write([&] { ini->WriteString("PATH", "export_path", SD1.initial_dir.toStdString()); });
+        if (settings_read_ > 2)
+            write([&] { ini->WriteFloat("SETUP", "gamma", gamma_of(TBgma->value())); });
+        if (settings_read_ > 3)
+            write([&] { ini->WriteInteger("SETUP", "zoom", CBzoom->isChecked() ? 1 : 0); });
     }
     if (fsu) {
         delete fsu;
         fsu = nullptr;
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TMForm::FormResize() {

@@ -373,4 +373,26 @@ TEST_F(AppTest, AutoOpenOfAMissingFileSaysSoOnceAndTheNextOpenShowsTheDialog) {
     EXPECT_EQ(ui.asked[1].kind, Asked::dialog); // cancelled by the script
 }
 
+TEST_F(AppTest, AWriteBackThatFailsIsReportedAndTheWindowClosesAnyway) {
+    write_units(1);
+    write_good_config("last_path=" + path("UNITS.FSU") + "\nauto_open=1\n");
+    TMForm& f = start();
+    ASSERT_NE(f.fsu, nullptr);
+    f.OD1.file_name = QStringLiteral("/a\n[PATH]\ncommon_path=/elsewhere");
+    f.TBgma->setValue(20);
+    f.show();
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    ASSERT_EQ(ui.asked.size(), 1u);
+    EXPECT_TRUE(ui.asked[0].text.contains(QStringLiteral("line break")))
+        << ui.asked[0].text.toStdString();
+    EXPECT_EQ(ui.asked[0].caption, QStringLiteral("Quillmarsh UNITS.FSU viewer"));
+    EXPECT_EQ(closes(), 1);
+    EXPECT_EQ(f.fsu, nullptr);
+    TIniFile ini(path("config.ini"));
+    EXPECT_EQ(ini.ReadString("PATH", "last_path", "?"), path("UNITS.FSU")); // not broken up
+    EXPECT_EQ(ini.ReadString("PATH", "common_path", "?"), path("COMMON.FS"));
+    EXPECT_EQ(ini.ReadString("SETUP", "gamma", "?"), "2"); // the later keys are still written
+}
+
 } // namespace
