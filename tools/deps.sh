@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
+  clang libclang-rt-14-dev
   # The viewer's font where Tahoma is missing (DejaVu Sans Condensed), also for offscreen tests.
   fonts-dejavu-core fonts-dejavu-extra
 )

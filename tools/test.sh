@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: in a normal build
-# (build/) and in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/).
+# (build/) and in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/). Last, it
+# builds the fuzz targets with clang (build-fuzz/) and runs each once over its seeds and
+# regression inputs; tools/fuzz.sh does the fuzzing itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +17,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFSU_SANITIZE=ON -DF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFSU_FUZZ=ON -DFSU_BUILD_APP=OFF -DFSU_BUILD_BENCH=OFF
+cmake --build build-fuzz --target fuzz_targets -j "$jobs"
+ctest --test-dir build-fuzz -L fuzz --output-on-failure -j "$jobs"

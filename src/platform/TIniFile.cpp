@@ -164,9 +164,10 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 
     std::string out;
     out.reserve(text.size() + key.size() + value.size() + section.size() + 8);
-    auto terminated = [&](std::string_view raw) {
-        out += raw;
-        if (!raw.ends_with('\n')) out += nl;
+    // A last line cut after its CR (a CRLF file cut short) needs only the LF: a whole line break
+    // after the CR would leave the CR in the line's value.
+    auto end_line = [&] {
+        if (!out.ends_with('\n')) out += out.ends_with('\r') ? std::string_view("\n") : nl;
     };
     if (place.key != std::string_view::npos) {
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -187,14 +188,15 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
                 out += lines[i].raw;
                 continue;
             }
-            terminated(lines[i].raw);
+            out += lines[i].raw;
+            end_line();
             out.append(key).append("=").append(value).append(nl);
         }
     } else {
         for (const Line& line : lines)
             out += line.raw;
         if (!out.empty()) {
-            if (!out.ends_with('\n')) out += nl;
+            end_line();
             if (!lines.empty() && !trim(without_break(lines.back().raw)).empty()) out += nl;
         }
         out.append("[").append(section).append("]").append(nl);

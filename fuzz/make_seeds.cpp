@@ -1,0 +1,150 @@
+// Writes the seed corpus of every fuzz target, made with the format writers:
+// make_seeds <folder> creates <folder>/<target>/<seed> for each target.
+#include "ByteWriter.h"
+#include "FSUwriter.h"
+#include "FSwriter.h"
+#include "LZencoder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+Bytes pattern(size_t n, uint32_t seed, uint8_t spread) {
+    Bytes out(n);
+    for (auto& b : out) {
+        seed = seed * 1103515245 + 12345;
+        b = static_cast<uint8_t>((seed >> 16) % spread);
+    }
+    return out;
+}
+
+// A sprite of w x h pixels with transparent corners, shadow pixels and plain colours.
+FSUwriter::Unpacked sprite(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t colour) {
+    Bytes pixels(size_t(w) * h);
+    for (int32_t r = 0; r < h; ++r)
+        for (int32_t c = 0; c < w; ++c)
+            pixels[size_t(r) * w + c] = (r + c) % 7 == 0 ? 254 : (r * c) % 5 == 0 ? 253 : colour;
+    return FSUwriter::sprite(x, y, w, h, pixels);
+}
+
+std::vector<FSUwriter::Image> images(std::vector<std::string> names, int32_t x, uint8_t colour) {
+    std::vector<FSUwriter::Image> out;
+    for (size_t i = 0; i < names.size(); ++i)
+        out.push_back(FSUwriter::image(
+            names[i], sprite(x + int32_t(i), int32_t(i) - 2, 5 + int32_t(i % 3), 4, colour)));
+    return out;
+}
+
+class Corpus {
+public:
+    explicit Corpus(fs::path root) : root_(std::move(root)) {}
+    void add(const std::string& target, const Bytes& bytes) {
+        fs::create_directories(root_ / target);
+        write_file((root_ / target / ("seed-" + std::to_string(++count_))).string(), bytes);
+    }
+
+private:
+    fs::path root_;
+    int count_ = 0;
+};
+
+void lz_seeds(Corpus& corpus) {
+    const Bytes text = [] {
+        const std::string s = "ABABABA TOBEORNOTTOBEORTOBEORNOT the marsh, the marsh.";
+        return Bytes(s.begin(), s.end());
+    }();
+    std::vector<Bytes> streams = {
+        {0x00, 0x01, 0x09, 0x20, 0x90, 0xA0, 0x30, 0x30},
+        {0x00, 0x01, 0x09, 0x20, 0xC0, 0x08, 0x40},
+        {0x00, 0x01, 0x09},
+        lz_encode(text),
+        lz_encode(FSUwriter::unpacked_bytes(sprite(-3, 2, 12, 9, 130))),
+        lz_encode(pattern(3000, 7, 255), {0x100, {}, 9, {500, 500, 2000}}),
+        lz_encode(pattern(6000, 3, 4)), // fills the dictionary, so the width limit clears it
+        lz_encode(Bytes{'x', 'y', 'z', 'z', 'y', 'x', 'x'}, {3, {'x', 'y', 'z'}, 2, {}}),
+        lz_encode(pattern(200, 5, 255), {0x110, {}, 9, {0}}),
+        lz_encode(pattern(300, 9, 2), {2, {0, 1}, 2, {100}}),
+        lz_encode(pattern(300, 11, 255), {0x100, {}, 12, {}}),
+    };
+    for (const Bytes& stream : streams)
+        for (uint8_t control : {0x03, 0x00, 0x15, 0x3A, 0x17}) {
+            Bytes input{control};
+            input.insert(input.end(), stream.begin(), stream.end());
+            corpus.add("lz_decode", input);
+        }
+}
+
+void fs_seeds(Corpus& corpus) {
+    const Bytes units = pattern(288, 1, 255), system = pattern(96, 2, 255);
+    corpus.add("fs_archive", fs_write({{"UNITS.PAL", units}, {"SYSTEM.PAL", system}}));
+    corpus.add("fs_archive", fs_write({{"A.PAL", {7, 8, 9}}}));
+    corpus.add("fs_archive", fs_write({}));
+    corpus.add("fs_archive", fs_write({{"UNITS.PAL", units},
+                                       {"SYSTEM.PAL", system},
+                                       {"README", {'h', 'i'}},
+                                       {"X.Y.Z", {}},
+                                       {"LONGNAME.EXT", pattern(40, 3, 255)},
+                                       {"units_2.pal", {1}}}));
+}
+
+void fsu_seeds(Corpus& corpus) {
+    using FSUwriter::Item;
+    const Item moving{"TANK_", images({"A0a", "B0a", "A1a", "B1a", "F0a", "F1a"}, 250, 130)};
+    const Item slopes{"BRIDG", images({"A0a", "A0b", "B0a", "B0b"}, -3, 144)};
+    const Item plain{"MAN__", images({"A0a", "B0a", "C0a", "A1a", "B1a", "C1a"}, 40, 200)};
+    const Item standing{std::string("HUT\0_", 5), images({"F0a", "F1a"}, 0, 160)};
+    const Item empty{"NONE_", {}};
+    corpus.add("fsu_archive", FSUwriter::archive_bytes({0, {moving}}));
+    corpus.add("fsu_archive", FSUwriter::archive_bytes({144, {plain, slopes, standing}}));
+    corpus.add("fsu_archive", FSUwriter::archive_bytes({253, {empty, moving, slopes}}));
+    Item tall{"TALL_",
+              {FSUwriter::image("A0a", FSUwriter::Unpacked{10, 3, {{0, {{1, 2, 3, 4}}, {}}}, {}})}};
+    corpus.add("fsu_archive", FSUwriter::archive_bytes({7, {tall}}));
+}
+
+void pal_seeds(Corpus& corpus) {
+    for (size_t units_size : {288, 287, 0})
+        for (size_t system_size : {96, 97}) {
+            Bytes input{uint8_t(units_size), uint8_t(units_size >> 8)};
+            const Bytes colours = pattern(units_size + system_size, uint32_t(units_size), 255);
+            input.insert(input.end(), colours.begin(), colours.end());
+            corpus.add("units_pal", input);
+        }
+}
+
+void ini_seeds(Corpus& corpus) {
+    const std::string config = "[PATH]\nlast_path=C:\\Games\\UNITS.FSU\nauto_open=1\n"
+                               "common_path=C:\\Games\\COMMON.FS\nexport_path=\n\n"
+                               "[COLORS]\nbackground=144\nshadow=0x88\n\n"
+                               "[SETUP]\ngamma=1.35\nzoom=1\n";
+    std::string crlf;
+    for (char c : config)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& text :
+         {config, crlf, "\xEF\xBB\xBF" + config, std::string(),
+          std::string("; comment\n[path]\n  Last_Path = x \n[PATH]\nlast_path=y"),
+          std::string("[SETUP]\ngamma=1,3\n[COLORS\nbackground=-12\nzoom")})
+        corpus.add("ini_file", Bytes(text.begin(), text.end()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds <folder>\n");
+        return 2;
+    }
+    Corpus corpus(argv[1]);
+    lz_seeds(corpus);
+    fs_seeds(corpus);
+    fsu_seeds(corpus);
+    pal_seeds(corpus);
+    ini_seeds(corpus);
+    return 0;
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer) and runs
+# every target for the given number of seconds, all targets at the same time, each with its share
+# of the cores; then prints per target the executions, the coverage and the findings. Inputs
+# that crash, leak, hang or run out of memory are kept under <build>/fuzz/findings/<target>/,
+# the corpus grows under <build>/fuzz/corpus/<target>/ and the logs are <build>/fuzz/logs/.
+#
+#   tools/fuzz.sh [seconds per target, default 60] [target ...]
+#   FUZZ_BUILD=<folder> (default build-fuzz), FUZZ_WORKERS=<processes per target>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+targets=(lz_decode fs_archive fsu_archive units_pal ini_file)
+[ $# -gt 0 ] && targets=("$@")
+build=${FUZZ_BUILD:-build-fuzz}
+workers=${FUZZ_WORKERS:-$(($(nproc) / ${#targets[@]}))}
+[ "$workers" -ge 1 ] || workers=1
+
+# The size caps of the entry points.
+declare -A max_len=([lz_decode]=8193 [fs_archive]=16384 [fsu_archive]=16384 [units_pal]=1024
+  [ini_file]=4096)
+
+./tools/deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFSU_FUZZ=ON -DFSU_BUILD_APP=OFF -DFSU_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target fuzz_targets -j "$(nproc)"
+
+dir=$build/fuzz
+mkdir -p "$dir/logs"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+echo "Fuzzing ${targets[*]} for ${seconds} s each, ${workers} process(es) per target"
+for t in "${targets[@]}"; do
+  [ -n "${max_len[$t]:-}" ] || { echo "unknown target: $t" >&2; exit 2; }
+  mkdir -p "$dir/corpus/$t" "$dir/findings/$t"
+  inputs=("$dir/corpus/$t" "$dir/seeds/$t")
+  [ -d "fuzz/regressions/$t" ] && inputs+=("fuzz/regressions/$t")
+  fork=()
+  [ "$workers" -gt 1 ] && fork=(-fork="$workers")
+  (
+    start=$(date +%s)
+    "$dir/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="${max_len[$t]}" -print_final_stats=1 -artifact_prefix="$dir/findings/$t/" \
+      "${fork[@]}" "${inputs[@]}" >"$dir/logs/$t.log" 2>&1 || true
+    echo "$(($(date +%s) - start))" >"$dir/logs/$t.seconds"
+  ) &
+done
+wait
+
+printf '\n%-12s %8s %12s %9s %9s %9s %s\n' target seconds executions exec/s coverage features \
+  findings
+found=0
+for t in "${targets[@]}"; do
+  log=$dir/logs/$t.log
+  # The last status line: "#<executions> ... cov: <edges> ft: <features> ..." (also in fork mode).
+  status=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
+  execs=$(sed -E 's/^#([0-9]+).*/\1/' <<<"$status")
+  cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$status")
+  ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$status")
+  took=$(cat "$dir/logs/$t.seconds")
+  findings=$(find "$dir/findings/$t" -type f \( -name 'crash-*' -o -name 'leak-*' \
+    -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  # A sanitizer report whose input was not saved still counts.
+  if [ "$findings" -eq 0 ] && grep -qE '^==[0-9]+==ERROR|^SUMMARY: ' "$log"; then findings=1; fi
+  found=$((found + findings))
+  printf '%-12s %8s %12s %9s %9s %9s %s\n' "$t" "$took" "${execs:-0}" \
+    "$(( ${execs:-0} / (took > 0 ? took : 1) ))" "${cov:-?}" "${ft:-?}" "$findings"
+  find "$dir/findings/$t" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) -printf '    %p\n'
+done
+[ "$found" -eq 0 ]
