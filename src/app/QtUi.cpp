@@ -7,7 +7,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTreeView>
 #include <QUrl>
 
 MsgResult QtUi::message_box(QWidget* owner, const QString& text, const QString& caption,
@@ -56,6 +58,12 @@ bool QtUi::run_file_dialog(QWidget* owner, FileDialog& dialog) {
     if (!folder.isEmpty()) box.setDirectory(folder);
     const QFileInfo named(dialog.file_name);
     if (!dialog.file_name.isEmpty() && !named.isDir()) box.selectFile(named.fileName());
+    box.resize(box.sizeHint().expandedTo(QSize(760, 480)));
+    // Room for whole sizes and dates in the detail view.
+    if (auto* view = box.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
     dialog.file_name = box.selectedFiles().constFirst();
     dialog.filter_index = qMax(0, filters.indexOf(box.selectedNameFilter()));
