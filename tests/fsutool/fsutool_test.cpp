@@ -1,0 +1,548 @@
+// fsutool as a user runs it: list and info (text, and JSON read back), export byte for byte as
+// ImageExport writes it with the same settings, the --all folder layout, refusing to overwrite,
+// and every usage error (exit 1) and file or data error (exit 2) on one line of stderr.
+#include "FSUarchive.h"
+#include "FSUwriter.h"
+#include "FSarchive.h"
+#include "FSwriter.h"
+#include "ImageExport.h"
+#include "Json.h"
+#include "TestFiles.h"
+#include "Text.h"
+#include "ToolRun.h"
+#include "UnitsPal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+FSUwriter::Item item(const std::string& name, const std::vector<std::string>& images, int seed) {
+    FSUwriter::Item out{name, {}};
+    for (size_t i = 0; i < images.size(); ++i) {
+        const int w = 5 + int((i + seed) % 4), h = 4 + int(i % 3);
+        Bytes px(size_t(w * h));
+        for (size_t p = 0; p < px.size(); ++p)
+            px[p] = p % 6 == 0 ? 254 : p % 4 == 0 ? 253 : uint8_t(30 + seed * 17 + i * 5 + p);
+        out.images.push_back(FSUwriter::image(
+            images[i], FSUwriter::sprite(3 + seed + int(i), int(i % 2), w, h, px)));
+    }
+    return out;
+}
+
+Bytes palette_bytes(size_t size, uint8_t seed) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(seed + i * 11);
+    return bytes;
+}
+
+const Bytes units_pal = palette_bytes(288, 5);
+const Bytes system_pal = palette_bytes(96, 77);
+const char hostile_name[] = "Q\"\\\x01Z"; // a quote, a backslash and a control character
+
+// The fixture files, made once in a folder of their own.
+struct Files {
+    fs::path dir;
+    std::string archive, common;
+
+    Files() {
+        dir = fs::temp_directory_path() / ("fsutool_test_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        archive = put(
+            "units.fsu",
+            FSUwriter::archive_bytes({0,
+                                      {item("TANK_", {"A0a", "B0a", "A1a", "B1a", "F0a", "F1a"}, 1),
+                                       item("SCOUT", {"A0a", "A1a", "A2a"}, 2),
+                                       item("TANK_", {"A0a", "B0a", "A1a", "B1a", "F0a", "F1a"}, 3),
+                                       item("EMPTY", {}, 4), item("A/B..", {"../", "a/b"}, 5),
+                                       item(hostile_name, {"F0a"}, 6)}}));
+        common = put("common.fs", fs_write({{"UNITS.PAL", units_pal},
+                                            {"SYSTEM.PAL", system_pal},
+                                            {"OTHER.DAT", {1, 2, 3}}}));
+        put("short.fsu", {1, 0, 0, 0});
+        put("count.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a"}, 1)}, 1000}));
+        FSUwriter::Item bad = item("BAD__", {"A0a"}, 2);
+        bad.images[0].offset = 0xFFFFFF00u;
+        put("bad.fsu", FSUwriter::archive_bytes({0, {item("GOOD_", {"A0a"}, 1), bad}}));
+        put("short.fs", {1, 0});
+        put("nounits.fs", fs_write({{"SYSTEM.PAL", system_pal}}));
+        put("nosystem.fs", fs_write({{"UNITS.PAL", units_pal}}));
+        put("shortpal.fs", fs_write({{"UNITS.PAL", Bytes(100)}, {"SYSTEM.PAL", system_pal}}));
+    }
+    ~Files() { fs::remove_all(dir); }
+
+    std::string put(const std::string& name, const Bytes& bytes) const {
+        const std::string path = (dir / name).string();
+        write_file(path, bytes);
+        return path;
+    }
+    std::string operator/(const std::string& name) const { return (dir / name).string(); }
+};
+
+const Files& files() {
+    static const Files f;
+    return f;
+}
+
+// `text` with {dir}, {A} (the good archive) and {C} (the good COMMON.FS) filled in.
+std::string expand(std::string text) {
+    const std::map<std::string, std::string> fills = {
+        {"{dir}", files().dir.string()}, {"{A}", files().archive}, {"{C}", files().common}};
+    for (const auto& [key, value] : fills)
+        for (size_t at; (at = text.find(key)) != std::string::npos;)
+            text.replace(at, key.size(), value);
+    return text;
+}
+
+ToolRun run(std::vector<std::string> args) {
+    for (std::string& a : args)
+        a = expand(a);
+    return run_fsutool(args);
+}
+
+// A folder for one test's output, removed at its end.
+struct OutDir {
+    OutDir() {
+        static int serial = 0;
+        path = files().dir / ("out" + std::to_string(serial++));
+        fs::remove_all(path);
+    }
+    ~OutDir() { fs::remove_all(path); }
+    std::string str() const { return path.string(); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+    fs::path path;
+};
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::unique_ptr<FSUarchive> open_archive() {
+    return std::make_unique<FSUarchive>(widen(files().archive).c_str());
+}
+
+UnitsPal palette(double gamma) {
+    FSentry units{}, system{};
+    units.data = units_pal.data();
+    units.size = int32_t(units_pal.size());
+    system.data = system_pal.data();
+    system.size = int32_t(system_pal.size());
+    UnitsPal pal(&units, &system);
+    pal.set_gamma(gamma);
+    return pal;
+}
+
+} // namespace
+
+TEST(FsutoolList, ItemsWithNamesAsListedAndImageCounts) {
+    const ToolRun r = run({"list", "{A}"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "#1  TANK   6\n"
+                     "#2  SCOUT  3\n"
+                     "#3  TANK   6\n"
+                     "#4  EMPTY  0\n"
+                     "#5  A/B..  2\n"
+                     "#6  Q\"\\?Z  1\n");
+}
+
+TEST(FsutoolInfo, TextOfOneItem) {
+    const ToolRun r = run({"info", "{A}", "SCOUT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto fsu = open_archive();
+    ASSERT_EQ(fsu->load_item(1), 0);
+    const auto line = [](const char* key, int32_t value) {
+        std::string padded = key;
+        padded.resize(14, ' ');
+        return "  " + padded + std::to_string(value) + "\n";
+    };
+    EXPECT_EQ(r.out, "#2 SCOUT\n" + line("image_count", 3) + line("x_min", fsu->x_min) +
+                         line("x_max", fsu->x_max) + line("y_min", fsu->y_min) +
+                         line("y_max", fsu->y_max) + line("has_stand", fsu->has_stand) +
+                         line("stand_first", fsu->stand_first) +
+                         line("stand_count", fsu->stand_count) +
+                         line("frame_count", fsu->frame_count) +
+                         line("azimuth_count", fsu->azimuth_count) +
+                         line("slope_count", fsu->slope_count) + "  images        A0a A1a A2a\n");
+    // The same item by its index.
+    EXPECT_EQ(run({"info", "{A}", "#2"}).out, r.out);
+}
+
+// Every item's fields and image names as the core has them, read back from the JSON.
+TEST(FsutoolInfo, JsonOfAllItemsReadsBackAsTheCoreHasThem) {
+    const ToolRun r = run({"info", "{A}", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Json doc = JsonReader::parse(r.out);
+    ASSERT_EQ(doc.array().size(), 6u);
+    const std::vector<std::string> names = {"TANK",  "SCOUT", "TANK",
+                                            "EMPTY", "A/B..", hostile_name};
+    auto fsu = open_archive();
+    for (int32_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(fsu->load_item(i), 0);
+        const Json& o = doc.array()[size_t(i)];
+        EXPECT_EQ(o["index"].number(), i + 1);
+        EXPECT_EQ(o["name"].string(), names[size_t(i)]);
+        const std::pair<const char*, int32_t> fields[] = {{"image_count", fsu->image_count},
+                                                          {"x_min", fsu->x_min},
+                                                          {"x_max", fsu->x_max},
+                                                          {"y_min", fsu->y_min},
+                                                          {"y_max", fsu->y_max},
+                                                          {"has_stand", fsu->has_stand},
+                                                          {"stand_first", fsu->stand_first},
+                                                          {"stand_count", fsu->stand_count},
+                                                          {"frame_count", fsu->frame_count},
+                                                          {"azimuth_count", fsu->azimuth_count},
+                                                          {"slope_count", fsu->slope_count}};
+        for (const auto& [key, value] : fields)
+            EXPECT_EQ(o[key].number(), value) << key;
+        const Json::Array& images = o["images"].array();
+        ASSERT_EQ(images.size(), size_t(fsu->image_count));
+        for (int32_t k = 0; k < fsu->image_count; ++k)
+            EXPECT_EQ(images[size_t(k)].string(), std::string(fsu->images[k].name));
+    }
+    // One item gives an array of one.
+    const Json one = JsonReader::parse(run({"info", "{A}", "#6", "--json"}).out);
+    ASSERT_EQ(one.array().size(), 1u);
+    EXPECT_EQ(one.array()[0]["name"].string(), hostile_name);
+}
+
+struct Settings {
+    const char* what;
+    std::vector<std::string> options;
+    ExportSettings settings;
+    double gamma;
+};
+
+class FsutoolExport : public ::testing::TestWithParam<Settings> {};
+
+// The files are those ImageExport writes for the same item with the same settings: the road the
+// viewer's export takes.
+TEST_P(FsutoolExport, SameBytesAsImageExport) {
+    const Settings& p = GetParam();
+    OutDir out, reference;
+    std::vector<std::string> args = {"export", "{A}", "--common", "{C}",
+                                     "--item", "#1",  "--out",    out.str()};
+    args.insert(args.end(), p.options.begin(), p.options.end());
+    const ToolRun r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "6 images of 1 item written to " + out.str() + "\n");
+
+    auto fsu = open_archive();
+    ASSERT_EQ(fsu->load_item(0), 0);
+    fs::create_directories(reference.path);
+    const UnitsPal pal = palette(p.gamma);
+    ASSERT_EQ(ImageExport(*fsu, pal, p.settings)
+                  .write(export_paths(*fsu, default_export_path(reference.str(), *fsu))),
+              -1);
+    const std::set<std::string> names = names_in(reference.path);
+    ASSERT_EQ(names_in(out.path), names);
+    for (const std::string& name : names)
+        EXPECT_EQ(slurp(out / name), slurp(reference / name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FsutoolExport,
+                         ::testing::Values(Settings{"defaults", {}, {0, 144, 136}, 1.3},
+                                           Settings{
+                                               "zoom_and_colours",
+                                               {"--zoom", "--background", "7", "--shadow", "0x10"},
+                                               {1, 7, 16},
+                                               1.3},
+                                           Settings{"gamma_low", {"--gamma=1.00"}, {}, 1.0},
+                                           Settings{"gamma_step", {"--gamma", "1.05"}, {}, 1.05},
+                                           Settings{"gamma_high", {"--gamma", "2"}, {}, 2.0}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(FsutoolExportLayout, AllItemsInIndexNameFolders) {
+    OutDir out;
+    const ToolRun r = run({"export", "{A}", "--common", "{C}", "--all", "--out", out.str()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "18 images of 6 items written to " + out.str() + "\n");
+    // No folder for the item without images; unsafe item and image names in their safe form.
+    EXPECT_EQ(names_in(out.path),
+              (std::set<std::string>{"1-TANK", "2-SCOUT", "3-TANK", "5-A_B__", "6-Q\"__Z"}));
+    EXPECT_EQ(
+        names_in(out.path / "1-TANK"),
+        (std::set<std::string>{"A0a.bmp", "B0a.bmp", "A1a.bmp", "B1a.bmp", "F0a.bmp", "F1a.bmp"}));
+    EXPECT_EQ(names_in(out.path / "2-SCOUT"),
+              (std::set<std::string>{"A0a.bmp", "A1a.bmp", "A2a.bmp"}));
+    EXPECT_EQ(names_in(out.path / "5-A_B__"), (std::set<std::string>{"___.bmp", "a_b.bmp"}));
+    EXPECT_NE(slurp(out / "1-TANK/A0a.bmp"), slurp(out / "3-TANK/A0a.bmp"));
+}
+
+TEST(FsutoolExportLayout, SeveralItemsEachInItsFolderOneItemInTheFolderItself) {
+    OutDir several, repeated, same;
+    ASSERT_EQ(
+        run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "#5", "--out", several.str()})
+            .status,
+        0);
+    EXPECT_EQ(names_in(several.path), (std::set<std::string>{"2-SCOUT", "5-A_B__"}));
+    ASSERT_EQ(run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "--item", "#5", "--out",
+                   repeated.str()})
+                  .status,
+              0);
+    EXPECT_EQ(names_in(repeated.path), names_in(several.path));
+    // The same item twice is one item.
+    ASSERT_EQ(
+        run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "#2", "--out", same.str()})
+            .status,
+        0);
+    EXPECT_EQ(names_in(same.path), (std::set<std::string>{"A0a.bmp", "A1a.bmp", "A2a.bmp"}));
+}
+
+// Any target in the way stops the export before it writes anything; --force replaces.
+TEST(FsutoolExportOverwrite, RefusedWithoutForce) {
+    OutDir out;
+    const std::vector<std::string> args = {"export", "{A}",   "--common", "{C}",
+                                           "--item", "SCOUT", "--out",    out.str()};
+    fs::create_directories(out.path);
+    write_file(out / "A1a.bmp", Bytes{'o', 'l', 'd'}); // only the second image's file
+    ToolRun r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "fsutool: \"" + out.str() + "/A1a.bmp\" already exists; --force replaces it\n");
+    EXPECT_EQ(names_in(out.path), (std::set<std::string>{"A1a.bmp"}));
+    EXPECT_EQ(slurp(out / "A1a.bmp"), "old");
+
+    std::vector<std::string> forced = args;
+    forced.push_back("--force");
+    ASSERT_EQ(run(forced).status, 0);
+    EXPECT_EQ(names_in(out.path), (std::set<std::string>{"A0a.bmp", "A1a.bmp", "A2a.bmp"}));
+    EXPECT_NE(slurp(out / "A1a.bmp"), "old");
+
+    r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "fsutool: \"" + out.str() +
+                         "/A0a.bmp\" and 2 more files already exist; --force replaces them\n");
+
+    // With --all, one file in one existing folder holds back every other folder too.
+    OutDir all;
+    fs::create_directories(all.path / "3-TANK");
+    write_file(all / "3-TANK/F1a.bmp", Bytes{'o', 'l', 'd'});
+    r = run({"export", "{A}", "--common", "{C}", "--all", "--out", all.str()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(names_in(all.path), (std::set<std::string>{"3-TANK"}));
+    EXPECT_EQ(names_in(all.path / "3-TANK"), (std::set<std::string>{"F1a.bmp"}));
+}
+
+TEST(FsutoolExportOverwrite, FileThatCannotBeReplacedIsADataError) {
+    OutDir out;
+    fs::create_directories(out.path / "A1a.bmp"); // a folder where a file should go
+    const ToolRun r =
+        run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "--out", out.str(), "--force"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("fsutool: Cannot create file \"" + out.str() + "/A1a.bmp\". ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_TRUE(fs::exists(out / "A0a.bmp"));
+}
+
+TEST(FsutoolHelp, HelpAndVersionOnEveryCommand) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"-h"},
+                                               {"list", "--help"},
+                                               {"info", "{A}", "--help"},
+                                               {"export", "--bogus", "--help"}}) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 0) << args.back();
+        EXPECT_EQ(r.out.rfind("Usage: fsutool", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_NE(run({"export", "--help"}).out.find("--gamma G"), std::string::npos);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--version"},
+                                               {"list", "--version"},
+                                               {"info", "--version"},
+                                               {"export", "--version"}}) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "fsutool " FSU_VERSION "\n");
+    }
+}
+
+struct Failing {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* message; // the whole stderr line after "fsutool: "; a final '*' matches any end
+};
+
+class FsutoolErrors : public ::testing::TestWithParam<Failing> {};
+
+TEST_P(FsutoolErrors, OneLineOnStderrAndTheStatus) {
+    const Failing& p = GetParam();
+    const ToolRun r = run(p.args);
+    EXPECT_EQ(r.status, p.status);
+    EXPECT_EQ(r.out, "");
+    std::string message = expand(p.message);
+    const bool prefix = !message.empty() && message.back() == '*';
+    if (prefix) {
+        message.pop_back();
+        EXPECT_EQ(r.err.rfind("fsutool: " + message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.back(), '\n');
+    } else {
+        EXPECT_EQ(r.err, "fsutool: " + message + "\n");
+    }
+}
+
+const std::vector<std::string> export_args = {"export", "{A}", "--common", "{C}", "--item", "#1"};
+
+std::vector<std::string> exporting(std::vector<std::string> more) {
+    std::vector<std::string> args = export_args;
+    args.push_back("--out");
+    args.push_back("{dir}/never");
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Usage, FsutoolErrors,
+    ::testing::Values(
+        Failing{"no_command", {}, 1, "no command (see fsutool --help)"},
+        Failing{"unknown_command", {"show"}, 1, "unknown command \"show\" (see fsutool --help)"},
+        Failing{"no_archive", {"list"}, 1, "missing ARCHIVE (see fsutool list --help)"},
+        Failing{"two_archives",
+                {"list", "{A}", "{A}"},
+                1,
+                "too many arguments (see fsutool list --help)"},
+        Failing{"unknown_option",
+                {"list", "{A}", "--json"},
+                1,
+                "unknown option --json (see fsutool list --help)"},
+        Failing{"flag_with_value",
+                {"info", "{A}", "--json=yes"},
+                1,
+                "--json takes no value (see fsutool info --help)"},
+        Failing{"info_two_items",
+                {"info", "{A}", "#1", "#2"},
+                1,
+                "too many arguments (see fsutool info --help)"},
+        Failing{"no_such_name", {"info", "{A}", "TRUCK"}, 1, "no item named \"TRUCK\""},
+        Failing{"name_of_two",
+                {"info", "{A}", "TANK"},
+                1,
+                "several items are named \"TANK\" (#1, #3); name one by its #INDEX"},
+        Failing{"index_zero", {"info", "{A}", "#0"}, 1, "no item #0 (the archive has 6 items)"},
+        Failing{"index_past_end", {"info", "{A}", "#7"}, 1, "no item #7 (the archive has 6 items)"},
+        Failing{"huge_index",
+                {"info", "{A}", "#99999999999999999999"},
+                1,
+                "no item #99999999999999999999 (the archive has 6 items)"},
+        Failing{"export_no_common",
+                {"export", "{A}", "--all", "--out", "{dir}/never"},
+                1,
+                "missing --common COMMON.FS (see fsutool export --help)"},
+        Failing{"export_no_out", export_args, 1, "missing --out DIR (see fsutool export --help)"},
+        Failing{"export_no_items",
+                {"export", "{A}", "--common", "{C}", "--out", "{dir}/never"},
+                1,
+                "give either --item ITEM... or --all (see fsutool export --help)"},
+        Failing{"export_items_and_all", exporting({"--all"}), 1,
+                "give either --item ITEM... or --all (see fsutool export --help)"},
+        Failing{"item_without_value", exporting({"--item"}), 1,
+                "--item needs a value (see fsutool export --help)"},
+        Failing{"out_twice", exporting({"--out", "{dir}/other"}), 1,
+                "--out is given twice (see fsutool export --help)"},
+        Failing{"out_empty",
+                {"export", "{A}", "--common", "{C}", "--all", "--out="},
+                1,
+                "--out needs a value (see fsutool export --help)"},
+        Failing{"gamma_off_the_bar", exporting({"--gamma", "1.33"}), 1,
+                "--gamma takes 1.00 to 2.00 in steps of 0.05 (got \"1.33\")"},
+        Failing{"gamma_above", exporting({"--gamma", "2.05"}), 1,
+                "--gamma takes 1.00 to 2.00 in steps of 0.05 (got \"2.05\")"},
+        Failing{"gamma_below", exporting({"--gamma", "0.95"}), 1,
+                "--gamma takes 1.00 to 2.00 in steps of 0.05 (got \"0.95\")"},
+        Failing{"gamma_comma", exporting({"--gamma", "1,3"}), 1,
+                "--gamma takes 1.00 to 2.00 in steps of 0.05 (got \"1,3\")"},
+        Failing{"gamma_nan", exporting({"--gamma", "nan"}), 1,
+                "--gamma takes 1.00 to 2.00 in steps of 0.05 (got \"nan\")"},
+        Failing{"background_256", exporting({"--background", "256"}), 1,
+                "--background takes a palette index from 0 to 255 (got \"256\")"},
+        Failing{"background_negative", exporting({"--background", "-1"}), 1,
+                "--background takes a palette index from 0 to 255 (got \"-1\")"},
+        Failing{"shadow_hex_too_big", exporting({"--shadow", "0x100"}), 1,
+                "--shadow takes a palette index from 0 to 255 (got \"0x100\")"},
+        Failing{"shadow_junk", exporting({"--shadow", "12a"}), 1,
+                "--shadow takes a palette index from 0 to 255 (got \"12a\")"},
+        Failing{"export_unknown_item",
+                {"export", "{A}", "--common", "{C}", "--item", "NONE", "--out", "{dir}/never"},
+                1,
+                "no item named \"NONE\""}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, FsutoolErrors,
+    ::testing::Values(
+        Failing{"missing_archive",
+                {"list", "{dir}/none.fsu"},
+                2,
+                "Can't load Quillmarsh FSU archive! File \"{dir}/none.fsu\" not found."},
+        Failing{"short_archive",
+                {"list", "{dir}/short.fsu"},
+                2,
+                "Can't load Quillmarsh FSU archive! File \"{dir}/short.fsu\" is damaged."},
+        Failing{"item_count_past_end",
+                {"info", "{dir}/count.fsu"},
+                2,
+                "Can't load Quillmarsh FSU archive! File \"{dir}/count.fsu\" is damaged."},
+        Failing{"list_damaged_item",
+                {"list", "{dir}/bad.fsu"},
+                2,
+                "Loading unit failed! (item #2 \"BAD\")"},
+        Failing{"info_damaged_item",
+                {"info", "{dir}/bad.fsu", "--json"},
+                2,
+                "Loading unit failed! (item #2 \"BAD\")"},
+        Failing{
+            "export_damaged_item",
+            {"export", "{dir}/bad.fsu", "--common", "{C}", "--item", "BAD", "--out", "{dir}/never"},
+            2,
+            "Loading unit failed! (item #2 \"BAD\")"},
+        Failing{"missing_common",
+                {"export", "{A}", "--common", "{dir}/none.fs", "--all", "--out", "{dir}/never"},
+                2,
+                "Can't load Quillmarsh FS archive! File \"{dir}/none.fs\" not found."},
+        Failing{"short_common",
+                {"export", "{A}", "--common", "{dir}/short.fs", "--all", "--out", "{dir}/never"},
+                2,
+                "Can't load Quillmarsh FS archive! File \"{dir}/short.fs\" is damaged."},
+        Failing{"no_units_pal",
+                {"export", "{A}", "--common", "{dir}/nounits.fs", "--all", "--out", "{dir}/never"},
+                2,
+                "UNITS.PAL not found in COMMON.FS archive!"},
+        Failing{"no_system_pal",
+                {"export", "{A}", "--common", "{dir}/nosystem.fs", "--all", "--out", "{dir}/never"},
+                2,
+                "SYSTEM.PAL not found in COMMON.FS archive!"},
+        Failing{"units_pal_length",
+                {"export", "{A}", "--common", "{dir}/shortpal.fs", "--all", "--out", "{dir}/never"},
+                2,
+                "Can't load palettes! Invalid UNITS.PAL file length."},
+        Failing{"out_is_a_file",
+                {"export", "{A}", "--common", "{C}", "--item", "#1", "--out", "{A}"},
+                2,
+                "Cannot create folder \"{A}/\". *"}),
+    [](const auto& info) { return std::string(info.param.what); });
