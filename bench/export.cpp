@@ -1,0 +1,243 @@
+// Speed of exporting images. A 200-image unit exported by ImageExport into a temporary folder,
+// beside writing the very same bytes to the same names with plain open/write/close. And
+// `fsutool export --all` of a realistic archive (100 units of 8 azimuths x 8 frames + 8 standing,
+// sprites of about 64 x 64, made by the FSU writer): units/s and bytes written/s, beside the
+// same export in process and the decode alone of the same archive.
+#include "FSUarchive.h"
+#include "FSarchive.h"
+#include "ImageExport.h"
+#include "UnitsPal.h"
+
+#include "ByteWriter.h"
+#include "FSUwriter.h"
+#include "FSwriter.h"
+#include "SampleUnits.h"
+#include "Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int units = 100;
+constexpr int azimuths = 8;
+constexpr int frames = 8;
+
+Bytes palette_bytes(size_t size, uint8_t seed) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(seed + i * 7);
+    return bytes;
+}
+
+const Bytes units_pal = palette_bytes(288, 9);
+const Bytes system_pal = palette_bytes(96, 60);
+
+UnitsPal palette() {
+    FSentry u{}, s{};
+    u.data = units_pal.data();
+    u.size = int32_t(units_pal.size());
+    s.data = system_pal.data();
+    s.size = int32_t(system_pal.size());
+    UnitsPal pal(&u, &s);
+    pal.set_gamma(1.3);
+    return pal;
+}
+
+fs::path scratch(const std::string& what) {
+    const fs::path path =
+        fs::temp_directory_path() / ("bench_export_" + what + "_" + std::to_string(getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+    return path;
+}
+
+int64_t folder_bytes(const fs::path& folder) {
+    int64_t total = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) total += int64_t(entry.file_size());
+    return total;
+}
+
+// One unit of 8 azimuths x 24 frames + 8 standing images: 200 images.
+struct OneUnit {
+    fs::path dir = scratch("unit");
+    std::string archive_path = (dir / "unit.fsu").string();
+    std::unique_ptr<FSUarchive> fsu;
+    UnitsPal pal = palette();
+    fs::path out = dir / "out";
+    std::vector<std::string> paths;
+    std::vector<Bytes> contents; // what the export wrote, for the plain writes
+
+    OneUnit() {
+        std::mt19937 random(7);
+        SampleUnits::Unit unit = SampleUnits::unit(0, azimuths, 24, random);
+        write_file(archive_path, FSUwriter::archive_bytes({0, {unit.item}}));
+        fsu = std::make_unique<FSUarchive>(widen(archive_path).c_str());
+        fsu->load_item(0);
+        fs::create_directories(out);
+        paths = export_paths(*fsu, default_export_path(out.string(), *fsu));
+        ImageExport(*fsu, pal, {}).write(paths);
+        for (const std::string& p : paths) {
+            std::ifstream in(p, std::ios::binary);
+            contents.emplace_back(std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>());
+        }
+    }
+    ~OneUnit() { fs::remove_all(dir); }
+};
+
+OneUnit& one_unit() {
+    static OneUnit f;
+    return f;
+}
+
+void BM_export_unit(benchmark::State& state) {
+    OneUnit& f = one_unit();
+    if (f.fsu->image_count != 200) state.SkipWithError("fixture has no 200 images");
+    for (auto _ : state) {
+        ImageExport exporter(*f.fsu, f.pal, {});
+        if (exporter.write(f.paths) != -1) state.SkipWithError("render refused");
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+    state.SetBytesProcessed(state.iterations() * folder_bytes(f.out));
+    state.counters["files"] = 200;
+}
+BENCHMARK(BM_export_unit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the same bytes into the same files, each opened, truncated, written and closed.
+void BM_plain_writes(benchmark::State& state) {
+    OneUnit& f = one_unit();
+    for (auto _ : state) {
+        for (size_t i = 0; i < f.paths.size(); ++i) {
+            const int fd = ::open(f.paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0 || ::write(fd, f.contents[i].data(), f.contents[i].size()) !=
+                              ssize_t(f.contents[i].size()))
+                state.SkipWithError("plain write failed");
+            ::close(fd);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+    state.SetBytesProcessed(state.iterations() * folder_bytes(f.out));
+}
+BENCHMARK(BM_plain_writes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The realistic archive, its COMMON.FS and an output folder.
+struct Realistic {
+    fs::path dir = scratch("archive");
+    std::string archive_path = (dir / "UNITS.FSU").string();
+    std::string common_path = (dir / "COMMON.FS").string();
+    fs::path out = dir / "out";
+    std::unique_ptr<FSUarchive> fsu;
+
+    Realistic() {
+        SampleUnits::Archive sample = SampleUnits::archive(units, azimuths, frames, 2024);
+        write_file(archive_path, FSUwriter::archive_bytes(sample.archive));
+        write_file(common_path, fs_write({{"UNITS.PAL", units_pal}, {"SYSTEM.PAL", system_pal}}));
+        fsu = std::make_unique<FSUarchive>(widen(archive_path).c_str());
+    }
+    ~Realistic() { fs::remove_all(dir); }
+};
+
+Realistic& realistic() {
+    static Realistic f;
+    return f;
+}
+
+// fsutool beside this program's folder in the build tree.
+std::string fsutool_path() {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    return (self.parent_path().parent_path() / "tools" / "fsutool" / "fsutool").string();
+}
+
+int run_quietly(std::vector<std::string> words) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_fsutool_export_all(benchmark::State& state) {
+    Realistic& f = realistic();
+    const std::string tool = fsutool_path();
+    if (!fs::exists(tool)) {
+        state.SkipWithError("fsutool not built");
+        return;
+    }
+    const std::vector<std::string> words = {tool,       "export",       f.archive_path,
+                                            "--common", f.common_path,  "--all",
+                                            "--out",    f.out.string(), "--force"};
+    for (auto _ : state) {
+        if (run_quietly(words) != 0) {
+            state.SkipWithError("fsutool failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * units); // items/s: units per second
+    state.SetBytesProcessed(state.iterations() * folder_bytes(f.out));
+}
+BENCHMARK(BM_fsutool_export_all)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same work inside this process: decode each unit and export it with ImageExport.
+void BM_export_all_in_process(benchmark::State& state) {
+    Realistic& f = realistic();
+    const UnitsPal pal = palette();
+    const fs::path out = f.dir / "inproc";
+    std::vector<std::string> folders;
+    for (int u = 0; u < units; ++u) {
+        folders.push_back((out / std::to_string(u)).string());
+        fs::create_directories(folders.back());
+    }
+    for (auto _ : state) {
+        for (int u = 0; u < units; ++u) {
+            f.fsu->load_item(u);
+            ImageExport(*f.fsu, pal, {})
+                .write(export_paths(*f.fsu, default_export_path(folders[size_t(u)], *f.fsu)));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * units);
+    state.SetBytesProcessed(state.iterations() * folder_bytes(out));
+}
+BENCHMARK(BM_export_all_in_process)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Decoding every unit of the same archive, nothing written.
+void BM_decode_all(benchmark::State& state) {
+    Realistic& f = realistic();
+    for (auto _ : state) {
+        for (int u = 0; u < units; ++u) {
+            if (f.fsu->load_item(u) != 0) state.SkipWithError("load_item failed");
+            benchmark::DoNotOptimize(f.fsu->spans);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * units);
+}
+BENCHMARK(BM_decode_all)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
