@@ -1,9 +1,11 @@
 // Fuzz target: FSUarchive loading an arbitrary file, fill_list into a recording list box,
 // load_item of every item, and render of every image of each loaded item at both zooms into an
-// empty bitmap and into a small fixed-size one. The file's first byte, which the reader never
-// looks at, picks the background and shadow indices.
+// empty bitmap and into a small fixed-size one. The file's first bytes, which the reader never
+// looks at, pick the background and shadow indices (byte 0) and make one of the first
+// allocations fail (byte 1 from 0xE0 on).
 #include "Exception.h"
 #include "FSUarchive.h"
+#include "Heap.h"
 #include "ScratchFile.h"
 #include "TBitmap.h"
 #include "TListBox.h"
@@ -31,6 +33,20 @@ public:
 // keep each execution fast (the bitmap's own size limit is tested elsewhere).
 constexpr int64_t max_box = 1 << 16;
 
+// The row spans of every image lie back to back, `rows` of them each, exactly filling its size.
+bool spans_sound(const FSUarchive& a) {
+    int64_t at = 0;
+    for (int32_t i = 0; i < a.image_count; ++i) {
+        const FSUimage& image = a.images[i];
+        const int64_t end = int64_t(image.offset) + image.size;
+        if (image.offset != at || image.size < 0) return false;
+        for (int32_t r = 0; r < image.rows; ++r, at += 2 + a.spans[at + 1])
+            if (end - at < 2) return false;
+        if (at != end) return false;
+    }
+    return at == a.spans_len && a.spans_len <= a.spans_cap;
+}
+
 int32_t extent(int32_t low, int32_t high, int32_t zoom) {
     return int32_t(std::max<int64_t>(0, (int64_t(high) - low) * (zoom + 1)));
 }
@@ -42,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::wstring path = widen(file.path());
     if (size > 16384) return 0;
     file.write(data, size);
+    const long failing = size > 1 && data[1] >= 0xE0 ? data[1] - 0xDF : 0;
+    heap_fail_nth(failing);
     try {
         FSUarchive archive(path.c_str());
         Lines list;
@@ -52,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int32_t result = archive.load_item(item);
             if (result < 0 || result > 4 || (result != 0 && archive.data != nullptr)) std::abort();
             if (result != 0) break;
+            if (!spans_sound(archive)) std::abort();
             const int64_t box =
                 (int64_t(archive.x_max) - archive.x_min) * (int64_t(archive.y_max) - archive.y_min);
             for (int32_t i = 0; i < archive.image_count; ++i) {
@@ -72,7 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     } catch (const Exception& e) {
-        if (e.Message().rfind("Can't load Quillmarsh FSU archive!", 0) != 0) std::abort();
+        // A bitmap fails only for want of memory here: every box drawn into one is small.
+        if (e.Message().rfind("Can't load Quillmarsh FSU archive!", 0) != 0 &&
+            !(failing && e.Message().rfind("Can't create a bitmap", 0) == 0))
+            std::abort();
     }
+    heap_fail_nth(0);
     return 0;
 }

@@ -3,10 +3,12 @@
 # every target for the given number of seconds, all targets at the same time, each with its share
 # of the cores; then prints per target the executions, the coverage and the findings. Inputs
 # that crash, leak, hang or run out of memory are kept under <build>/fuzz/findings/<target>/,
-# the corpus grows under <build>/fuzz/corpus/<target>/ and the logs are <build>/fuzz/logs/.
+# the corpus grows under <build>/fuzz/corpus/<target>/ and the logs are <build>/fuzz/logs/<target>/.
+# Exits with 1 when anything was found.
 #
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
-#   FUZZ_BUILD=<folder> (default build-fuzz), FUZZ_WORKERS=<processes per target>
+#   FUZZ_BUILD=<folder> (default build-fuzz), FUZZ_WORKERS=<processes per target>,
+#   FUZZ_WORKERS_<target>=<processes for that target>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,45 +30,53 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
 cmake --build "$build" --target fuzz_targets -j "$(nproc)"
 
 dir=$build/fuzz
-mkdir -p "$dir/logs"
+root=$PWD
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-echo "Fuzzing ${targets[*]} for ${seconds} s each, ${workers} process(es) per target"
+echo "Fuzzing ${targets[*]} for ${seconds} s each"
 for t in "${targets[@]}"; do
   [ -n "${max_len[$t]:-}" ] || { echo "unknown target: $t" >&2; exit 2; }
-  mkdir -p "$dir/corpus/$t" "$dir/findings/$t"
-  inputs=("$dir/corpus/$t" "$dir/seeds/$t")
-  [ -d "fuzz/regressions/$t" ] && inputs+=("fuzz/regressions/$t")
-  fork=()
-  [ "$workers" -gt 1 ] && fork=(-fork="$workers")
+  rm -rf "$dir/logs/$t"
+  mkdir -p "$dir/corpus/$t" "$dir/findings/$t" "$dir/logs/$t"
+  inputs=("$root/$dir/corpus/$t" "$root/$dir/seeds/$t")
+  [ -d "fuzz/regressions/$t" ] && inputs+=("$root/fuzz/regressions/$t")
+  w=FUZZ_WORKERS_$t
+  w=${!w:-$workers}
   (
+    # Each process writes fuzz-<n>.log in the current folder; they share the first corpus folder.
+    cd "$dir/logs/$t"
     start=$(date +%s)
-    "$dir/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len="${max_len[$t]}" -print_final_stats=1 -artifact_prefix="$dir/findings/$t/" \
-      "${fork[@]}" "${inputs[@]}" >"$dir/logs/$t.log" 2>&1 || true
-    echo "$(($(date +%s) - start))" >"$dir/logs/$t.seconds"
+    "$root/$dir/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="${max_len[$t]}" -print_final_stats=1 -artifact_prefix="$root/$dir/findings/$t/" \
+      -jobs="$w" -workers="$w" "${inputs[@]}" >runner.log 2>&1 || true
+    echo "$(($(date +%s) - start))" >seconds
   ) &
 done
 wait
 
-printf '\n%-12s %8s %12s %9s %9s %9s %s\n' target seconds executions exec/s coverage features \
-  findings
+printf '\n%-12s %9s %8s %12s %9s %9s %9s %s\n' target processes seconds executions exec/s \
+  coverage features findings
 found=0
 for t in "${targets[@]}"; do
-  log=$dir/logs/$t.log
-  # The last status line: "#<executions> ... cov: <edges> ft: <features> ..." (also in fork mode).
-  status=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
-  execs=$(sed -E 's/^#([0-9]+).*/\1/' <<<"$status")
-  cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$status")
-  ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$status")
-  took=$(cat "$dir/logs/$t.seconds")
-  findings=$(find "$dir/findings/$t" -type f \( -name 'crash-*' -o -name 'leak-*' \
-    -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  logs=$dir/logs/$t
+  # Per process the last status line, "#<executions> ... cov: <edges> ft: <features> ...":
+  # executions add up, coverage and features are those of the process that got furthest.
+  read -r execs cov ft < <(for log in "$logs"/fuzz-*.log; do grep -E '^#[0-9]+' "$log" | tail -n 1
+    done | sed -E 's/^#([0-9]+).* cov: ([0-9]+) ft: ([0-9]+).*/\1 \2 \3/' |
+    awk '{ n += $1; if ($2 > c) c = $2; if ($3 > f) f = $3 } END { print n + 0, c + 0, f + 0 }')
+  took=$(cat "$logs/seconds")
+  artifacts() {
+    find "$dir/findings/$t" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+      -o -name 'oom-*' \) "$@"
+  }
+  findings=$(artifacts | wc -l)
   # A sanitizer report whose input was not saved still counts.
-  if [ "$findings" -eq 0 ] && grep -qE '^==[0-9]+==ERROR|^SUMMARY: ' "$log"; then findings=1; fi
+  if [ "$findings" -eq 0 ] && cat "$logs"/*.log | grep -qE '^==[0-9]+==ERROR|^SUMMARY: '; then
+    findings=1
+  fi
   found=$((found + findings))
-  printf '%-12s %8s %12s %9s %9s %9s %s\n' "$t" "$took" "${execs:-0}" \
-    "$(( ${execs:-0} / (took > 0 ? took : 1) ))" "${cov:-?}" "${ft:-?}" "$findings"
-  find "$dir/findings/$t" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
-    -o -name 'oom-*' \) -printf '    %p\n'
+  printf '%-12s %9s %8s %12s %9s %9s %9s %s\n' "$t" "$(ls "$logs"/fuzz-*.log | wc -l)" "$took" \
+    "$execs" \
+    "$((execs / (took > 0 ? took : 1)))" "$cov" "$ft" "$findings"
+  artifacts -printf '    %p\n'
 done
 [ "$found" -eq 0 ]
