@@ -1,5 +1,6 @@
 // Speed of exporting images. A 200-image unit exported by ImageExport into a temporary folder,
-// beside writing the very same bytes to the same names with plain open/write/close. And
+// beside writing the very same bytes to the same names with plain open/write/close, and with
+// plain writes through a temporary file renamed over the target, as a safe save writes. And
 // `fsutool export --all` of a realistic archive (100 units of 8 azimuths x 8 frames + 8 standing,
 // sprites of about 64 x 64, made by the FSU writer): units/s and bytes written/s, beside the
 // same export in process and the decode alone of the same archive.
@@ -109,35 +110,73 @@ OneUnit& one_unit() {
     return f;
 }
 
+// Arg 0: every file replaces one of the same name (a repeated export); arg 1: into an empty
+// folder (the files are removed between iterations, outside the timing).
+void prepare(benchmark::State& state, const OneUnit& f) {
+    if (state.range(0) == 0) return;
+    state.PauseTiming();
+    for (const std::string& p : f.paths)
+        ::unlink(p.c_str());
+    state.ResumeTiming();
+}
+
+void label(benchmark::State& state, const OneUnit& f) {
+    state.SetLabel(state.range(0) == 0 ? "replace" : "fresh");
+    state.SetItemsProcessed(state.iterations() * int64_t(f.paths.size()));
+    int64_t bytes = 0;
+    for (const Bytes& b : f.contents)
+        bytes += int64_t(b.size());
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 void BM_export_unit(benchmark::State& state) {
     OneUnit& f = one_unit();
     if (f.fsu->image_count != 200) state.SkipWithError("fixture has no 200 images");
     for (auto _ : state) {
+        prepare(state, f);
         ImageExport exporter(*f.fsu, f.pal, {});
         if (exporter.write(f.paths) != -1) state.SkipWithError("render refused");
     }
-    state.SetItemsProcessed(state.iterations() * 200);
-    state.SetBytesProcessed(state.iterations() * folder_bytes(f.out));
-    state.counters["files"] = 200;
+    label(state, f);
 }
-BENCHMARK(BM_export_unit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_export_unit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+bool write_all(int fd, const Bytes& bytes) {
+    return fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+}
 
 // The floor: the same bytes into the same files, each opened, truncated, written and closed.
 void BM_plain_writes(benchmark::State& state) {
     OneUnit& f = one_unit();
     for (auto _ : state) {
+        prepare(state, f);
         for (size_t i = 0; i < f.paths.size(); ++i) {
             const int fd = ::open(f.paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (fd < 0 || ::write(fd, f.contents[i].data(), f.contents[i].size()) !=
-                              ssize_t(f.contents[i].size()))
-                state.SkipWithError("plain write failed");
+            if (!write_all(fd, f.contents[i])) state.SkipWithError("plain write failed");
             ::close(fd);
         }
     }
-    state.SetItemsProcessed(state.iterations() * 200);
-    state.SetBytesProcessed(state.iterations() * folder_bytes(f.out));
+    label(state, f);
 }
-BENCHMARK(BM_plain_writes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_plain_writes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Plain writes the way a save that never destroys a file must write: a new temporary file
+// beside the target, renamed over it.
+void BM_plain_writes_renamed(benchmark::State& state) {
+    OneUnit& f = one_unit();
+    for (auto _ : state) {
+        prepare(state, f);
+        for (size_t i = 0; i < f.paths.size(); ++i) {
+            const std::string temporary = f.paths[i] + ".~tmp";
+            const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (!write_all(fd, f.contents[i]) || ::close(fd) != 0 ||
+                ::rename(temporary.c_str(), f.paths[i].c_str()) != 0)
+                state.SkipWithError("renamed write failed");
+        }
+    }
+    label(state, f);
+}
+BENCHMARK(BM_plain_writes_renamed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The realistic archive, its COMMON.FS and an output folder.
 struct Realistic {
@@ -191,10 +230,13 @@ void BM_fsutool_export_all(benchmark::State& state) {
         state.SkipWithError("fsutool not built");
         return;
     }
-    const std::vector<std::string> words = {tool,       "export",       f.archive_path,
-                                            "--common", f.common_path,  "--all",
-                                            "--out",    f.out.string(), "--force"};
+    const std::vector<std::string> words = {tool,       "export",      f.archive_path,
+                                            "--common", f.common_path, "--all",
+                                            "--out",    f.out.string()};
     for (auto _ : state) {
+        state.PauseTiming(); // into a new folder each time, as a first export goes
+        fs::remove_all(f.out);
+        state.ResumeTiming();
         if (run_quietly(words) != 0) {
             state.SkipWithError("fsutool failed");
             break;
@@ -211,13 +253,15 @@ void BM_export_all_in_process(benchmark::State& state) {
     const UnitsPal pal = palette();
     const fs::path out = f.dir / "inproc";
     std::vector<std::string> folders;
-    for (int u = 0; u < units; ++u) {
+    for (int u = 0; u < units; ++u)
         folders.push_back((out / std::to_string(u)).string());
-        fs::create_directories(folders.back());
-    }
     for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        state.ResumeTiming();
         for (int u = 0; u < units; ++u) {
             f.fsu->load_item(u);
+            fs::create_directories(folders[size_t(u)]);
             ImageExport(*f.fsu, pal, {})
                 .write(export_paths(*f.fsu, default_export_path(folders[size_t(u)], *f.fsu)));
         }
