@@ -75,7 +75,8 @@ std::vector<std::string> existing_paths(const std::vector<std::string>& paths) {
 
 std::string export_failed_message(const FSUimage& image) {
     char text[64];
-    std::snprintf(text, sizeof text, "Exporting failed at image \"%s\"!\n", image.name);
+    // At most the 3 name bytes, even in a record without its zero.
+    std::snprintf(text, sizeof text, "Exporting failed at image \"%.3s\"!\n", image.name);
     return text;
 }
 

@@ -198,6 +198,7 @@ TEST(ImageExportPaths, ExistingPathsFindsAnythingInTheWay) {
 TEST(ImageExportPaths, FailedMessageTakesTheNameAsText) {
     EXPECT_EQ(export_failed_message(named("A01")), "Exporting failed at image \"A01\"!\n");
     EXPECT_EQ(export_failed_message(named("%s%")), "Exporting failed at image \"%s%\"!\n");
+    EXPECT_EQ(export_failed_message(named("ABCD")), "Exporting failed at image \"ABC\"!\n");
 }
 
 struct Settings {
