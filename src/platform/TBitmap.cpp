@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -31,15 +32,27 @@ void put32(uint8_t*& at, uint32_t v) {
     throw Exception("Cannot create file \"" + path + "\". " + std::strerror(error));
 }
 
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t done = ::write(fd, data, size);
+// Writes both parts with as few calls as the system allows: one, for a BMP of any usual size.
+bool write_all(int fd, const uint8_t* head, size_t head_size, const uint8_t* body,
+               size_t body_size) {
+    iovec parts[2] = {{const_cast<uint8_t*>(head), head_size},
+                      {const_cast<uint8_t*>(body), body_size}};
+    int first = 0;
+    while (first < 2) {
+        const ssize_t done = ::writev(fd, parts + first, 2 - first);
         if (done < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        data += done;
-        size -= size_t(done);
+        size_t left = size_t(done);
+        while (first < 2 && left >= parts[first].iov_len) {
+            left -= parts[first].iov_len;
+            ++first;
+        }
+        if (first < 2) {
+            parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
     }
     return true;
 }
@@ -155,18 +168,26 @@ void TBitmap::SaveToFile(const std::string& path) const {
         *at++ = 0;
     }
 
+    // A new file is written in place: created exclusively, and removed again if the write
+    // fails. An existing file is replaced through a temporary file renamed over it, so a failed
+    // save never destroys it.
     std::string temporary;
-    const int fd = create_temporary(path, temporary);
-    if (fd < 0) cannot_create(path, errno);
-    bool written = write_all(fd, head.data(), head.size()) &&
-                   write_all(fd, pixels_, image_size); // already bottom-up and padded
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool in_place = fd >= 0;
+    if (!in_place) {
+        if (errno != EEXIST) cannot_create(path, errno);
+        fd = create_temporary(path, temporary);
+        if (fd < 0) cannot_create(path, errno);
+    }
+    const std::string& written_to = in_place ? path : temporary;
+    bool written = write_all(fd, head.data(), head.size(), pixels_, image_size);
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;
         error = errno;
     }
-    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return;
+    if (written && (in_place || ::rename(temporary.c_str(), path.c_str()) == 0)) return;
     if (written) error = errno;
-    ::unlink(temporary.c_str());
+    ::unlink(written_to.c_str());
     cannot_create(path, error);
 }

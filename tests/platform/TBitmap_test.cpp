@@ -286,21 +286,14 @@ TEST_F(BmpSave, AFileThatCannotBeCreatedRaisesWithItsName) {
     EXPECT_EQ(names_in_dir(), std::vector<std::string>{"A02.bmp"});
 }
 
-TEST_F(BmpSave, AFullDiskKeepsTheOldFileWhole) {
-    const fs::path path = dir / "A01.bmp";
-    const std::string old(3000, 'o');
-    std::ofstream(path) << old;
-    TBitmap bitmap;
-    bitmap.SetWidth(64);
-    bitmap.SetHeight(64);
-
-    // A file size limit stands in for a full disk: writes past 2000 bytes fail.
+// Saves `bitmap` to `path` while writes past 2000 bytes fail, as on a full disk; true if it raised.
+bool save_on_full_disk(const TBitmap& bitmap, const fs::path& path) {
     struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
     small.rlim_cur = 2000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    setrlimit(RLIMIT_FSIZE, &small);
     bool raised = false;
     try {
         bitmap.SaveToFile(path.string());
@@ -309,9 +302,23 @@ TEST_F(BmpSave, AFullDiskKeepsTheOldFileWhole) {
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
+    return raised;
+}
 
-    EXPECT_TRUE(raised);
+TEST_F(BmpSave, AFullDiskKeepsTheOldFileWholeAndLeavesNoNewOne) {
+    const fs::path path = dir / "A01.bmp";
+    const std::string old(3000, 'o');
+    std::ofstream(path) << old;
+    TBitmap bitmap;
+    bitmap.SetWidth(64);
+    bitmap.SetHeight(64);
+
+    EXPECT_TRUE(save_on_full_disk(bitmap, path));
     const std::vector<uint8_t> kept = read_bytes(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
+    EXPECT_EQ(names_in_dir(), std::vector<std::string>{"A01.bmp"});
+
+    // A file that did not exist is written in place; a failed write removes it again.
+    EXPECT_TRUE(save_on_full_disk(bitmap, dir / "A02.bmp"));
     EXPECT_EQ(names_in_dir(), std::vector<std::string>{"A01.bmp"});
 }
