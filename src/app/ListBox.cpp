@@ -1,6 +1,8 @@
-// ListBox: lines of a fixed height; an update holds the repaint until it ends.
+// ListBox: lines of a fixed height; an update holds the repaint until it ends; a change of the
+// current line while the list handles a mouse or key event is the person's selection.
 #include "ListBox.h"
 
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -23,6 +25,40 @@ ListBox::ListBox(QWidget* parent, int item_height) : QListWidget(parent) {
     setItemDelegate(new FixedHeight(this, item_height));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int) { row_changed(); });
+}
+
+template <class Handle> void ListBox::by_person(Handle&& handle) {
+    const QScopedValueRollback<bool> during(by_person_, true);
+    handle();
+}
+
+void ListBox::row_changed() {
+    if (!by_person_ || !on_click) return;
+    // What the owner does in turn (clearing the list after a failed load, say) is not the
+    // person's selection.
+    const QScopedValueRollback<bool> owner(by_person_, false);
+    on_click();
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event) {
+    by_person([&] { QListWidget::mousePressEvent(event); });
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event) {
+    by_person([&] { QListWidget::mouseMoveEvent(event); });
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event) {
+    by_person([&] { QListWidget::mouseReleaseEvent(event); });
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    by_person([&] { QListWidget::mouseDoubleClickEvent(event); });
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+    by_person([&] { QListWidget::keyPressEvent(event); });
 }
 
 void ListBox::Clear() {

@@ -13,6 +13,7 @@
 #include "PictureBox.h"
 #include "StatusBar.h"
 #include "TIniFile.h"
+#include "Text.h"
 #include "Ui.h"
 #include "UnitsPal.h"
 
@@ -26,7 +27,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSignalBlocker>
 #include <QSlider>
 
 #include <algorithm>
@@ -82,6 +82,12 @@ QSlider* track_bar(QWidget* parent, int max, int position) {
     bar->setSingleStep(1);
     bar->setPageStep(2);
     return bar;
+}
+
+// A bar's range from 0 to `max`, 0 to 0 for a count of none. A position beyond the new range is
+// pulled back, which raises the bar's change event at once.
+void set_max(QSlider* bar, int32_t max) {
+    bar->setRange(0, std::max(max, 0));
 }
 
 } // namespace
@@ -226,7 +232,7 @@ void TMForm::build_controls() {
     SB->add_panel(55, Qt::AlignHCenter);
     anchors_->place(SB, QRect(0, 535, 492, 19), akLeft | akRight | akBottom);
 
-    connect(LBfsu, &QListWidget::currentRowChanged, this, &TMForm::LBfsuClick);
+    LBfsu->on_click = [this] { LBfsuClick(); };
     connect(CBgrp, &QComboBox::activated, this, &TMForm::CBgrpChange);
     connect(CBgrp->lineEdit(), &QLineEdit::textEdited, this, &TMForm::CBgrpChange);
     connect(TBlev1, &QSlider::valueChanged, this, &TMForm::TBlev1Change);
@@ -415,10 +421,8 @@ void TMForm::MMopenClick() {
     }
     fsu->fill_list(LBfsu);
     SB->set_text(0, QString::number(fsu->item_count) + QStringLiteral(" items"));
-    if (LBfsu->count() > 0) {
-        const QSignalBlocker quiet(LBfsu); // selecting from code raises no click
-        LBfsu->setCurrentRow(0);
-    }
+    // Selecting from code raises no click, so the selection is run here.
+    if (LBfsu->count() > 0) LBfsu->setCurrentRow(0);
     LBfsuClick();
     finish();
 }
@@ -443,11 +447,59 @@ void TMForm::MMaboutClick() {
 }
 
 void TMForm::LBfsuClick() {
-    if (!fsu || LBfsu->currentRow() < 0) return;
+    const int index = LBfsu->currentRow();
+    if (!fsu || index < 0) return;
+    SB->set_text(1, QStringLiteral("#") + QString::number(index + 1));
+    if (fsu->load_item(index) != 0) {
+        error_box(QStringLiteral("Loading unit failed!"));
+        delete fsu;
+        fsu = nullptr;
+        LBfsu->Items()->Clear();
+        return;
+    }
+    SB->set_text(3, QString::number(fsu->image_count) + QStringLiteral(" images"));
+    if (fsu->has_stand) {
+        LblLev2->setText(QStringLiteral("Frame:"));
+        if (fsu->frame_count == 0 && fsu->azimuth_count == 0) {
+            CBgrp->setCurrentIndex(1);
+            CBgrp->setEnabled(false);
+        } else {
+            CBgrp->setEnabled(true);
+            CBgrp->setCurrentIndex(0);
+        }
+        CBgrpChange();
+    } else {
+        CBgrp->setEnabled(false);
+        set_max(TBlev1, fsu->azimuth_count - 1);
+        if (fsu->frame_count != 0) {
+            LblLev2->setText(QStringLiteral("Frame:"));
+            set_max(TBlev2, fsu->frame_count - 1);
+        } else {
+            LblLev2->setText(QStringLiteral("Slope:"));
+            set_max(TBlev2, fsu->slope_count - 1);
+        }
+        TBlev1->setValue(0);
+        TBlev2->setValue(0);
+    }
+    TBlev2Change();
+}
+
+int TMForm::group_selection() const {
+    return CBgrp->findText(CBgrp->currentText(), Qt::MatchFixedString);
 }
 
 void TMForm::CBgrpChange() {
     if (!fsu || !fsu->has_stand) return;
+    if (group_selection() == 0) {
+        set_max(TBlev1, fsu->azimuth_count - 1);
+        set_max(TBlev2, fsu->frame_count - 1);
+    } else {
+        set_max(TBlev1, fsu->stand_count - 1);
+        set_max(TBlev2, 0);
+    }
+    TBlev1->setValue(0);
+    TBlev2->setValue(0);
+    TBlev2Change();
 }
 
 void TMForm::TBlev1Change() {
@@ -456,6 +508,19 @@ void TMForm::TBlev1Change() {
 
 void TMForm::TBlev2Change() {
     if (!fsu || fsu->image_count == 0) return;
+    // In 64 bits: a bar left with a wide range by an event inside a handler may point far
+    // beyond the item, and such an index must be refused, not wrap into it.
+    const int64_t lev1 = TBlev1->value();
+    const int64_t lev2 = TBlev2->value();
+    const int64_t wide = fsu->has_stand && group_selection() != 0
+                             ? fsu->stand_first + lev2 * fsu->stand_count + lev1
+                             : lev2 * fsu->azimuth_count + lev1;
+    const int32_t index = wide >= 0 && wide < fsu->image_count ? int32_t(wide) : -1;
+    const FSUimage* image = nullptr;
+    if (fsu->get_image(index, &image) == 0)
+        SB->set_text(4, QString::fromStdWString(widen(image->name)));
+    fsu->render_to_image(index, img, CBzoom->isChecked() ? 1 : 0, background, shadow);
+    img->Repaint();
 }
 
 void TMForm::TBgmaChange() {
@@ -464,6 +529,7 @@ void TMForm::TBgmaChange() {
     LblGma->setText(gamma_label(gamma));
     pal->set_gamma(gamma);
     pal->apply(&img->Bitmap());
+    img->Repaint(); // the new colours show even with no item to draw
     TBlev2Change();
 }
 

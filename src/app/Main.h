@@ -127,6 +127,9 @@ private:
     void build_controls();
     void build_menu();
     void error_box(const QString& text);
+    // CBgrp's selection: the item its field names (0 "Unit in movement", 1 "Unit stands"),
+    // -1 for a typed text that names neither.
+    int group_selection() const;
     // Closes the window at a stop of start-up.
     void stop();
 

@@ -1,13 +1,24 @@
-// PictureBox: copies the bitmap's rows into a QImage of Format_Indexed8 and draws it, pixel for
-// pixel, never smoothed.
+// PictureBox: the bitmap is turned into a true-colour image once per change (a colour look-up
+// per pixel), so that painting is a plain copy, even during a drag of a bar; the image is drawn
+// pixel for pixel, never smoothed, and the control paints all of its area itself.
 #include "PictureBox.h"
 
-#include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
+#include <array>
 #include <cstring>
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    // Every pixel is painted here, so nothing is drawn below the picture first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::Repaint() {
+    stale_ = true;
+    update();
+}
 
 QImage PictureBox::picture() const {
     if (!HasBitmap()) return {};
@@ -25,10 +36,49 @@ QImage PictureBox::picture() const {
     return image;
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
-    const QImage image = picture();
-    if (image.isNull()) return;
+const QImage& PictureBox::shown() {
+    if (stale_) convert();
+    return shown_;
+}
+
+void PictureBox::convert() {
+    stale_ = false;
+    const TBitmap* bitmap = HasBitmap() ? &Bitmap() : nullptr;
+    if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0) {
+        shown_ = QImage();
+        return;
+    }
+    const int width = bitmap->Width();
+    const int height = bitmap->Height();
+    if (shown_.size() != QSize(width, height) || shown_.format() != QImage::Format_RGB32)
+        shown_ = QImage(width, height, QImage::Format_RGB32);
+    if (shown_.isNull()) return; // no memory: nothing is painted
+    std::array<QRgb, 256> colors;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const PALETTEENTRY& entry = bitmap->ColorTable()[i];
+        colors[i] = qRgb(entry.red, entry.green, entry.blue);
+    }
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* in = bitmap->ScanLine(row);
+        auto* out = reinterpret_cast<QRgb*>(shown_.scanLine(row));
+        for (int x = 0; x < width; ++x)
+            out[x] = colors[in[x]];
+    }
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // On a screen of more than one device pixel per pixel each bitmap pixel becomes a block of
+    // device pixels of its own colour.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QPoint(0, 0), image);
+    const QImage& image = shown();
+    QRegion rest = event->region();
+    if (!image.isNull()) {
+        painter.drawImage(QPoint(0, 0), image);
+        rest -= QRect(QPoint(0, 0), image.size());
+    }
+    // Beside and below a bitmap smaller than the control (none yet, or the control has grown
+    // since the last redraw) lies the window's background.
+    for (const QRect& r : rest)
+        painter.fillRect(r, palette().window());
 }
