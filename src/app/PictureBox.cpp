@@ -1,12 +1,14 @@
 // PictureBox: the bitmap is turned into a true-colour image once per change (a colour look-up
-// per pixel), so that painting is a plain copy, even during a drag of a bar; the image is drawn
-// pixel for pixel, never smoothed, and the control paints all of its area itself.
+// per pixel, a fill for a row of one index), so that painting is a plain copy, even during a drag
+// of a bar; the image is drawn pixel for pixel, never smoothed, and the control paints all of its
+// area itself.
 #include "PictureBox.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -61,6 +63,12 @@ void PictureBox::convert() {
     for (int row = 0; row < height; ++row) {
         const uint8_t* in = bitmap->ScanLine(row);
         auto* out = reinterpret_cast<QRgb*>(shown_.scanLine(row));
+        // Most rows of a unit's picture are background only; finding that out and filling the
+        // row costs a fraction of a look-up per pixel.
+        if (std::memcmp(in, in + 1, size_t(width - 1)) == 0) {
+            std::fill_n(out, width, colors[in[0]]);
+            continue;
+        }
         for (int x = 0; x < width; ++x)
             out[x] = colors[in[x]];
     }

@@ -26,9 +26,11 @@ public:
         bitmap.SetPalette(std::move(palette));
         bitmap.SetWidth(23); // odd: the rows are padded inside the bitmap
         bitmap.SetHeight(11);
+        // Rows 0 and 6 hold one index each, as rows of background do.
         for (int y = 0; y < 11; ++y)
             for (int x = 0; x < 23; ++x)
-                bitmap.ScanLine(y)[x] = uint8_t((x * 37 + y * 11) % 256);
+                bitmap.ScanLine(y)[x] =
+                    y % 6 == 0 ? uint8_t(y + 1) : uint8_t((x * 37 + y * 11) % 256);
         box->Repaint();
     }
 
