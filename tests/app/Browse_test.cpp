@@ -253,6 +253,11 @@ TEST_F(BrowseTest, ATypedGroupNamesItsItemAndAnyOtherTextTheStandingGroup) {
         SCOPED_TRACE(t.text);
         expect_image(t.first_image);
     }
+    // Selecting the item again puts the field back on "Unit in movement".
+    select(hawk);
+    select(tank);
+    EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit in movement"));
+    expect_image(0);
 }
 
 TEST_F(BrowseTest, TheComboFollowsTheItemAndIsLeftAloneByItemsWithoutAStandingGroup) {
