@@ -1,4 +1,5 @@
-// TMForm: the main window's layout, start-up, close and menu commands.
+// TMForm: the main window's layout, start-up, close, menu commands and browsing: item
+// selection, the group and bar roles per item, and the one redraw every change ends in.
 #include "Main.h"
 
 #include "About.h"
@@ -508,8 +509,8 @@ void TMForm::TBlev1Change() {
 
 void TMForm::TBlev2Change() {
     if (!fsu || fsu->image_count == 0) return;
-    // In 64 bits: a bar left with a wide range by an event inside a handler may point far
-    // beyond the item, and such an index must be refused, not wrap into it.
+    // Worked out in 64 bits, so that no positions and counts can wrap into the item; an index
+    // outside it is refused below, as get_image and the renderer refuse it.
     const int64_t lev1 = TBlev1->value();
     const int64_t lev2 = TBlev2->value();
     const int64_t wide = fsu->has_stand && group_selection() != 0
