@@ -29,15 +29,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
   -DFSU_FUZZ=ON -DFSU_BUILD_APP=OFF -DFSU_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_targets -j "$(nproc)"
 
-dir=$build/fuzz
 root=$PWD
+dir=$(cd "$build" && pwd)/fuzz
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 echo "Fuzzing ${targets[*]} for ${seconds} s each"
 for t in "${targets[@]}"; do
   [ -n "${max_len[$t]:-}" ] || { echo "unknown target: $t" >&2; exit 2; }
   rm -rf "$dir/logs/$t"
   mkdir -p "$dir/corpus/$t" "$dir/findings/$t" "$dir/logs/$t"
-  inputs=("$root/$dir/corpus/$t" "$root/$dir/seeds/$t")
+  touch "$dir/logs/$t/started" # findings of earlier runs stay, but are not counted again
+  inputs=("$dir/corpus/$t" "$dir/seeds/$t")
   [ -d "fuzz/regressions/$t" ] && inputs+=("$root/fuzz/regressions/$t")
   w=FUZZ_WORKERS_$t
   w=${!w:-$workers}
@@ -45,8 +46,8 @@ for t in "${targets[@]}"; do
     # Each process writes fuzz-<n>.log in the current folder; they share the first corpus folder.
     cd "$dir/logs/$t"
     start=$(date +%s)
-    "$root/$dir/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len="${max_len[$t]}" -print_final_stats=1 -artifact_prefix="$root/$dir/findings/$t/" \
+    "$dir/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="${max_len[$t]}" -print_final_stats=1 -artifact_prefix="$dir/findings/$t/" \
       -jobs="$w" -workers="$w" "${inputs[@]}" >runner.log 2>&1 || true
     echo "$(($(date +%s) - start))" >seconds
   ) &
@@ -65,8 +66,8 @@ for t in "${targets[@]}"; do
     awk '{ n += $1; if ($2 > c) c = $2; if ($3 > f) f = $3 } END { print n + 0, c + 0, f + 0 }')
   took=$(cat "$logs/seconds")
   artifacts() {
-    find "$dir/findings/$t" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
-      -o -name 'oom-*' \) "$@"
+    find "$dir/findings/$t" -type f -newer "$logs/started" \( -name 'crash-*' -o -name 'leak-*' \
+      -o -name 'timeout-*' -o -name 'oom-*' \) "$@"
   }
   findings=$(artifacts | wc -l)
   # A sanitizer report whose input was not saved still counts.
