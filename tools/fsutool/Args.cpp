@@ -46,20 +46,20 @@ Args parse_args(const std::string& command, const std::vector<std::string>& word
         }
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const OptionSpec* spec = find_option(options, name);
-        if (spec == nullptr) usage_error("unknown option " + name + hint);
-        if (spec->kind == OptionSpec::flag) {
+        const OptionSpec* option = find_option(options, name);
+        if (option == nullptr) usage_error("unknown option " + name + hint);
+        if (option->kind == OptionSpec::flag) {
             if (equals != std::string::npos) usage_error(name + " takes no value" + hint);
             args.flags.insert(name);
             continue;
         }
         std::vector<std::string>& values = args.values[name];
-        if (spec->kind == OptionSpec::value && !values.empty())
+        if (option->kind == OptionSpec::value && !values.empty())
             usage_error(name + " is given twice" + hint);
         const size_t before = values.size();
         if (equals != std::string::npos) {
             values.push_back(word.substr(equals + 1));
-        } else if (spec->kind == OptionSpec::value) {
+        } else if (option->kind == OptionSpec::value) {
             if (i + 1 < words.size() && !is_long_option(words[i + 1])) values.push_back(words[++i]);
         } else {
             while (i + 1 < words.size() && !is_long_option(words[i + 1]))
