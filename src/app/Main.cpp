@@ -1,14 +1,17 @@
 // TMForm: the main window's layout, start-up, close, menu commands and browsing: item
-// selection, the group and bar roles per item, and the one redraw every change ends in.
+// selection, the group and bar roles per item, and the one redraw every change ends in; the
+// export of every image of the item as BMP files.
 #include "Main.h"
 
 #include "About.h"
 #include "Anchors.h"
+#include "Application.h"
 #include "Exception.h"
 #include "FSUarchive.h"
 #include "FSarchive.h"
 #include "GroupBox.h"
 #include "Icons.h"
+#include "ImageExport.h"
 #include "ListBox.h"
 #include "Look.h"
 #include "PictureBox.h"
@@ -35,6 +38,7 @@
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
+#include <vector>
 
 TMForm* MForm = nullptr;
 
@@ -429,7 +433,61 @@ void TMForm::MMopenClick() {
 }
 
 void TMForm::MMexpClick() {
-    if (!fsu || fsu->image_count == 0) return;
+    if (!fsu || fsu->image_count == 0 || !pal) return;
+    const int32_t count = fsu->image_count;
+    int32_t written = 0;
+    try {
+        // One bitmap for every image, 8-bit with the palette through the gamma of this moment.
+        // It is released when this block is left, also by a save that raises.
+        ImageExport exporter(*fsu, *pal, {CBzoom->isChecked() ? 1 : 0, background, shadow});
+        bool dialog_shown = false;
+        bool overwrite_settled = false;
+        std::vector<std::string> paths;
+        for (int32_t i = 0; i < count; ++i) {
+            SB->set_text(2, QStringLiteral(" Exporting image #") + QString::number(i + 1));
+            SB->repaint(); // the message loop does not run until the export is over
+            const FSUimage* image = nullptr;
+            if (fsu->get_image(i, &image) != 0 || exporter.render(i) != 0) {
+                const FSUimage unnamed{};
+                error_box(QString::fromStdWString(
+                    widen(export_failed_message(image ? *image : unnamed))));
+                break;
+            }
+            if (!dialog_shown) {
+                SD1.file_name = from_utf8(default_export_path(SD1.initial_dir.toStdString(), *fsu));
+                if (!SD1.execute(ui_, this)) break;
+                dialog_shown = true;
+                // The name chosen for the first image, every other image under its own safe
+                // name beside it. All of them are checked before anything is written, so that
+                // no file is replaced without the question.
+                paths = export_paths(*fsu, SD1.file_name.toStdString());
+                if (!overwrite_settled && !existing_paths(paths).empty() &&
+                    ui_.message_box(this,
+                                    QStringLiteral("Some files already exists in this folder!\n"
+                                                   "Do you want to overwrite them?"),
+                                    QStringLiteral("Warning ..."), MsgIcon::warning,
+                                    MsgButtons::yes_no) != MsgResult::yes)
+                    break;
+            } else {
+                SD1.file_name = from_utf8(paths.at(size_t(i)));
+            }
+            overwrite_settled = true;
+            SD1.initial_dir = from_utf8(folder_part(SD1.file_name.toStdString()));
+            exporter.bitmap().SaveToFile(SD1.file_name.toStdString());
+            written = i + 1;
+        }
+    } catch (...) {
+        // The bitmap is released by now; the failure goes to the application's report, whether
+        // the command came through the menu or was called directly.
+        TApplication* app = TApplication::instance();
+        if (!app) throw;
+        app->ShowCurrentException();
+        return;
+    }
+    if (written != count) return;
+    ui_.message_box(this, QStringLiteral("All images successfully exported!"),
+                    QStringLiteral("Info ..."), MsgIcon::information, MsgButtons::ok);
+    SB->set_text(2, QStringLiteral(" Export done!"));
 }
 
 void TMForm::MMexitClick() {
