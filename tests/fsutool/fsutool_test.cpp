@@ -75,6 +75,7 @@ struct Files {
                                             {"OTHER.DAT", {1, 2, 3}}}));
         put("short.fsu", {1, 0, 0, 0});
         put("count.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a"}, 1)}, 1000}));
+        put("one.fsu", FSUwriter::archive_bytes({0, {item("SOLO_", {"A0a", "A1a"}, 1)}}));
         FSUwriter::Item bad = item("BAD__", {"A0a"}, 2);
         bad.images[0].offset = 0xFFFFFF00u;
         put("bad.fsu", FSUwriter::archive_bytes({0, {item("GOOD_", {"A0a"}, 1), bad}}));
@@ -287,6 +288,13 @@ TEST(FsutoolExportLayout, AllItemsInIndexNameFolders) {
               (std::set<std::string>{"A0a.bmp", "A1a.bmp", "A2a.bmp"}));
     EXPECT_EQ(names_in(out.path / "5-A_B__"), (std::set<std::string>{"___.bmp", "a_b.bmp"}));
     EXPECT_NE(slurp(out / "1-TANK/A0a.bmp"), slurp(out / "3-TANK/A0a.bmp"));
+
+    // --all keeps the folder layout also for an archive of one item.
+    OutDir one;
+    ASSERT_EQ(
+        run({"export", "{dir}/one.fsu", "--common", "{C}", "--all", "--out", one.str()}).status, 0);
+    EXPECT_EQ(names_in(one.path), (std::set<std::string>{"1-SOLO"}));
+    EXPECT_EQ(names_in(one.path / "1-SOLO"), (std::set<std::string>{"A0a.bmp", "A1a.bmp"}));
 }
 
 TEST(FsutoolExportLayout, SeveralItemsEachInItsFolderOneItemInTheFolderItself) {

@@ -43,16 +43,17 @@ struct Target {
     std::string folder; // ends with '/'
 };
 
-// One item goes straight into DIR; several each into DIR/INDEX-NAME, the index counted from 1
-// and padded to the width of the largest, so the folders sort in the archive's order.
+// One chosen item goes straight into DIR; with --all (even of one item) or several items each
+// goes into DIR/INDEX-NAME, the index counted from 1 and padded to the width of the largest, so
+// the folders sort in the archive's order.
 std::vector<Target> targets(const Archive& archive, const std::vector<int32_t>& items,
-                            const std::string& out) {
+                            const std::string& out, bool subfolders) {
     std::string dir = out;
     if (dir.back() != '/') dir += '/';
     std::vector<Target> list;
     const size_t width = std::to_string(archive.count()).size();
     for (int32_t index : items) {
-        if (items.size() == 1) {
+        if (!subfolders) {
             list.push_back({index, dir});
             continue;
         }
@@ -127,7 +128,8 @@ int run_export(const std::vector<std::string>& words) {
         }
     }
     const std::unique_ptr<UnitsPal> pal = load_palette(args.value("--common"), position);
-    const std::vector<Target> list = targets(archive, items, args.value("--out"));
+    const std::vector<Target> list =
+        targets(archive, items, args.value("--out"), args.has("--all") || items.size() > 1);
 
     if (!args.has("--force")) {
         const std::vector<std::string> found = existing_targets(archive, list);
