@@ -65,9 +65,10 @@ public:
     bool PaletteModified() const { return palette_modified_; }
     void SetPaletteModified(bool on) { palette_modified_ = on; }
 
-    // Writes an 8-bit indexed BMP file: headers, the colour table, the rows bottom-up. The file is
-    // written beside the target under a temporary name and renamed over it, so a failed save
-    // leaves an existing file as it was. Raises Exception naming the file when it fails.
+    // Writes an 8-bit indexed BMP file: headers, the colour table, the rows bottom-up. A new file
+    // is written in place and removed again if the write fails; an existing one is replaced by a
+    // temporary file beside it renamed over it, so a failed save leaves it as it was. Raises
+    // Exception naming the file when it fails.
     // The path is UTF-8 (narrow) or wide.
     void SaveToFile(const std::string& path) const;
     void SaveToFile(const std::wstring& path) const;
