@@ -1,6 +1,7 @@
 // The renderer: sizing, placement modulo 256, pixel substitution, zoom, clipping and refusals,
 // on items whose decoded fields are filled by hand, and against a plain reference drawing.
 #include "ByteWriter.h"
+#include "Exception.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "Heap.h"
@@ -180,6 +181,23 @@ TEST(Render, AnEmptyBoundingBoxGivesAnEmptyDimension) {
             EXPECT_EQ(bitmap.Height(), std::max(0, (item.y_max - item.y_min) * (zoom + 1)));
             EXPECT_EQ(grid_of(bitmap), reference(item, 0, 0, 0, zoom, bg, sh));
         }
+    }
+}
+
+TEST(Render, ABoxTooLargeForABitmapRaisesTheBitmapsException) {
+    // Boxes no decoded item reaches; the size that cannot be had must not wrap into a small one.
+    const struct {
+        int32_t x_min, x_max, y_min, y_max;
+        int zoom;
+    } cases[] = {{0, 40000, 0, 40000, 0},
+                 {0, 1 << 30, 0, 2, 1},
+                 {INT32_MIN, INT32_MAX, 0, 2, 0},
+                 {0, 2, INT32_MIN, INT32_MAX, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x_max) + " x " + std::to_string(c.y_max));
+        auto archive = loaded({c.x_min, c.x_max, c.y_min, c.y_max, {{c.y_min, {{0, {1}}}}}});
+        TBitmap bitmap;
+        EXPECT_THROW(archive->render(0, &bitmap, c.zoom, bg, sh), Exception);
     }
 }
 
