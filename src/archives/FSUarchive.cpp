@@ -4,6 +4,7 @@
 #include "FSUarchive.h"
 
 #include "Exception.h"
+#include "FileOpen.h"
 #include "FSUspans.h"
 #include "Heap.h"
 #include "LZWdct.h"
@@ -47,7 +48,7 @@ FSUarchive::FSUarchive(const wchar_t* path) {
         throw Exception(std::string(load_failed) + " File path not defined.");
     }
     const std::string name = narrow(path);
-    std::FILE* file = std::fopen(name.c_str(), "rb");
+    std::FILE* file = open_for_reading(name.c_str());
     if (file == nullptr) {
         release();
         throw Exception(file_message(name, "not found."));

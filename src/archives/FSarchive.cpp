@@ -3,6 +3,7 @@
 #include "FSarchive.h"
 
 #include "Exception.h"
+#include "FileOpen.h"
 #include "Heap.h"
 
 #include <cstdio>
@@ -60,7 +61,7 @@ int compare_names(const char* a, const char* b) {
 FSarchive::FSarchive(const char* path) {
     if (path == nullptr) give_up(*this, nullptr, kCantLoad + " File path not defined.");
 
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = open_for_reading(path);
     if (file == nullptr) give_up(*this, nullptr, kCantLoad + "\n File \"" + path + "\" not found.");
     const std::string damaged = kCantLoad + "\n File \"" + path + "\" is damaged.";
     const std::string no_memory = kCantLoad + " Memory allocation failed.";

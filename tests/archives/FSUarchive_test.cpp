@@ -100,6 +100,10 @@ TEST(FSUarchiveLoad, MissingPathsGiveTheirMessages) {
     const std::wstring missing = L"/nonexistent/caf\u00E9/UNITS.FSU";
     EXPECT_EQ(load_error(missing.c_str()),
               message("/nonexistent/caf\xC3\xA9/UNITS.FSU", "not found."));
+    // A folder opens on Linux but is no file to read: it is not found, and nothing stays open.
+    const size_t before = open_files();
+    EXPECT_EQ(load_error(L"/tmp"), message("/tmp", "not found."));
+    EXPECT_EQ(open_files(), before);
 }
 
 TEST(FSUarchiveLoad, AllocationFailureClosesTheFile) {

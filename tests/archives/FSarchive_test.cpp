@@ -195,6 +195,10 @@ TEST(FSarchive, RaisesPathAndOpeningMessages) {
     EXPECT_EQ(load_error("/nonexistent-fsarchive-dir/COMMON.FS"),
               "Can't load Quillmarsh FS archive!\n File \"/nonexistent-fsarchive-dir/COMMON.FS\" "
               "not found.");
+    // A folder opens on Linux but is no file to read: it is not found, and nothing stays open.
+    const size_t before = open_files();
+    EXPECT_EQ(load_error("/tmp"), "Can't load Quillmarsh FS archive!\n File \"/tmp\" not found.");
+    EXPECT_EQ(open_files(), before);
 }
 
 // Allocation 1 is the directory, 2 the data area.
