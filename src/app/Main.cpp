@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -238,6 +239,7 @@ void TMForm::build_controls() {
     anchors_->place(SB, QRect(0, 535, 492, 19), akLeft | akRight | akBottom);
 
     LBfsu->on_click = [this] { LBfsuClick(); };
+    CBgrp->installEventFilter(this);
     connect(CBgrp, &QComboBox::activated, this, &TMForm::CBgrpChange);
     connect(CBgrp->lineEdit(), &QLineEdit::textEdited, this, &TMForm::CBgrpChange);
     connect(TBlev1, &QSlider::valueChanged, this, &TMForm::TBlev1Change);
@@ -280,6 +282,21 @@ void TMForm::closeEvent(QCloseEvent* event) {
 void TMForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+}
+
+bool TMForm::eventFilter(QObject* watched, QEvent* event) {
+    // The menu's shortcuts come first, as they do in every other control: the group box's edit
+    // field would otherwise keep Ctrl+A (About) as "select all".
+    if (event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence keys(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* action : {MMopen, MMexp, MMexit, MMhelp, MMabout}) {
+            if (action->shortcut() == keys) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMForm::error_box(const QString& message) {

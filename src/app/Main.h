@@ -122,6 +122,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Lets the menu's shortcuts pass a control that would take their keys for itself.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_controls();

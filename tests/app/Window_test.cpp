@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 
 #include <ostream>
 #include <stdexcept>
@@ -257,6 +259,30 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
     EXPECT_EQ(f.MM->actions().size(), 2);
     EXPECT_EQ(f.File1->title().remove(QLatin1Char('&')), QStringLiteral("File"));
     EXPECT_EQ(f.Help1->title().remove(QLatin1Char('&')), QStringLiteral("Help"));
+}
+
+TEST_F(AppTest, TheMenusShortcutsReachTheirCommandsFromEveryControlThatTakesTheFocus) {
+    write_good_config();
+    form = std::make_unique<TMForm>(ui);
+    TMForm& f = *form;
+    f.show();
+    QApplication::processEvents(); // start-up
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    // The group box's edit field would take Ctrl+A as "select all".
+    for (QWidget* control : {static_cast<QWidget*>(f.LBfsu), static_cast<QWidget*>(f.CBgrp),
+                             static_cast<QWidget*>(f.TBgma), static_cast<QWidget*>(f.TBlev1),
+                             static_cast<QWidget*>(f.CBzoom)}) {
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        for (QAction* action : {f.MMopen, f.MMexp, f.MMhelp, f.MMabout}) {
+            QSignalSpy triggered(action, &QAction::triggered);
+            const QKeyCombination keys = action->shortcut()[0];
+            QTest::keyClick(control, keys.key(), keys.keyboardModifiers());
+            EXPECT_EQ(triggered.count(), 1)
+                << control->objectName().toStdString() << " " << action->text().toStdString();
+        }
+    }
 }
 
 TEST(FileDialogFilters, MatchWithoutRegardToCaseAndAllFilesMeansEveryName) {
