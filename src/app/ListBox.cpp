@@ -2,6 +2,7 @@
 // current line while the list handles a mouse or key event is the person's selection.
 #include "ListBox.h"
 
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
@@ -38,10 +39,12 @@ void ListBox::row_changed() {
     // What the owner does in turn (clearing the list after a failed load, say) is not the
     // person's selection.
     const QScopedValueRollback<bool> owner(by_person_, false);
+    changed_in_click_ = true;
     on_click();
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
+    changed_in_click_ = false;
     by_person([&] { QListWidget::mousePressEvent(event); });
 }
 
@@ -51,6 +54,12 @@ void ListBox::mouseMoveEvent(QMouseEvent* event) {
 
 void ListBox::mouseReleaseEvent(QMouseEvent* event) {
     by_person([&] { QListWidget::mouseReleaseEvent(event); });
+    // A click on the line that already was the selected one selects it again.
+    const QListWidgetItem* under = itemAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && !changed_in_click_ && under != nullptr &&
+        under == currentItem() && on_click)
+        on_click();
+    changed_in_click_ = false;
 }
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -16,8 +16,9 @@ public:
 
     TStrings* Items() override { return this; }
 
-    // Called when the person has made another line the selected one (click, drag, arrows,
-    // Page Up/Down, Home/End, typing a name's first letters).
+    // Called when the person selects a line: a click on any line, the selected one included (as
+    // a list box does), or another line made current by drag, arrows, Page Up/Down, Home/End or
+    // typing a name's first letters.
     std::function<void()> on_click;
 
 protected:
@@ -39,4 +40,5 @@ private:
     void row_changed();
 
     bool by_person_ = false;
+    bool changed_in_click_ = false; // the press or release of this click changed the line
 };

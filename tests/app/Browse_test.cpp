@@ -3,6 +3,7 @@
 // resize and gamma, and every failure with the state it leaves. What the picture shows is
 // compared with the same image rendered into a fresh bitmap.
 #include "AppTest.h"
+#include "Heap.h"
 
 #include "ByteWriter.h"
 #include "Exception.h"
@@ -320,6 +321,15 @@ TEST_F(BrowseTest, AClickDecodesTheItemAndASelectionFromCodeDoesNot) {
     EXPECT_EQ(panel(1), QStringLiteral("#6"));
     expect_image(0);
     EXPECT_EQ(f.LblLev2->text(), QStringLiteral("Slope:"));
+
+    // A click on the selected line decodes it again and puts the bars back to the start.
+    f.TBlev1->setValue(1);
+    ASSERT_NE(f.TBlev1->value(), 0);
+    const long before = heap_allocations();
+    select(cart);
+    EXPECT_GT(heap_allocations(), before);
+    EXPECT_EQ(f.TBlev1->value(), 0);
+    expect_image(0);
 }
 
 TEST_F(BrowseTest, AnOpenSelectsTheFirstItemAndAnotherArchiveReplacesTheFirst) {
