@@ -7,8 +7,8 @@
 
 #include "ByteWriter.h"
 #include "FSUwriter.h"
-#include "SampleUnits.h"
 #include "Heap.h"
+#include "SampleUnits.h"
 #include "Text.h"
 
 #include <benchmark/benchmark.h>

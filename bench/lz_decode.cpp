@@ -46,7 +46,8 @@ const Set& sprites() {
     return s;
 }
 const Set& randoms() {
-    static const Set s = make_set(16, [](uint32_t i) { return SampleUnits::random_bytes(16384, i); });
+    static const Set s =
+        make_set(16, [](uint32_t i) { return SampleUnits::random_bytes(16384, i); });
     return s;
 }
 const Set& runs() {

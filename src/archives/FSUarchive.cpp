@@ -4,8 +4,8 @@
 #include "FSUarchive.h"
 
 #include "Exception.h"
-#include "FileOpen.h"
 #include "FSUspans.h"
+#include "FileOpen.h"
 #include "Heap.h"
 #include "LZWdct.h"
 #include "TListBox.h"

@@ -2,4 +2,6 @@
 
 #include "Text.h"
 
-std::wstring Exception::wide_message() const { return widen(message_); }
+std::wstring Exception::wide_message() const {
+    return widen(message_);
+}

@@ -28,8 +28,14 @@ void* heap_realloc(void* block, size_t size) {
     return std::realloc(block, size == 0 ? 1 : size);
 }
 
-void heap_free(void* block) { std::free(block); }
+void heap_free(void* block) {
+    std::free(block);
+}
 
-void heap_fail_nth(long n) { fail_at = n > 0 ? attempts + n : 0; }
+void heap_fail_nth(long n) {
+    fail_at = n > 0 ? attempts + n : 0;
+}
 
-long heap_allocations() { return attempts; }
+long heap_allocations() {
+    return attempts;
+}

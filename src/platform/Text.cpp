@@ -62,7 +62,8 @@ std::wstring widen(std::string_view text) {
     if (auto utf8 = decode_utf8(text)) return *utf8;
     std::wstring out;
     out.reserve(text.size());
-    for (char c : text) out.push_back(static_cast<wchar_t>(static_cast<uint8_t>(c)));
+    for (char c : text)
+        out.push_back(static_cast<wchar_t>(static_cast<uint8_t>(c)));
     return out;
 }
 

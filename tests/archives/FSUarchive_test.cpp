@@ -23,7 +23,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-
 std::string load_error(const wchar_t* path) {
     try {
         FSUarchive archive(path);
@@ -32,7 +31,6 @@ std::string load_error(const wchar_t* path) {
     }
     return "(loaded)";
 }
-
 
 std::string message(const std::string& path, const char* end) {
     return "Can't load Quillmarsh FSU archive!\n File \"" + path + "\" " + end;

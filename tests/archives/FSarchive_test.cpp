@@ -22,7 +22,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-
 std::string load_error(const char* path) {
     try {
         FSarchive archive(path);
@@ -31,7 +30,6 @@ std::string load_error(const char* path) {
     }
     return "(loaded)";
 }
-
 
 std::string damaged(const char* path) {
     return std::string("Can't load Quillmarsh FS archive!\n File \"") + path + "\" is damaged.";

@@ -17,10 +17,10 @@ class TempFile {
 public:
     explicit TempFile(const std::vector<uint8_t>& bytes, const std::string& suffix = "") {
         static int serial = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("fsuview_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++) +
-                  suffix))
-                    .string();
+        path_ =
+            (std::filesystem::temp_directory_path() /
+             ("fsuview_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + suffix))
+                .string();
         write_file(path_, bytes);
     }
     ~TempFile() { std::remove(path_.c_str()); }

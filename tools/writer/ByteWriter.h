@@ -14,7 +14,9 @@ public:
     void u32(uint32_t v);
     void i16(int32_t v) { u16(static_cast<uint32_t>(v)); }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-    void raw(std::span<const uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+    void raw(std::span<const uint8_t> data) {
+        bytes_.insert(bytes_.end(), data.begin(), data.end());
+    }
     // `text` in a field of exactly `width` bytes, cut or padded with zero bytes.
     void fixed_text(std::string_view text, size_t width);
     // Overwrites a 32-bit field written earlier, at byte `at`.

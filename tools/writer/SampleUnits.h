@@ -19,8 +19,8 @@ std::vector<uint8_t> sprite(int unit, int azimuth, int frame, int size, std::mt1
 // The unpacked images of one unit as the game orders them: `frames` frames of `azimuths` images
 // (names A0a, B0a, ..., A1a, ...), then `azimuths` standing images (F0a, F1a, ...).
 struct Unit {
-    FSUwriter::Item item;                        // packed, ready for archive_bytes
-    std::vector<std::vector<uint8_t>> unpacked;  // per image, what the decoder must give back
+    FSUwriter::Item item;                       // packed, ready for archive_bytes
+    std::vector<std::vector<uint8_t>> unpacked; // per image, what the decoder must give back
 };
 Unit unit(int index, int azimuths, int frames, std::mt19937& random);
 
