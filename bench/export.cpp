@@ -41,15 +41,8 @@ constexpr int units = 100;
 constexpr int azimuths = 8;
 constexpr int frames = 8;
 
-Bytes palette_bytes(size_t size, uint8_t seed) {
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = uint8_t(seed + i * 7);
-    return bytes;
-}
-
-const Bytes units_pal = palette_bytes(288, 9);
-const Bytes system_pal = palette_bytes(96, 60);
+const Bytes units_pal = SampleUnits::palette_bytes(288, 9);
+const Bytes system_pal = SampleUnits::palette_bytes(96, 60);
 
 UnitsPal palette() {
     FSentry u{}, s{};

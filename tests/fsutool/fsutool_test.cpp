@@ -7,6 +7,7 @@
 #include "FSwriter.h"
 #include "ImageExport.h"
 #include "Json.h"
+#include "SampleUnits.h"
 #include "TestFiles.h"
 #include "Text.h"
 #include "ToolRun.h"
@@ -42,15 +43,8 @@ FSUwriter::Item item(const std::string& name, const std::vector<std::string>& im
     return out;
 }
 
-Bytes palette_bytes(size_t size, uint8_t seed) {
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = uint8_t(seed + i * 11);
-    return bytes;
-}
-
-const Bytes units_pal = palette_bytes(288, 5);
-const Bytes system_pal = palette_bytes(96, 77);
+const Bytes units_pal = SampleUnits::palette_bytes(288, 5);
+const Bytes system_pal = SampleUnits::palette_bytes(96, 77);
 const char hostile_name[] = "Q\"\\\x01Z"; // a quote, a backslash and a control character
 
 // The fixture files, made once in a folder of their own.

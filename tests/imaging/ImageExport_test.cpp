@@ -6,6 +6,7 @@
 #include "FSUwriter.h"
 #include "FSarchive.h"
 #include "ImageExport.h"
+#include "SampleUnits.h"
 #include "TBitmap.h"
 #include "TestFiles.h"
 #include "UnitsPal.h"
@@ -96,15 +97,8 @@ struct Loaded {
     std::unique_ptr<FSUarchive> fsu;
 };
 
-Bytes palette_file(size_t size, uint8_t seed) {
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = uint8_t(seed + i * 13);
-    return bytes;
-}
-
-const Bytes units_bytes = palette_file(288, 3);
-const Bytes system_bytes = palette_file(96, 101);
+const Bytes units_bytes = SampleUnits::palette_bytes(288, 3);
+const Bytes system_bytes = SampleUnits::palette_bytes(96, 101);
 
 UnitsPal palette(double gamma) {
     FSentry units{}, system{};

@@ -65,6 +65,13 @@ Archive archive(int units, int azimuths, int frames, uint32_t seed) {
     return out;
 }
 
+std::vector<uint8_t> palette_bytes(size_t size, uint8_t seed) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(seed + i * 7);
+    return bytes;
+}
+
 std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> b(n);

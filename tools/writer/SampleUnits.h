@@ -31,6 +31,9 @@ struct Archive {
 };
 Archive archive(int units, int azimuths, int frames, uint32_t seed);
 
+// `size` bytes of a palette file (UNITS.PAL is 288, SYSTEM.PAL 96) whose colours all differ.
+std::vector<uint8_t> palette_bytes(size_t size, uint8_t seed);
+
 std::vector<uint8_t> random_bytes(size_t n, uint32_t seed);
 // Runs of one byte value, 200 to 2199 bytes long.
 std::vector<uint8_t> long_runs(size_t n, uint32_t seed);
