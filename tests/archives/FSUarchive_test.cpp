@@ -10,6 +10,8 @@
 
 #include "TestFiles.h"
 
+#include "FSUchecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,16 +62,6 @@ Bytes archive_of_names(const std::vector<std::string>& names) {
     for (const std::string& name : names)
         archive.items.push_back({name, {}, {}, {}});
     return FSUwriter::archive_bytes(archive);
-}
-
-void expect_released(const FSUarchive& a) {
-    EXPECT_EQ(a.data, nullptr);
-    EXPECT_EQ(a.item_count, 0);
-    EXPECT_EQ(a.images, nullptr);
-    EXPECT_EQ(a.image_count, 0);
-    EXPECT_EQ(a.spans, nullptr);
-    EXPECT_EQ(a.spans_len, 0);
-    EXPECT_EQ(a.spans_cap, 0);
 }
 
 TEST(FSUarchiveLoad, ReadsTheWholeFileAndTheItemCount) {

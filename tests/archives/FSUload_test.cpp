@@ -8,6 +8,8 @@
 #include "TListBox.h"
 #include "Text.h"
 
+#include "FSUchecks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,28 +78,6 @@ Bytes spans_of(const FSUarchive& a, int32_t index) {
     EXPECT_EQ(a.get_image(index, &image), 0);
     if (image == nullptr) return {};
     return Bytes(a.spans + image->offset, a.spans + image->offset + image->size);
-}
-
-void expect_released(FSUarchive& a) {
-    EXPECT_EQ(a.data, nullptr);
-    EXPECT_EQ(a.item_count, 0);
-    EXPECT_EQ(a.images, nullptr);
-    EXPECT_EQ(a.image_count, 0);
-    EXPECT_EQ(a.spans, nullptr);
-    EXPECT_EQ(a.spans_len, 0);
-    EXPECT_EQ(a.spans_cap, 0);
-    EXPECT_EQ(a.load_item(0), 1);
-    class NoList : public TListBox {
-        TStrings* Items() override {
-            ADD_FAILURE() << "list touched";
-            return nullptr;
-        }
-    } list;
-    EXPECT_EQ(a.fill_list(&list), 0);
-    const FSUimage* image = nullptr;
-    EXPECT_EQ(a.get_image(0, &image), 1);
-    a.release();
-    EXPECT_EQ(a.data, nullptr);
 }
 
 TEST(FSUload, DecodesEveryImageIntoRecordsSpansAndBounds) {
