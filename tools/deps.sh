@@ -6,7 +6,11 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
+  qt6-base-dev libxkbcommon-dev
+  # Core libraries: PNG writing, JSON, fsutool's command line; the decoder's peers in benchmarks.
+  libpng-dev nlohmann-json3-dev libcli11-dev zlib1g-dev libgif-dev ncompress
+  # Checks of the installed files and the package; screenshots of the viewer under Xvfb.
+  desktop-file-utils appstream man-db dpkg-dev file xvfb xauth xdotool imagemagick python3
   clang libclang-rt-14-dev
   # The viewer's font where Tahoma is missing (DejaVu Sans Condensed), also for offscreen tests.
   fonts-dejavu-core fonts-dejavu-extra
