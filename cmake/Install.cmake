@@ -40,7 +40,11 @@ if(TARGET fsuview)
   add_subdirectory(${dist} ${PROJECT_BINARY_DIR}/dist)
 endif()
 
-# The Debian package: cpack -G DEB in the build folder.
+# The Debian package: cpack -G DEB in the build folder. Only as the top-level project, so a
+# project that builds this one inside it keeps its own package settings.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fsuview)
 set(CPACK_PACKAGE_VENDOR "the fsuview authors")
