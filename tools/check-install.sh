@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 scratch=$(mktemp -d)
 viewer_pid=
 xvfb_pid=
@@ -36,6 +36,8 @@ step() {
 app_id=io.github.fsuview.fsuview
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+
+"$build/tools/mkdemo/mkdemo" "$scratch/demo" help/help_eng.html >/dev/null
 
 # Installed tree ------------------------------------------------------------------------------
 step "install into a scratch DESTDIR"
@@ -101,9 +103,19 @@ for command in "" $commands; do
         fail "the command $command has no entry in dist/man/fsutool.1"
 done
 
+# The viewer's own options, once it has any: run in an empty folder, a viewer without them
+# shows its "config.ini" box instead and is stopped after a few seconds.
+mkdir -p "$scratch/empty"
+viewer_help=$(cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen timeout 5 \
+    "$root/usr/libexec/fsuview/fsuview" --help 2>/dev/null) || viewer_help=
+for option in $(grep -o -- '--[a-z][a-z0-9-]*' <<<"$viewer_help" | sort -u); do
+    sed 's/\\-/-/g' dist/man/fsuview.1 | grep -q -- "$option\b" ||
+        fail "fsuview $option is not in dist/man/fsuview.1"
+done
+
 # Asks the completion what it offers after the words given; the last word is the one completed.
 complete_words() {
-    bash -c 'source /usr/share/bash-completion/bash_completion
+    PATH=$build/tools/fsutool:$PATH bash -c 'source /usr/share/bash-completion/bash_completion
              source "$1"; shift
              COMP_WORDS=(fsutool "$@"); COMP_CWORD=$#
              COMP_LINE="fsutool $*"; COMP_POINT=${#COMP_LINE}
@@ -122,6 +134,10 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     offered=$(cd "$scratch/files" && complete_words list "")
     [ "$(sort <<<"$offered" | tr '\n' ' ')" = "A.FSU b.fsu out " ] ||
         fail "list completes archives as: $offered"
+    offered=$(complete_words info "$scratch/demo/UNITS.FSU" T)
+    [ "$(sort <<<"$offered" | tr '\n' ' ')" = "TANK TOWER " ] || fail "info's ITEM completes as: $offered"
+    offered=$(complete_words export -c x.fs "$scratch/demo/UNITS.FSU" --item H)
+    [ "$offered" = HAWK ] || fail "--item completes as: $offered"
     offered=$(cd "$scratch/files" && complete_words export A.FSU --common "")
     [ "$(sort <<<"$offered" | tr '\n' ' ')" = "COMMON.FS out " ] ||
         fail "--common completes as: $offered"
@@ -188,7 +204,6 @@ done
 
 step "run the extracted fsutool on the demo archive"
 dpkg-deb -x "$deb" "$scratch/x"
-"$build/tools/mkdemo/mkdemo" "$scratch/demo" help/help_eng.html >/dev/null
 [ "$("$scratch/x/usr/bin/fsutool" --version)" = "fsutool $version" ] ||
     fail "the extracted fsutool --version says $("$scratch/x/usr/bin/fsutool" --version)"
 listed=$("$scratch/x/usr/bin/fsutool" list "$scratch/demo/UNITS.FSU")
