@@ -74,6 +74,12 @@ XDG_DATA_HOME=$scratch update-mime-database "$scratch/mime" 2>&1 | { ! grep .; }
 grep -q '^application/x-quillmarsh-fsu:\*\.fsu$' "$scratch/mime/globs" ||
     fail "the MIME database does not map *.fsu"
 
+desktop=$root/usr/share/applications/$app_id.desktop
+grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app_id"
+mime=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$desktop")
+grep -q "<mime-type type=\"$mime\">" "$root/usr/share/mime/packages/$app_id.xml" ||
+    fail "the desktop entry's MIME type $mime is not defined in the MIME package"
+
 step "man pages render without warnings"
 for page in "$root"/usr/share/man/man1/*.1; do
     warnings=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
