@@ -92,7 +92,8 @@ step "fsutool's options are in its man page and completion"
 fsutool=$build/tools/fsutool/fsutool
 man_text=$(sed 's/\\-/-/g' dist/man/fsutool.1)
 completion=$root/usr/share/bash-completion/completions/fsutool
-commands=$("$fsutool" --help | awk '/^[A-Za-z ]*[Cc]ommands:$/ { on = 1; next }
+# The commands are the lines under a heading "Commands:" or "Subcommands:" (in any case).
+commands=$("$fsutool" --help | awk 'tolower($0) ~ /^(sub)?commands:$/ { on = 1; next }
                                      on && /^$/ { on = 0 }
                                      on && /^  [a-z]/ { print $1 }')
 [ -n "$commands" ] || fail "no commands found in fsutool --help"
