@@ -6,9 +6,13 @@
 #include "Main.h"
 #include "QtUi.h"
 
+// FSU_APP_ID and FSU_VERSION come from cmake/Install.cmake.
 int main(int argc, char** argv) {
+    // The desktop entry's name: Wayland and task bars find the icon and entry by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(FSU_APP_ID));
     QtUi ui;
     TApplication app(argc, argv, ui);
+    app.setApplicationVersion(QStringLiteral(FSU_VERSION));
     try {
         app.SetTitle(QStringLiteral("Quillmarsh UNITS.FSU viewer"));
         apply_look();
