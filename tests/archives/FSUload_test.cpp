@@ -225,9 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
         GrowthCase{"SecondImageFits", {{3000, 1}, {3000, 1}}, MiB, 12},
         GrowthCase{"ExactStepGrowsByOneStep", {{3000, 1}, {MiB, 0}}, 2 * MiB, 6},
         GrowthCase{"OneByteMoreGrowsByTwoSteps", {{3000, 1}, {MiB + 1, 0}}, 3 * MiB, 6},
-        // Every declared row may cost 2 bytes beyond the unpacked size.
-        GrowthCase{"DeclaredRowsCountToo", {{MiB - 1, 1}}, 2 * MiB, 6},
-        // 17 headers declaring 32767 rows each write 17 x 65534 bytes from 17 x 4 unpacked.
+        // Rows whose records are in the data cost nothing beyond the unpacked size.
+        GrowthCase{"ExactStepWithRowsGrowsByOneStep", {{3000, 1}, {MiB, 3}}, 2 * MiB, 6 + 10},
+        GrowthCase{
+            "OneByteMoreWithRowsGrowsByTwoSteps", {{3000, 1}, {MiB + 1, 3}}, 3 * MiB, 6 + 10},
+        GrowthCase{"RowsInTheDataNeedNoMore", {{MiB - 1, 1}}, MiB, 6},
+        // 17 headers declaring 32767 rows each write 17 x 65534 bytes from 17 x 4 unpacked:
+        // growing by the unpacked sizes alone would overrun the store.
         GrowthCase{"RowsBeyondTheDataNeverOverrun", std::vector<Sized>(17, {4, 32767}), 2 * MiB,
                    17 * 65534}),
     [](const testing::TestParamInfo<GrowthCase>& info) { return info.param.name; });
