@@ -135,10 +135,7 @@ public:
 
     // The window shown as the program shows it, with the archive open on `item`.
     TMForm& launch(Item item = twelve) {
-        form = std::make_unique<TMForm>(ui);
-        form->show();
-        QApplication::processEvents();
-        EXPECT_NE(form->pal, nullptr);
+        AppTest::launch();
         ui.files = {qpath("UNITS.FSU")};
         form->MMopen->trigger();
         EXPECT_NE(form->fsu, nullptr);
@@ -528,9 +525,7 @@ TEST_F(ExportTest, ImagesOfTheSameNameEachGetTheirOwnFile) {
 
 TEST_F(ExportTest, NothingHappensWithoutAnArchiveOrImages) {
     // No archive open.
-    form = std::make_unique<TMForm>(ui);
-    form->show();
-    QApplication::processEvents();
+    AppTest::launch();
     ASSERT_NE(form->pal, nullptr);
     ui.asked.clear();
     run_export(in_out("A0a.bmp"));

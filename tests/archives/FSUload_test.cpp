@@ -1,6 +1,7 @@
 // Tests of FSUarchive::load_item and get_image on archives made by the FSU writer: records,
 // span store and its growth, bounds, grouping, every result code and the state it leaves.
 #include "FSUarchive.h"
+#include "TestFiles.h"
 
 #include "ByteWriter.h"
 #include "FSUwriter.h"
@@ -34,24 +35,14 @@ constexpr int32_t MiB = 1 << 20;
 // The archive made from `bytes`, read from a file of its own that is removed afterwards.
 class Opened {
 public:
-    explicit Opened(const Bytes& bytes) {
-        static int serial = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("fsuload_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++)))
-                    .string();
-        write_file(path_, bytes);
-        archive_ = std::make_unique<FSUarchive>(widen(path_).c_str());
-    }
+    explicit Opened(const Bytes& bytes)
+        : file_(bytes), archive_(std::make_unique<FSUarchive>(file_.wide().c_str())) {}
     explicit Opened(const Archive& archive) : Opened(FSUwriter::archive_bytes(archive)) {}
-    ~Opened() {
-        archive_.reset();
-        std::remove(path_.c_str());
-    }
     FSUarchive& operator*() { return *archive_; }
     FSUarchive* operator->() { return archive_.get(); }
 
 private:
-    std::string path_;
+    TempFile file_;
     std::unique_ptr<FSUarchive> archive_;
 };
 
