@@ -1,13 +1,13 @@
 // fsutool as a user runs it: list and info (text, and JSON read back), export byte for byte as
-// ImageExport writes it with the same settings, the --all folder layout, refusing to overwrite,
+// the session writes it with the same settings, the --all folder layout, refusing to overwrite,
 // and every usage error (exit 1) and file or data error (exit 2) on one line of stderr.
 #include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "FSarchive.h"
 #include "FSwriter.h"
-#include "ImageExport.h"
 #include "Json.h"
 #include "SampleUnits.h"
+#include "Session.h"
 #include "TestFiles.h"
 #include "Text.h"
 #include "ToolRun.h"
@@ -70,6 +70,8 @@ struct Files {
         put("short.fsu", {1, 0, 0, 0});
         put("count.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a"}, 1)}, 1000}));
         put("one.fsu", FSUwriter::archive_bytes({0, {item("SOLO_", {"A0a", "A1a"}, 1)}}));
+        put("twins.fsu",
+            FSUwriter::archive_bytes({0, {item("TWINS", {"A0a", "a/b", "A0a", "a_b"}, 1)}}));
         FSUwriter::Item bad = item("BAD__", {"A0a"}, 2);
         bad.images[0].offset = 0xFFFFFF00u;
         put("bad.fsu", FSUwriter::archive_bytes({0, {item("GOOD_", {"A0a"}, 1), bad}}));
@@ -122,26 +124,8 @@ struct OutDir {
     fs::path path;
 };
 
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 std::unique_ptr<FSUarchive> open_archive() {
     return std::make_unique<FSUarchive>(widen(files().archive).c_str());
-}
-
-UnitsPal palette(double gamma) {
-    FSentry units{}, system{};
-    units.data = units_pal.data();
-    units.size = int32_t(units_pal.size());
-    system.data = system_pal.data();
-    system.size = int32_t(system_pal.size());
-    UnitsPal pal(&units, &system);
-    pal.set_gamma(gamma);
-    return pal;
 }
 
 } // namespace
@@ -223,15 +207,15 @@ TEST(FsutoolInfo, JsonOfAllItemsReadsBackAsTheCoreHasThem) {
 struct Settings {
     const char* what;
     std::vector<std::string> options;
-    ExportSettings settings;
+    DisplaySettings settings;
     double gamma;
 };
 
 class FsutoolExport : public ::testing::TestWithParam<Settings> {};
 
-// The files are those ImageExport writes for the same item with the same settings: the road the
-// viewer's export takes.
-TEST_P(FsutoolExport, SameBytesAsImageExport) {
+// The files are those the session writes for the same item with the same settings: the road
+// the viewer's export takes.
+TEST_P(FsutoolExport, SameBytesAsTheSession) {
     const Settings& p = GetParam();
     OutDir out, reference;
     std::vector<std::string> args = {"export", "{A}", "--common", "{C}",
@@ -242,13 +226,17 @@ TEST_P(FsutoolExport, SameBytesAsImageExport) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "6 images of 1 item written to " + out.str() + "\n");
 
-    auto fsu = open_archive();
-    ASSERT_EQ(fsu->load_item(0), 0);
+    Session session;
+    session.settings = p.settings;
+    session.settings.gamma_position = DisplaySettings::position_of(p.gamma);
+    session.load_palette(files().common);
+    session.open_archive(widen(files().archive));
+    ASSERT_EQ(session.load_item(0), 0);
     fs::create_directories(reference.path);
-    const UnitsPal pal = palette(p.gamma);
-    ASSERT_EQ(ImageExport(*fsu, pal, p.settings)
-                  .write(export_paths(*fsu, default_export_path(reference.str(), *fsu))),
-              -1);
+    ASSERT_EQ(
+        session.write_export(session.plan_export(session.proposed_export_path(reference.str())),
+                             ExportFormat::bmp),
+        -1);
     const std::set<std::string> names = names_in(reference.path);
     ASSERT_EQ(names_in(out.path), names);
     for (const std::string& name : names)
@@ -266,6 +254,29 @@ INSTANTIATE_TEST_SUITE_P(Table, FsutoolExport,
                                            Settings{"gamma_step", {"--gamma", "1.05"}, {}, 1.05},
                                            Settings{"gamma_high", {"--gamma", "2"}, {}, 2.0}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Images whose names are the same, or become the same in their safe form, each get a file of
+// their own, named as the viewer names them; the check for existing files covers those names.
+TEST(FsutoolExportLayout, EveryImageItsOwnFile) {
+    OutDir out;
+    const std::vector<std::string> args = {"export", "{dir}/twins.fsu", "--common", "{C}", "--item",
+                                           "#1",     "--out",           out.str()};
+    const ToolRun r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "4 images of 1 item written to " + out.str() + "\n");
+    EXPECT_EQ(names_in(out.path),
+              (std::set<std::string>{"A0a.bmp", "a_b.bmp", "A0a~2.bmp", "a_b~2.bmp"}));
+    EXPECT_NE(slurp(out / "A0a.bmp"), slurp(out / "A0a~2.bmp"));
+
+    fs::remove(out / "A0a.bmp");
+    fs::remove(out / "a_b.bmp");
+    fs::remove(out / "a_b~2.bmp");
+    const ToolRun again = run(args);
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("A0a~2.bmp\" already exists; --force replaces it"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(names_in(out.path), (std::set<std::string>{"A0a~2.bmp"}));
+}
 
 TEST(FsutoolExportLayout, AllItemsInIndexNameFolders) {
     OutDir out;

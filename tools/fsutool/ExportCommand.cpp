@@ -1,42 +1,22 @@
 // fsutool export: the BMP files the viewer's "Export images" writes, for chosen items or all,
-// through the same ImageExport code. Nothing existing is replaced without --force, and that is
-// settled for every target before the first file is written.
+// through the same session, under the same names. Nothing existing is replaced without --force,
+// and that is settled for every target before the first file is written.
 #include "Args.h"
 #include "Commands.h"
 #include "Exception.h"
+#include "ExportNames.h"
 #include "FSUarchive.h"
-#include "FSarchive.h"
-#include "ImageExport.h"
 #include "Progress.h"
+#include "Session.h"
 #include "Tool.h"
-#include "UnitsPal.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The palette from COMMON.FS, seen through the gamma of bar position `position`, as the viewer
-// builds it at start-up; the common archive goes right after.
-std::unique_ptr<UnitsPal> load_palette(const std::string& common_path, int position) {
-    std::unique_ptr<UnitsPal> pal;
-    try {
-        FSarchive common(common_path.c_str());
-        const FSentry* units_pal = common.find("UNITS.PAL");
-        if (units_pal == nullptr) data_error("UNITS.PAL not found in COMMON.FS archive!");
-        const FSentry* system_pal = common.find("SYSTEM.PAL");
-        if (system_pal == nullptr) data_error("SYSTEM.PAL not found in COMMON.FS archive!");
-        pal = std::make_unique<UnitsPal>(units_pal, system_pal);
-    } catch (const Exception& error) {
-        data_error(one_line(error.Message()));
-    }
-    pal->set_gamma(position * 0.05 + 1); // the viewer's gamma for a bar position
-    return pal;
-}
 
 struct Target {
     int32_t index;
@@ -73,8 +53,9 @@ std::vector<std::string> existing_targets(Archive& archive, const std::vector<Ta
         std::error_code error;
         if (fs::exists(list[k].folder, error)) {
             archive.load(list[k].index);
-            const auto paths = existing_paths(
-                export_paths(archive.fsu(), default_export_path(list[k].folder, archive.fsu())));
+            const Session& session = archive.session();
+            const auto paths =
+                existing_paths(session.plan_export(session.proposed_export_path(list[k].folder)));
             found.insert(found.end(), paths.begin(), paths.end());
         }
         progress.set(int64_t(k + 1));
@@ -109,14 +90,16 @@ int run_export(const std::vector<std::string>& words) {
     if (args.has("--item") == args.has("--all"))
         usage_error("give either --item ITEM... or --all" + hint);
 
-    ExportSettings settings; // the viewer's defaults: background 144, shadow 136, zoom off
+    DisplaySettings settings; // the viewer's defaults, changed by the options given
     settings.zoom = args.has("--zoom") ? 1 : 0;
     if (args.has("--background"))
         settings.background = parse_index("--background", args.value("--background"));
     if (args.has("--shadow")) settings.shadow = parse_index("--shadow", args.value("--shadow"));
-    const int position = args.has("--gamma") ? parse_gamma_position(args.value("--gamma")) : 6;
+    if (args.has("--gamma")) settings.gamma_position = parse_gamma_position(args.value("--gamma"));
 
     Archive archive(args.positional[0]);
+    Session& session = archive.session();
+    session.settings = settings;
     std::vector<int32_t> items;
     if (args.has("--all")) {
         for (int32_t i = 0; i < archive.count(); ++i)
@@ -127,7 +110,11 @@ int run_export(const std::vector<std::string>& words) {
             if (std::find(items.begin(), items.end(), index) == items.end()) items.push_back(index);
         }
     }
-    const std::unique_ptr<UnitsPal> pal = load_palette(args.value("--common"), position);
+    try {
+        session.load_palette(args.value("--common"));
+    } catch (const Exception& error) {
+        data_error(one_line(error.Message()));
+    }
     const std::vector<Target> list =
         targets(archive, items, args.value("--out"), args.has("--all") || items.size() > 1);
 
@@ -144,14 +131,14 @@ int run_export(const std::vector<std::string>& words) {
     Progress progress("export", int64_t(list.size()));
     for (size_t k = 0; k < list.size(); ++k) {
         archive.load(list[k].index);
-        FSUarchive& fsu = archive.fsu();
-        if (fsu.image_count > 0) {
+        if (session.has_images()) {
             make_folder(list[k].folder);
-            ImageExport exporter(fsu, *pal, settings);
-            const int32_t refused =
-                exporter.write(export_paths(fsu, default_export_path(list[k].folder, fsu)));
-            if (refused >= 0) data_error(one_line(export_failed_message(fsu.images[refused])));
-            written += fsu.image_count;
+            const int32_t refused = session.write_export(
+                session.plan_export(session.proposed_export_path(list[k].folder)),
+                ExportFormat::bmp);
+            if (refused >= 0)
+                data_error(one_line(export_failed_message(archive.fsu().images[refused])));
+            written += archive.fsu().image_count;
         }
         progress.set(int64_t(k + 1));
     }
