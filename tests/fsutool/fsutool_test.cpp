@@ -303,22 +303,23 @@ TEST(FsutoolExportLayout, AllItemsInIndexNameFolders) {
 }
 
 TEST(FsutoolExportLayout, SeveralItemsEachInItsFolderOneItemInTheFolderItself) {
-    OutDir several, repeated, same;
-    ASSERT_EQ(
-        run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "#5", "--out", several.str()})
-            .status,
-        0);
-    EXPECT_EQ(names_in(several.path), (std::set<std::string>{"2-SCOUT", "5-A_B__"}));
+    OutDir several, shortened, same;
     ASSERT_EQ(run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "--item", "#5", "--out",
-                   repeated.str()})
+                   several.str()})
                   .status,
               0);
-    EXPECT_EQ(names_in(repeated.path), names_in(several.path));
+    EXPECT_EQ(names_in(several.path), (std::set<std::string>{"2-SCOUT", "5-A_B__"}));
+    // Short options, an option's value after "=", and the archive after the options.
+    ASSERT_EQ(run({"export", "-c", "{C}", "--item=SCOUT", "--item", "#5", "-o", shortened.str(),
+                   "-q", "--", "{A}"})
+                  .status,
+              0);
+    EXPECT_EQ(names_in(shortened.path), names_in(several.path));
     // The same item twice is one item.
-    ASSERT_EQ(
-        run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "#2", "--out", same.str()})
-            .status,
-        0);
+    ASSERT_EQ(run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "--item", "#2", "--out",
+                   same.str()})
+                  .status,
+              0);
     EXPECT_EQ(names_in(same.path), (std::set<std::string>{"A0a.bmp", "A1a.bmp", "A2a.bmp"}));
 }
 
@@ -476,6 +477,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "give either --item ITEM... or --all (see fsutool export --help)"},
         Failing{"item_without_value", exporting({"--item"}), 1,
                 "--item needs a value (see fsutool export --help)"},
+        // One value for each --item: a second word is an argument, not another item.
+        Failing{"item_takes_one_value",
+                {"export", "--item", "#1", "#2", "{A}", "-c", "{C}", "-o", "{dir}/never"},
+                1,
+                "too many arguments (see fsutool export --help)"},
+        Failing{"value_before_an_option", exporting({"--gamma", "--zoom"}), 1,
+                "--gamma needs a value (see fsutool export --help)"},
+        Failing{"quiet_with_value",
+                {"list", "{A}", "--quiet=1"},
+                1,
+                "--quiet takes no value (see fsutool list --help)"},
+        Failing{"unknown_short_option",
+                {"list", "{A}", "-x"},
+                1,
+                "unknown option -x (see fsutool list --help)"},
         Failing{"out_twice", exporting({"--out", "{dir}/other"}), 1,
                 "--out is given twice (see fsutool export --help)"},
         Failing{"out_empty",

@@ -1,12 +1,13 @@
 // fsutool list and fsutool info: the items of an archive with their image counts, and for one
 // item or all their bounding box, grouping and image names, as text or JSON.
-#include "Args.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "FSUarchive.h"
 #include "Progress.h"
 #include "Tool.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -78,13 +79,10 @@ std::string info_json(Archive& archive, int32_t index) {
 
 } // namespace
 
-int run_list(const std::vector<std::string>& words) {
-    const Args args = parse_args("list", words, {});
-    if (args.positional.size() != 1)
-        usage_error(
-            std::string(args.positional.empty() ? "missing ARCHIVE" : "too many arguments") +
-            " (see fsutool list --help)");
-    Archive archive(args.positional[0]);
+namespace {
+
+int run_list(const std::string& path) {
+    Archive archive(path);
     const size_t index_width = Archive::label(std::max(archive.count() - 1, 0)).size();
     size_t name_width = 0;
     for (int32_t i = 0; i < archive.count(); ++i)
@@ -104,17 +102,11 @@ int run_list(const std::vector<std::string>& words) {
     return exit_ok;
 }
 
-int run_info(const std::vector<std::string>& words) {
-    const Args args = parse_args("info", words, {{"--json", OptionSpec::flag}});
-    if (args.positional.empty() || args.positional.size() > 2)
-        usage_error(
-            std::string(args.positional.empty() ? "missing ARCHIVE" : "too many arguments") +
-            " (see fsutool info --help)");
-    const bool json = args.has("--json");
-    Archive archive(args.positional[0]);
+int run_info(const std::vector<std::string>& args, bool json) {
+    Archive archive(args[0]);
     std::vector<int32_t> chosen;
-    if (args.positional.size() == 2) {
-        chosen.push_back(archive.find(args.positional[1]));
+    if (args.size() == 2) {
+        chosen.push_back(archive.find(args[1]));
     } else {
         for (int32_t i = 0; i < archive.count(); ++i)
             chosen.push_back(i);
@@ -135,4 +127,36 @@ int run_info(const std::vector<std::string>& words) {
     if (json) out += "\n]\n";
     write_out(out);
     return exit_ok;
+}
+
+} // namespace
+
+void add_list_command(CommandLine& cli) {
+    struct Request {
+        std::vector<std::string> args;
+    };
+    auto request = std::make_shared<Request>();
+    Subcommand& list = cli.add("list",
+                               "the items with their index, name and image count\n"
+                               "One line per item of ARCHIVE: its #INDEX, its name as the viewer "
+                               "lists it and its\nnumber of images.",
+                               [request] { return run_list(request->args[0]); });
+    list.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
+}
+
+void add_info_command(CommandLine& cli) {
+    struct Request {
+        std::vector<std::string> args;
+        bool json = false;
+    };
+    auto request = std::make_shared<Request>();
+    Subcommand& info =
+        cli.add("info",
+                "bounds, grouping and image names of one item or all\n"
+                "For ITEM (a listed name or #INDEX) or every item: image_count, the bounding box\n"
+                "(x_min, x_max, y_min, y_max), the grouping (has_stand, stand_first, stand_count,\n"
+                "frame_count, azimuth_count, slope_count) and the image names in order.",
+                [request] { return run_info(request->args, request->json); });
+    info.positionals("ARCHIVE [ITEM]", request->args, 1, 2, "the FSU archive and one item");
+    info.flag("--json", request->json, "the same as a JSON array with one object per item");
 }
