@@ -5,7 +5,6 @@
 #include "FSUwriter.h"
 #include "FSarchive.h"
 #include "FSwriter.h"
-#include "Json.h"
 #include "SampleUnits.h"
 #include "Session.h"
 #include "TestFiles.h"
@@ -14,6 +13,7 @@
 #include "UnitsPal.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -164,44 +164,66 @@ TEST(FsutoolInfo, TextOfOneItem) {
     EXPECT_EQ(run({"info", "{A}", "#2"}).out, r.out);
 }
 
-// Every item's fields and image names as the core has them, read back from the JSON.
+// Every item's fields and images as the core has them, read back from the JSON.
 TEST(FsutoolInfo, JsonOfAllItemsReadsBackAsTheCoreHasThem) {
     const ToolRun r = run({"info", "{A}", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const Json doc = JsonReader::parse(r.out);
-    ASSERT_EQ(doc.array().size(), 6u);
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    ASSERT_EQ(doc.size(), 6u);
     const std::vector<std::string> names = {"TANK",  "SCOUT", "TANK",
                                             "EMPTY", "A/B..", hostile_name};
     auto fsu = open_archive();
     for (int32_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(fsu->load_item(i), 0);
-        const Json& o = doc.array()[size_t(i)];
-        EXPECT_EQ(o["index"].number(), i + 1);
-        EXPECT_EQ(o["name"].string(), names[size_t(i)]);
+        const nlohmann::json& o = doc[size_t(i)];
+        EXPECT_EQ(o["index"], i + 1);
+        EXPECT_EQ(o["name"], names[size_t(i)]);
         const std::pair<const char*, int32_t> fields[] = {{"image_count", fsu->image_count},
                                                           {"x_min", fsu->x_min},
                                                           {"x_max", fsu->x_max},
                                                           {"y_min", fsu->y_min},
                                                           {"y_max", fsu->y_max},
-                                                          {"has_stand", fsu->has_stand},
                                                           {"stand_first", fsu->stand_first},
                                                           {"stand_count", fsu->stand_count},
                                                           {"frame_count", fsu->frame_count},
                                                           {"azimuth_count", fsu->azimuth_count},
                                                           {"slope_count", fsu->slope_count}};
         for (const auto& [key, value] : fields)
-            EXPECT_EQ(o[key].number(), value) << key;
-        const Json::Array& images = o["images"].array();
+            EXPECT_EQ(o[key], value) << key;
+        EXPECT_EQ(o["has_stand"], fsu->has_stand != 0);
+        EXPECT_TRUE(o["has_stand"].is_boolean());
+        const nlohmann::json& images = o["images"];
         ASSERT_EQ(images.size(), size_t(fsu->image_count));
-        for (int32_t k = 0; k < fsu->image_count; ++k)
-            EXPECT_EQ(images[size_t(k)].string(), std::string(fsu->images[k].name));
+        for (int32_t k = 0; k < fsu->image_count; ++k) {
+            const FSUimage& image = fsu->images[k];
+            EXPECT_EQ(images[size_t(k)]["name"], std::string(image.name));
+            EXPECT_EQ(images[size_t(k)]["index"], k);
+            EXPECT_EQ(images[size_t(k)]["y"], image.y);
+            EXPECT_EQ(images[size_t(k)]["rows"], image.rows);
+            EXPECT_EQ(images[size_t(k)]["left"], image.left);
+            EXPECT_EQ(images[size_t(k)]["right"], image.right);
+        }
     }
     // One item gives an array of one.
-    const Json one = JsonReader::parse(run({"info", "{A}", "#6", "--json"}).out);
-    ASSERT_EQ(one.array().size(), 1u);
-    EXPECT_EQ(one.array()[0]["name"].string(), hostile_name);
+    const nlohmann::json one = nlohmann::json::parse(run({"info", "{A}", "#6", "--json"}).out);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0]["name"], hostile_name);
+}
+
+TEST(FsutoolList, JsonReadsBackAsTheTextList) {
+    const ToolRun r = run({"list", "{A}", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    const std::vector<std::pair<std::string, int>> want = {
+        {"TANK", 6}, {"SCOUT", 3}, {"TANK", 6}, {"EMPTY", 0}, {"A/B..", 2}, {hostile_name, 1}};
+    ASSERT_EQ(doc.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(doc[i]["index"], i + 1);
+        EXPECT_EQ(doc[i]["name"], want[i].first);
+        EXPECT_EQ(doc[i]["image_count"], want[i].second);
+    }
 }
 
 struct Settings {
@@ -442,9 +464,9 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "too many arguments (see fsutool list --help)"},
         Failing{"unknown_option",
-                {"list", "{A}", "--json"},
+                {"list", "{A}", "--zoom"},
                 1,
-                "unknown option --json (see fsutool list --help)"},
+                "unknown option --zoom (see fsutool list --help)"},
         Failing{"flag_with_value",
                 {"info", "{A}", "--json=yes"},
                 1,

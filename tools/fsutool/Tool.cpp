@@ -112,23 +112,6 @@ std::string printable(std::string_view utf8) {
     return narrow(wide);
 }
 
-std::string json_string(std::string_view utf8) {
-    std::string out = "\"";
-    for (wchar_t c : widen(utf8)) {
-        if (c == L'"' || c == L'\\') {
-            out += '\\';
-            out += char(c);
-        } else if (is_control(char32_t(c))) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-            out += escape;
-        } else {
-            out += narrow(std::wstring_view(&c, 1));
-        }
-    }
-    return out + "\"";
-}
-
 void write_out(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         data_error(std::string("Cannot write the output: ") + std::strerror(errno));

@@ -61,8 +61,5 @@ std::string image_name(const char (&name)[4]);
 // `utf8` with control characters shown as '?', safe to print on a terminal.
 std::string printable(std::string_view utf8);
 
-// `utf8` as a JSON string literal, quotes included.
-std::string json_string(std::string_view utf8);
-
 // Writes `text` to stdout; a failed write is a data error.
 void write_out(const std::string& text);
