@@ -105,7 +105,9 @@ SheetLayout sheet_layout(const SheetGrouping& g, int32_t zoom, int32_t padding) 
     const int64_t cell_w = extent(g.x_min, g.x_max, scale);
     const int64_t cell_h = extent(g.y_min, g.y_max, scale);
     const int64_t pad = std::max(padding, 0);
-    const int64_t width = span(columns, cell_w, pad), height = span(row, cell_h, pad);
+    // No image, no sheet: not even its padding.
+    const int64_t width = count > 0 ? span(columns, cell_w, pad) : 0;
+    const int64_t height = count > 0 ? span(row, cell_h, pad) : 0;
     const int64_t origin_x = -int64_t(g.x_min) * scale, origin_y = -int64_t(g.y_min) * scale;
     if (width > limit || height > limit || cell_w > limit || cell_h > limit ||
         std::max(std::abs(origin_x), std::abs(origin_y)) > limit)
