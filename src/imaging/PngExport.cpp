@@ -5,7 +5,8 @@
 #include <algorithm>
 
 PngExport::PngExport(FSUarchive& fsu, const UnitsPal& pal, PngSettings settings)
-    : fsu_(fsu), settings_(settings), writer_(pal, settings.shadow, settings.shadow_alpha) {
+    : fsu_(fsu), settings_(settings),
+      writer_(pal, settings.shadow, settings.shadow_alpha, settings.compression) {
     bitmap_.SetPixelFormat(pf8bit);
 }
 

@@ -22,6 +22,7 @@ struct PngSettings {
     int32_t zoom = 0;
     uint8_t shadow = 136;
     int32_t shadow_alpha = 255;
+    PngCompression compression = {};
 };
 
 // Called before image `index` of `count` is drawn and written.

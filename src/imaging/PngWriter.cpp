@@ -5,6 +5,7 @@
 #include "UnitsPal.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,13 +18,8 @@
 
 namespace {
 
-// Palette sprites are mostly long runs of the transparent index with short runs of shading.
-// Filters predict from neighbouring bytes, which means nothing for palette indices (the
-// difference of two indices is no smaller than either), so every filter but None only adds
-// noise that deflate must carry; None is also the cheapest. Level 6 gives the same size as 9 on
-// the sample units within a fraction of a percent at about half the time (bench/png_export.cpp).
-constexpr int png_filter = PNG_FILTER_NONE;
-constexpr int png_level = 6;
+static_assert(PngCompression{}.filters == PNG_FILTER_NONE);
+static_assert(PngCompression{}.strategy == Z_DEFAULT_STRATEGY);
 
 // What the libpng callbacks share with the encoder: the growing file and the first error text.
 struct Sink {
@@ -57,7 +53,8 @@ void on_flush(png_structp) {}
 // Every libpng call sits in this function, after its setjmp: an error longjmps back here, and
 // no object with a destructor lives in it, so the jump skips nothing that must run.
 bool encode_rows(png_structp png, png_infop info, const TBitmap& bitmap, const png_color* plte,
-                 const png_byte* trns, int trns_count, Sink* sink) {
+                 const png_byte* trns, int trns_count, const PngCompression* compression,
+                 Sink* sink) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, sink, on_write, on_flush);
     png_set_IHDR(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()), 8,
@@ -65,8 +62,10 @@ bool encode_rows(png_structp png, png_infop info, const TBitmap& bitmap, const p
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, plte, ColorPalette::entry_count);
     if (trns_count > 0) png_set_tRNS(png, info, trns, trns_count, nullptr);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, png_filter);
-    png_set_compression_level(png, png_level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, compression->filters);
+    png_set_compression_level(png, compression->level);
+    png_set_compression_strategy(png, compression->strategy);
+    png_set_compression_mem_level(png, compression->mem_level);
     png_write_info(png, info);
     for (int32_t r = 0; r < bitmap.Height(); ++r)
         png_write_row(png, bitmap.ScanLine(r));
@@ -105,7 +104,8 @@ bool write_all(int fd, const uint8_t* at, size_t left) {
 
 } // namespace
 
-PngWriter::PngWriter(const UnitsPal& pal, uint8_t shadow, int32_t shadow_alpha)
+PngWriter::PngWriter(const UnitsPal& pal, uint8_t shadow, int32_t shadow_alpha,
+                     PngCompression compression)
     : PngWriter(
           [&pal] {
               // The colours through the very call the BMP export makes, so both files agree.
@@ -113,11 +113,11 @@ PngWriter::PngWriter(const UnitsPal& pal, uint8_t shadow, int32_t shadow_alpha)
               pal.apply(&probe);
               return probe.ColorTable();
           }(),
-          shadow, shadow_alpha) {}
+          shadow, shadow_alpha, compression) {}
 
 PngWriter::PngWriter(const std::array<PALETTEENTRY, ColorPalette::entry_count>& colours,
-                     uint8_t shadow, int32_t shadow_alpha)
-    : colours_(colours) {
+                     uint8_t shadow, int32_t shadow_alpha, PngCompression compression)
+    : colours_(colours), compression_(compression) {
     alpha_.fill(255);
     if (shadow_alpha >= 255) {
         colours_[png_shadow_index] = colours[shadow];
@@ -144,8 +144,8 @@ std::vector<uint8_t> PngWriter::encode(const TBitmap& bitmap) const {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_error, on_warning);
     if (png == nullptr) throw Exception("Can't write PNG image: out of memory.");
     png_infop info = png_create_info_struct(png);
-    const bool done =
-        info != nullptr && encode_rows(png, info, bitmap, plte, alpha_.data(), alpha_count_, &sink);
+    const bool done = info != nullptr && encode_rows(png, info, bitmap, plte, alpha_.data(),
+                                                     alpha_count_, &compression_, &sink);
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
     if (!done)
         throw Exception(std::string("Can't write PNG image: ") +

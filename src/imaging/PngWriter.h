@@ -19,16 +19,27 @@ class UnitsPal;
 inline constexpr uint8_t png_transparent_index = 254;
 inline constexpr uint8_t png_shadow_index = 253;
 
+// How the pixel rows are packed: libpng's row filters (PNG_FILTER_* bits) and zlib's level and
+// strategy. The defaults are chosen for palette sprites (see PngWriter.cpp); the benchmark
+// compares the others.
+struct PngCompression {
+    int filters = 0x08; // PNG_FILTER_NONE
+    int level = 6;
+    int strategy = 0; // Z_DEFAULT_STRATEGY
+    int mem_level = 8;
+};
+
 class PngWriter {
 public:
     // The colour table of `pal` through its gamma of this moment (the very table the BMP export
     // writes), with entry 254 transparent and entry 253 the shadow: the colour of palette index
     // `shadow`, opaque, when `shadow_alpha` is 255 or more; black at `shadow_alpha` (clamped to
     // 0) below. Later changes of `pal` do not reach the writer.
-    PngWriter(const UnitsPal& pal, uint8_t shadow, int32_t shadow_alpha = 255);
+    PngWriter(const UnitsPal& pal, uint8_t shadow, int32_t shadow_alpha = 255,
+              PngCompression compression = {});
     // The same from a colour table as a bitmap holds it.
     PngWriter(const std::array<PALETTEENTRY, ColorPalette::entry_count>& colours, uint8_t shadow,
-              int32_t shadow_alpha = 255);
+              int32_t shadow_alpha = 255, PngCompression compression = {});
 
     // The PLTE and tRNS contents: 256 colours, and alpha for indices 0 to alpha_count() - 1
     // (every later index is opaque).
@@ -47,6 +58,7 @@ private:
     std::array<PALETTEENTRY, ColorPalette::entry_count> colours_{};
     std::array<uint8_t, ColorPalette::entry_count> alpha_{};
     int32_t alpha_count_ = 0;
+    PngCompression compression_;
 };
 
 // Puts `bytes` under `path`: written to a new temporary file beside it and renamed over it, so
