@@ -1,12 +1,14 @@
 // PNG export beside BMP export. A 200-image unit (8 azimuths x 24 frames + 8 standing) exported
-// as BMP by ImageExport and as PNG by PngExport into the same kind of folder, and the same for
-// every unit of the realistic archive (100 units of 8 x 8 + 8, sprites of about 64 x 64): time
-// and bytes, with the PNG/BMP ratios as counters of the PNG runs. Then the compression choices
-// (filters, level, strategy) encoding the whole archive in memory: time and bytes of each.
+// as BMP by ImageExport and as PNG by PngExport into fresh folders, in turns, and the same for
+// every unit of the realistic archive (100 units of 8 x 8 + 8, sprites of about 64 x 64): the
+// PNG/BMP ratios of time and bytes. The sprite sheets of that archive: units/s and bytes beside
+// the BMP files. Then the compression choices (filters, level, strategy, memory level) encoding
+// every image of the archive in memory: time and bytes of each.
 #include "FSUarchive.h"
 #include "ImageExport.h"
 #include "PngExport.h"
 #include "PngWriter.h"
+#include "SpriteSheet.h"
 #include "UnitsPal.h"
 
 #include "ByteWriter.h"
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -95,107 +98,111 @@ Archive& realistic() {
     return a;
 }
 
-// Exports every item of `a` in `format` ("bmp" or "png") into a fresh folder; returns the bytes.
-int64_t export_all(Archive& a, const std::string& format, benchmark::State& state,
-                   PngCompression compression = {}) {
-    const fs::path out = a.dir / format;
-    state.PauseTiming();
+// Exports every item of `a` as BMP (ImageExport) or PNG (PngExport with `compression`) into a
+// fresh folder `out`; returns the seconds taken, the folder's making and removal not counted.
+double export_all(Archive& a, bool png, const fs::path& out, PngCompression compression = {}) {
     fs::remove_all(out);
     std::vector<fs::path> folders;
     for (int32_t u = 0; u < a.fsu->item_count; ++u) {
         folders.push_back(out / std::to_string(u));
         fs::create_directories(folders.back());
     }
-    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     for (int32_t u = 0; u < a.fsu->item_count; ++u) {
         a.fsu->load_item(u);
-        const std::vector<std::string> paths = paths_for(*a.fsu, folders[size_t(u)], "." + format);
+        const std::vector<std::string> paths =
+            paths_for(*a.fsu, folders[size_t(u)], png ? ".png" : ".bmp");
         const int32_t refused =
-            format == "bmp" ? ImageExport(*a.fsu, a.pal, {}).write(paths)
-                            : PngExport(*a.fsu, a.pal, {0, 136, 255, compression}).write(paths);
-        if (refused != -1) state.SkipWithError("render refused");
+            png ? PngExport(*a.fsu, a.pal, {0, 136, 255, compression}).write(paths)
+                : ImageExport(*a.fsu, a.pal, {}).write(paths);
+        if (refused != -1) throw std::runtime_error("render refused");
     }
-    state.PauseTiming();
-    const int64_t bytes = folder_bytes(out);
-    state.ResumeTiming();
-    return bytes;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Seconds per run and bytes of the BMP export of `a`, measured once for the ratios.
-struct Peer {
-    double seconds = 0;
-    int64_t bytes = 0;
-};
-
-Peer bmp_peer(Archive& a) {
-    Peer peer;
-    const fs::path out = a.dir / "peer";
-    constexpr int runs = 5;
-    for (int run = 0; run < runs; ++run) {
-        fs::remove_all(out);
-        std::vector<fs::path> folders;
-        for (int32_t u = 0; u < a.fsu->item_count; ++u) {
-            folders.push_back(out / std::to_string(u));
-            fs::create_directories(folders.back());
-        }
-        const auto start = std::chrono::steady_clock::now();
-        for (int32_t u = 0; u < a.fsu->item_count; ++u) {
-            a.fsu->load_item(u);
-            ImageExport(*a.fsu, a.pal, {}).write(paths_for(*a.fsu, folders[size_t(u)], ".bmp"));
-        }
-        peer.seconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
-    }
-    peer.bytes = folder_bytes(out);
-    fs::remove_all(out);
-    return peer;
-}
-
-// For PNG, arguments 0 and 1 (when given) are the zlib level and strategy.
-void run_export(benchmark::State& state, Archive& a, const std::string& format) {
-    const Peer peer = format == "png" ? bmp_peer(a) : Peer{};
+// PNG and BMP export of the same archive in turns, each timed by itself, so that both see the
+// same load on the machine. The time shown is the PNG export's; speed_vs_bmp is BMP time / PNG
+// time (0.5: PNG takes twice as long), bytes_vs_bmp the PNG files' bytes / the BMP files'.
+// Arguments: zlib level and strategy, -1: the writer's default.
+void png_beside_bmp(benchmark::State& state, Archive& a) {
     PngCompression compression;
-    if (format == "png" && state.range(0) >= 0) {
+    if (state.range(0) >= 0) {
         compression.level = int(state.range(0));
         compression.strategy = int(state.range(1));
     }
-    int64_t bytes = 0;
-    for (auto _ : state)
-        bytes = export_all(a, format, state, compression);
-    state.SetItemsProcessed(state.iterations() * a.fsu->item_count); // items/s: units per second
-    state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["bytes"] = double(bytes);
-    if (format == "png") {
-        // Speed of PNG as a fraction of the speed of BMP: 1 is as fast, 0.5 twice the time.
-        state.counters["speed_vs_bmp"] = benchmark::Counter(
-            peer.seconds * double(state.iterations()), benchmark::Counter::kIsRate);
-        state.counters["bytes_vs_bmp"] = double(bytes) / double(peer.bytes);
+    double bmp_seconds = 0, png_seconds = 0;
+    for (auto _ : state) {
+        bmp_seconds += export_all(a, false, a.dir / "bmp");
+        const double png = export_all(a, true, a.dir / "png", compression);
+        png_seconds += png;
+        state.SetIterationTime(png);
     }
+    const double bmp_bytes = double(folder_bytes(a.dir / "bmp"));
+    const double png_bytes = double(folder_bytes(a.dir / "png"));
+    state.SetItemsProcessed(state.iterations() * a.fsu->item_count); // items/s: units per second
+    state.counters["bmp_ms"] = 1000 * bmp_seconds / double(state.iterations());
+    state.counters["speed_vs_bmp"] = bmp_seconds / png_seconds;
+    state.counters["png_bytes"] = png_bytes;
+    state.counters["bytes_vs_bmp"] = png_bytes / bmp_bytes;
 }
 
-void BM_unit_bmp(benchmark::State& state) {
-    run_export(state, one_unit(), "bmp");
+void BM_unit_png_beside_bmp(benchmark::State& state) {
+    png_beside_bmp(state, one_unit());
 }
-void BM_unit_png(benchmark::State& state) {
-    run_export(state, one_unit(), "png");
+void BM_archive_png_beside_bmp(benchmark::State& state) {
+    png_beside_bmp(state, realistic());
 }
-void BM_archive_bmp(benchmark::State& state) {
-    run_export(state, realistic(), "bmp");
-}
-void BM_archive_png(benchmark::State& state) {
-    run_export(state, realistic(), "png");
-}
-BENCHMARK(BM_unit_bmp)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Level and strategy of zlib; -1: the writer's default.
-void png_args(benchmark::internal::Benchmark* b) {
+
+void compression_args(benchmark::internal::Benchmark* b) {
     b->ArgNames({"level", "strategy"})
         ->Args({-1, 0})
+        ->Args({6, Z_DEFAULT_STRATEGY})
+        ->Args({3, Z_DEFAULT_STRATEGY})
         ->Args({1, Z_DEFAULT_STRATEGY})
-        ->Args({6, Z_RLE});
+        ->Args({6, Z_RLE})
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
 }
-BENCHMARK(BM_unit_png)->Apply(png_args)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_archive_bmp)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_archive_png)->Apply(png_args)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_unit_png_beside_bmp)->Apply(compression_args);
+BENCHMARK(BM_archive_png_beside_bmp)->Apply(compression_args)->Iterations(3);
+
+// One sprite sheet and its JSON per unit of the realistic archive: units/s, and the sheets'
+// bytes beside the BMP files of the same units (bytes_vs_bmp, after a BMP export of them all).
+void BM_archive_sheets(benchmark::State& state) {
+    Archive& a = realistic();
+    const fs::path out = a.dir / "sheets";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
+        for (int32_t u = 0; u < a.fsu->item_count; ++u) {
+            a.fsu->load_item(u);
+            SheetSettings settings;
+            if (state.range(0) >= 0)
+                settings.compression = {PNG_FILTER_NONE, int(state.range(0)), int(state.range(1)),
+                                        8};
+            SpriteSheet sheet(*a.fsu, a.pal, settings);
+            if (sheet.render() != 0) state.SkipWithError("render refused");
+            const std::string name = (out / std::to_string(u)).string();
+            sheet.write(name + ".png", name + ".json", std::to_string(u), u);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * a.fsu->item_count);
+    int64_t png_bytes = 0;
+    for (const auto& entry : fs::directory_iterator(out))
+        if (entry.path().extension() == ".png") png_bytes += int64_t(entry.file_size());
+    export_all(a, false, a.dir / "bmp");
+    state.counters["png_bytes"] = double(png_bytes);
+    state.counters["bytes_vs_bmp"] = double(png_bytes) / double(folder_bytes(a.dir / "bmp"));
+}
+BENCHMARK(BM_archive_sheets)
+    ->ArgNames({"level", "strategy"})
+    ->Args({-1, 0})
+    ->Args({6, Z_DEFAULT_STRATEGY})
+    ->Args({6, Z_RLE})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Every image of the realistic archive drawn once, kept for the encoder runs.
 struct Drawn {

@@ -18,8 +18,18 @@
 
 namespace {
 
+// The choice for single sprites, measured on the sample archive (100 units, 7200 images of about
+// 50 x 50 pixels):
+// - No filter. Filters predict a byte from its neighbours' values, which means nothing for
+//   palette indices; every filter made the files 6 to 10% larger and the encoding slower.
+// - Run-length matches only (Z_RLE). A sprite is runs of one index (transparency, shadow, hull
+//   shades). Full deflate also finds the repeats between rows and packs the pixels into half the
+//   bytes, but every file carries 1104 bytes of signature, header, PLTE, tRNS and chunk frames,
+//   so that makes the file only 13% smaller, at nearly twice the time of the encoding, and the
+//   export falls from 0.5 to 0.4 of the speed of the BMP export. With Z_RLE zlib's level only
+//   tells stored (0) from packed.
 static_assert(PngCompression{}.filters == PNG_FILTER_NONE);
-static_assert(PngCompression{}.strategy == Z_DEFAULT_STRATEGY);
+static_assert(PngCompression{}.strategy == Z_RLE);
 
 // What the libpng callbacks share with the encoder: the growing file and the first error text.
 struct Sink {

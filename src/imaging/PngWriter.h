@@ -19,13 +19,13 @@ class UnitsPal;
 inline constexpr uint8_t png_transparent_index = 254;
 inline constexpr uint8_t png_shadow_index = 253;
 
-// How the pixel rows are packed: libpng's row filters (PNG_FILTER_* bits) and zlib's level and
-// strategy. The defaults are chosen for palette sprites (see PngWriter.cpp); the benchmark
-// compares the others.
+// How the pixel rows are packed: libpng's row filters (PNG_FILTER_* bits), zlib's level,
+// strategy and memory level. The defaults are chosen for single sprites; why is in
+// PngWriter.cpp, the figures come from bench/png_export.cpp.
 struct PngCompression {
     int filters = 0x08; // PNG_FILTER_NONE
     int level = 6;
-    int strategy = 0; // Z_DEFAULT_STRATEGY
+    int strategy = 3; // Z_RLE
     int mem_level = 8;
 };
 

@@ -31,7 +31,8 @@ std::string file_name(const std::string& path) {
 } // namespace
 
 SpriteSheet::SpriteSheet(FSUarchive& fsu, const UnitsPal& pal, SheetSettings settings)
-    : fsu_(fsu), settings_(settings), writer_(pal, settings.shadow, settings.shadow_alpha) {
+    : fsu_(fsu), settings_(settings),
+      writer_(pal, settings.shadow, settings.shadow_alpha, settings.compression) {
     cell_.SetPixelFormat(pf8bit);
     sheet_.SetPixelFormat(pf8bit);
 }

@@ -22,6 +22,11 @@ class UnitsPal;
 // or goes away (new fields keep it).
 inline constexpr int32_t sheet_json_version = 1;
 
+// A sheet is one large image whose cells repeat each other: full deflate finds those repeats
+// (half the bytes of run-length packing on the sample archive), and level 6 comes within 5% of
+// level 9's size at half its time (bench/png_export.cpp).
+inline constexpr PngCompression sheet_compression = {0x08, 6, 0, 8};
+
 // How a sheet is drawn: the zoom flag (1 doubles every cell), the palette index whose colour the
 // shadow takes and its alpha (as PngSettings), the transparent pixels around and between cells,
 // and whether the JSON carries the colour table.
@@ -31,6 +36,7 @@ struct SheetSettings {
     int32_t shadow_alpha = 255;
     int32_t padding = 0;
     bool with_palette = false;
+    PngCompression compression = sheet_compression;
 };
 
 // Called before image `index` of `count` is drawn into the sheet.
