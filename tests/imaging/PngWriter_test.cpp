@@ -136,6 +136,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PngPixels,
                                            Size{293, 320}, Size{1, 700}, Size{3000, 2},
                                            Size{800, 600}));
 
+// libpng's own refusal comes back through its error path as an Exception, with nothing leaked
+// (the sanitizer build checks that).
+TEST(PngWriter, LibpngErrorBecomesAnException) {
+    const UnitsPal pal = sample_palette(1.0);
+    TBitmap bitmap;
+    pal.apply(&bitmap);
+    bitmap.SetWidth(1000001); // beyond libpng's limit of a million columns
+    bitmap.SetHeight(1);
+    try {
+        PngWriter(pal, 136).encode(bitmap);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message().rfind("Can't write PNG image: ", 0), 0u) << e.Message();
+    }
+}
+
 TEST(PngWriter, EmptyBitmapIsRefused) {
     const PngWriter writer(sample_palette(1.0), 136);
     TBitmap bitmap;
@@ -181,9 +197,15 @@ TEST(PngWriter, FailedSaveNamesTheFileAndLeavesEverythingAsItWas) {
     EXPECT_THROW(writer.save(bitmap, dir / "A02.png"), Exception);
     EXPECT_TRUE(fs::is_directory(dir / "A02.png"));
     EXPECT_EQ(names_in(dir.str()), std::set<std::string>{"A02.png"});
+}
 
-    // A folder that takes no new file keeps its old one untouched.
+TEST(PngWriter, FolderThatTakesNoNewFileKeepsItsOldOne) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    const UnitsPal pal = sample_palette(1.0);
+    const PngWriter writer(pal, 136);
+    const auto bitmap_owner = random_bitmap(pal, 9, 4, 1);
+    const TBitmap& bitmap = *bitmap_owner;
+    TempDir dir;
     const std::string locked = dir / "locked";
     fs::create_directory(locked);
     std::ofstream(locked + "/A01.png") << "old";
