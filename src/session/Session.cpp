@@ -61,10 +61,22 @@ int32_t Session::draw(int32_t index, TImage* image) const {
 }
 
 int32_t Session::render(int32_t index, TBitmap& bitmap) const {
+    return render(index, bitmap, settings.background, settings.shadow);
+}
+
+int32_t Session::render(int32_t index, TBitmap& bitmap, uint8_t background, uint8_t shadow) const {
     if (!fsu_) return 1;
     bitmap.SetWidth(0);
     bitmap.SetHeight(0);
-    return fsu_->render(index, &bitmap, settings.zoom, settings.background, settings.shadow);
+    return fsu_->render(index, &bitmap, settings.zoom, background, shadow);
+}
+
+void Session::adopt_palette(std::unique_ptr<UnitsPal> pal) {
+    pal_ = std::move(pal);
+}
+
+void Session::adopt_archive(std::unique_ptr<FSUarchive> fsu) {
+    fsu_ = std::move(fsu);
 }
 
 std::string Session::proposed_export_path(const std::string& folder, ExportFormat format) const {
@@ -83,10 +95,11 @@ int32_t Session::write_export(const std::vector<std::string>& paths, ExportForma
     // One bitmap for every image, 8-bit with the palette through the gamma of this moment.
     TBitmap bitmap;
     pal_->apply(&bitmap);
+    const ImageFileWriter writer(format, *pal_, settings, shadow_alpha);
     for (int32_t i = 0; i < count; ++i) {
         if (progress) progress(i, count);
-        if (render(i, bitmap) != 0) return i;
-        write_image_file(bitmap, paths[size_t(i)], format);
+        if (render(i, bitmap, writer.background(), writer.shadow()) != 0) return i;
+        writer.write(bitmap, paths[size_t(i)]);
     }
     return -1;
 }
@@ -98,10 +111,11 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
     const int32_t count = fsu_->image_count;
     TBitmap bitmap;
     pal_->apply(&bitmap);
+    const ImageFileWriter writer(format, *pal_, settings, shadow_alpha);
     std::vector<std::string> paths;
     for (int32_t i = 0; i < count; ++i) {
         if (calls.progress) calls.progress(i, count);
-        if (render(i, bitmap) != 0) {
+        if (render(i, bitmap, writer.background(), writer.shadow()) != 0) {
             result.end = ExportResult::refused;
             result.failed = i;
             const FSUimage* image = nullptr;
@@ -126,7 +140,7 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
             }
         }
         if (calls.writing) calls.writing(i, paths[size_t(i)]);
-        write_image_file(bitmap, paths[size_t(i)], format);
+        writer.write(bitmap, paths[size_t(i)]);
         result.written = i + 1;
     }
     result.end = ExportResult::done;

@@ -70,6 +70,8 @@ public:
     void load_palette(const std::string& common_path);
     UnitsPal* palette() const { return pal_.get(); }
     const std::unique_ptr<UnitsPal>& palette_holder() const { return pal_; }
+    // Takes a palette made elsewhere (a test's, a tool's), replacing the one held.
+    void adopt_palette(std::unique_ptr<UnitsPal> pal);
 
     // --- Archive and item.
     // Releases the open archive, then opens the one at `path`. Raises Exception with the
@@ -78,6 +80,8 @@ public:
     void close_archive();
     FSUarchive* archive() const { return fsu_.get(); }
     const std::unique_ptr<FSUarchive>& archive_holder() const { return fsu_; }
+    // Takes an archive opened elsewhere, with its loaded item, replacing the one held.
+    void adopt_archive(std::unique_ptr<FSUarchive> fsu);
     // Decodes item `index` of the open archive: 0 on success; otherwise the archive's result,
     // and a failed decode (2 to 4) drops the archive. 1 also when no archive is open.
     int32_t load_item(int32_t index);
@@ -108,16 +112,19 @@ public:
     int32_t render(int32_t index, TBitmap& bitmap) const;
 
     // --- Export of every image of the loaded item, one file each.
+    // The shadow of PNG files: opaque_shadow keeps the shadow index's colour, below it the
+    // shadow is black at this alpha. BMP files do not use it.
+    int32_t shadow_alpha = opaque_shadow;
     // The path proposed for image 0 in `folder`, empty without images.
     std::string proposed_export_path(const std::string& folder,
                                      ExportFormat format = ExportFormat::bmp) const;
     // The final file of every image when image 0 goes to `first_path` (export_paths).
     std::vector<std::string> plan_export(const std::string& first_path,
                                          ExportFormat format = ExportFormat::bmp) const;
-    // Image i to paths[i], in order, drawn with the settings and the palette's gamma of this
-    // moment, calling `progress` first each time. -1 when all were written, or the index of the
-    // image the renderer refused, whose file and those after it are not written. Raises
-    // Exception when a file cannot be written.
+    // Image i to paths[i], in order, drawn with the settings (a PNG with its transparent and
+    // shadow indices) and the palette's gamma of this moment, calling `progress` first each time.
+    // -1 when all were written, or the index of the image the renderer refused, whose file and
+    // those after it are not written. Raises Exception when a file cannot be written.
     int32_t write_export(const std::vector<std::string>& paths, ExportFormat format,
                          const ExportProgress& progress = {}) const;
     // The whole export as the viewer runs it: for each image, progress, then drawing; after
@@ -127,6 +134,8 @@ public:
                              ExportFormat format = ExportFormat::bmp) const;
 
 private:
+    int32_t render(int32_t index, TBitmap& bitmap, uint8_t background, uint8_t shadow) const;
+
     std::unique_ptr<UnitsPal> pal_;
     std::unique_ptr<FSUarchive> fsu_;
 };

@@ -66,7 +66,7 @@ FSUwriter::Unpacked image_of(int i) {
     return FSUwriter::sprite(2 * i, 3 * (i % 3), width, height, pixels);
 }
 
-Bytes read_bytes(const fs::path& path) {
+Bytes read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -75,7 +75,7 @@ Files files_in(const fs::path& folder) {
     Files files;
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.is_regular_file())
-            files[entry.path().filename().string()] = read_bytes(entry.path());
+            files[entry.path().filename().string()] = read_file(entry.path());
     return files;
 }
 
@@ -178,7 +178,7 @@ public:
             const std::string name = "image" + std::to_string(i) + ".bmp";
             bitmap.SaveToFile((folder / name).string());
             files[item == twelve ? image_name(i) : "image" + std::to_string(i)] =
-                read_bytes(folder / name);
+                read_file(folder / name);
         }
         return files;
     }
@@ -453,7 +453,7 @@ TEST_P(ExportFailedSave, ReachesTheApplicationsReport) {
     for (int i = 0; i < c.failing; ++i)
         EXPECT_TRUE(got.count(image_name(i)) && got.at(image_name(i)) == want.at(image_name(i)))
             << image_name(i);
-    EXPECT_EQ(read_bytes(out / "C0a.bmp" / "inside"), Bytes{'y'});
+    EXPECT_EQ(read_file(out / "C0a.bmp" / "inside"), Bytes{'y'});
 
     // Nothing is left over from the failed run: the next export into a free folder completes.
     fs::remove_all(out / "C0a.bmp");

@@ -25,7 +25,7 @@ std::unique_ptr<ColorPalette> test_palette() {
     return palette;
 }
 
-std::vector<uint8_t> read_bytes(const fs::path& path) {
+std::vector<uint8_t> read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -219,7 +219,7 @@ TEST_P(BmpFile, HoldsTheHeadersTheColourTableAndBottomUpRows) {
     const fs::path path = dir / "A01.bmp";
     bitmap.SaveToFile(path.string());
 
-    const std::vector<uint8_t> b = read_bytes(path);
+    const std::vector<uint8_t> b = read_file(path);
     const uint32_t image_size = c.row_length * uint32_t(c.height);
     ASSERT_EQ(b.size(), 1078 + image_size);
     EXPECT_EQ(b[0], 'B');
@@ -265,7 +265,7 @@ TEST_F(BmpSave, ReplacesAnExistingFileAndLeavesNoTemporary) {
     bitmap.SetWidth(2);
     bitmap.SetHeight(2);
     bitmap.SaveToFile(path.wstring());
-    EXPECT_EQ(read_bytes(path).size(), 1078u + 8u);
+    EXPECT_EQ(read_file(path).size(), 1078u + 8u);
     EXPECT_EQ(names_in_dir(), std::vector<std::string>{"A01.bmp"});
 }
 
@@ -314,7 +314,7 @@ TEST_F(BmpSave, AFullDiskKeepsTheOldFileWholeAndLeavesNoNewOne) {
     bitmap.SetHeight(64);
 
     EXPECT_TRUE(save_on_full_disk(bitmap, path));
-    const std::vector<uint8_t> kept = read_bytes(path);
+    const std::vector<uint8_t> kept = read_file(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
     EXPECT_EQ(names_in_dir(), std::vector<std::string>{"A01.bmp"});
 
