@@ -6,6 +6,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "FSarchive.h"
+#include "SpriteSheet.h"
 #include "TBitmap.h"
 #include "TImage.h"
 #include "UnitsPal.h"
@@ -145,4 +146,28 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
     }
     result.end = ExportResult::done;
     return result;
+}
+
+int32_t Session::write_sheet(const std::string& png_path, const std::string& json_path,
+                             const std::string& item_name, int32_t item_index, int32_t padding,
+                             bool with_palette) const {
+    if (!has_images() || !pal_) return 1;
+    SheetSettings sheet_settings;
+    sheet_settings.zoom = settings.zoom;
+    sheet_settings.shadow = settings.shadow;
+    sheet_settings.shadow_alpha = shadow_alpha;
+    sheet_settings.padding = padding;
+    sheet_settings.with_palette = with_palette;
+    SpriteSheet sheet(*fsu_, *pal_, sheet_settings);
+    if (sheet.render() != 0) return 1;
+    sheet.write(png_path, json_path, item_name, item_index);
+    return 0;
+}
+
+std::string Session::sheet_json_path(const std::string& png_path) {
+    const size_t slash = png_path.rfind('/');
+    const size_t dot = png_path.rfind('.');
+    const bool has_extension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (has_extension ? png_path.substr(0, dot) : png_path) + ".json";
 }

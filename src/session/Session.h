@@ -133,6 +133,17 @@ public:
     ExportResult export_item(const std::string& folder, const ExportCalls& calls,
                              ExportFormat format = ExportFormat::bmp) const;
 
+    // --- Sprite sheet of the loaded item (SpriteSheet.h), drawn with the zoom, the shadow index
+    // and shadow_alpha: its PNG to `png_path` and its JSON to `json_path`, the item named
+    // `item_name` at `item_index`. Returns 0, or 1 when no item with images is loaded or the
+    // renderer refuses an image (nothing is written then). Raises Exception when a file
+    // cannot be written.
+    int32_t write_sheet(const std::string& png_path, const std::string& json_path,
+                        const std::string& item_name, int32_t item_index, int32_t padding,
+                        bool with_palette) const;
+    // The JSON file beside a sheet's PNG: its name with ".json" in place of ".png".
+    static std::string sheet_json_path(const std::string& png_path);
+
 private:
     int32_t render(int32_t index, TBitmap& bitmap, uint8_t background, uint8_t shadow) const;
 
