@@ -112,11 +112,12 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
     const int32_t count = fsu_->image_count;
     TBitmap bitmap;
     pal_->apply(&bitmap);
-    const ImageFileWriter writer(format, *pal_, settings, shadow_alpha);
+    // The format may change with the person's choice after image 0 is drawn; the writer follows.
+    auto writer = std::make_unique<ImageFileWriter>(format, *pal_, settings, shadow_alpha);
     std::vector<std::string> paths;
     for (int32_t i = 0; i < count; ++i) {
         if (calls.progress) calls.progress(i, count);
-        if (render(i, bitmap, writer.background(), writer.shadow()) != 0) {
+        if (render(i, bitmap, writer->background(), writer->shadow()) != 0) {
             result.end = ExportResult::refused;
             result.failed = i;
             const FSUimage* image = nullptr;
@@ -131,6 +132,12 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
                 result.end = ExportResult::cancelled;
                 return result;
             }
+            if (calls.chosen_format && calls.chosen_format() != format) {
+                format = calls.chosen_format();
+                writer = std::make_unique<ImageFileWriter>(format, *pal_, settings, shadow_alpha);
+                first = path_for_format(first, format);
+                render(0, bitmap, writer->background(), writer->shadow());
+            }
             // Every final target is checked before the first is written, so that no file is
             // replaced without the question.
             paths = plan_export(first, format);
@@ -141,7 +148,7 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
             }
         }
         if (calls.writing) calls.writing(i, paths[size_t(i)]);
-        writer.write(bitmap, paths[size_t(i)]);
+        writer->write(bitmap, paths[size_t(i)]);
         result.written = i + 1;
     }
     result.end = ExportResult::done;

@@ -31,6 +31,10 @@ struct ExportCalls {
     // Once, after image 0 is drawn, with the proposed path of its file: may change it; false
     // cancels the export. Without it the proposed path is taken.
     std::function<bool(std::string& first_path)> choose;
+    // Once, right after `choose`: the format the person chose (the save dialog's file type).
+    // When it differs from the export's, image 0 is drawn again for it and the chosen path
+    // takes its extension (path_for_format). Without it the export's format stays.
+    std::function<ExportFormat()> chosen_format;
     // Once, before anything is written, when any final target exists already (given in order):
     // true replaces them. Without it nothing existing is replaced and the export ends there.
     std::function<bool(const std::vector<std::string>& existing)> overwrite;

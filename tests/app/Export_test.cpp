@@ -542,3 +542,58 @@ TEST_F(ExportTest, NothingHappensWithoutAnArchiveOrImages) {
 }
 
 } // namespace
+
+// The save dialog's second type writes every image as a transparent PNG under the same rules;
+// the proposed BMP name takes the PNG extension.
+TEST_F(ExportTest, ThePngTypeWritesTransparentPngFiles) {
+    TMForm& f = launch();
+    ui.files = {in_out("A0a.bmp")};
+    ui.filters = {1};
+    form->MMexp->trigger();
+    ASSERT_EQ(ui.asked.size(), 2u);
+    expect_success_box(ui.asked[1]);
+    std::set<std::string> want;
+    for (int32_t i = 0; i < 12; ++i)
+        want.insert(twelve_names()[size_t(i)] + ".png");
+    EXPECT_EQ(names_in(out), want);
+    const QImage png(in_out("B1a.png"));
+    ASSERT_EQ(png.format(), QImage::Format_Indexed8);
+    TBitmap drawn;
+    ASSERT_EQ(f.fsu->render(5, &drawn, 0, 254, 253), 0);
+    ASSERT_EQ(png.width(), drawn.Width());
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x) {
+            ASSERT_EQ(png.pixelIndex(x, y), drawn.ScanLine(y)[x]);
+            ASSERT_EQ(qAlpha(png.pixel(x, y)), drawn.ScanLine(y)[x] == 254 ? 0 : 255);
+        }
+    // The type stays as last chosen.
+    run_export(in_out("A0a.bmp"));
+    EXPECT_EQ(files_in(out).count("A0a.bmp"), 0u);
+}
+
+TEST_F(ExportTest, SpriteSheetWithItsJsonAskedBeforeReplacing) {
+    TMForm& f = launch();
+    ui.files = {in_out("TWELV.png")};
+    f.MMsheet->trigger();
+    ASSERT_EQ(ui.asked.size(), 2u);
+    EXPECT_EQ(ui.asked[0].kind, Asked::dialog);
+    EXPECT_EQ(ui.asked[0].text, qpath("TWELV.png"));
+    EXPECT_EQ(ui.asked[1].text, QStringLiteral("Sprite sheet successfully exported!"));
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"TWELV.png", "TWELV.json"}));
+    const QImage sheet(in_out("TWELV.png"));
+    ASSERT_EQ(sheet.format(), QImage::Format_Indexed8);
+    // 3 frames of 4 azimuths: 4 rows of 3 cells, each the item's box.
+    EXPECT_EQ(sheet.width(), 3 * (f.fsu->x_max - f.fsu->x_min));
+    EXPECT_EQ(sheet.height(), 4 * (f.fsu->y_max - f.fsu->y_min));
+    EXPECT_EQ(f.SD1.initial_dir, in_out(""));
+
+    // Again: one question, and a no leaves both files as they are.
+    const Files before = files_in(out);
+    ui.asked.clear();
+    ui.files = {in_out("TWELV.png")};
+    ui.answers = {MsgResult::no};
+    f.MMsheet->trigger();
+    ASSERT_EQ(ui.asked.size(), 2u);
+    EXPECT_EQ(ui.asked[1].caption, QStringLiteral("Warning ..."));
+    EXPECT_EQ(files_in(out), before);
+}

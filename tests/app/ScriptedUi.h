@@ -40,6 +40,10 @@ public:
         files.pop_front();
         if (!file) return false;
         dialog.file_name = *file;
+        if (!filters.empty()) {
+            dialog.filter_index = filters.front();
+            filters.pop_front();
+        }
         return true;
     }
 
@@ -58,4 +62,6 @@ public:
     std::vector<Asked> asked;
     std::deque<MsgResult> answers;
     std::deque<std::optional<QString>> files;
+    // The file type each accepted dialog leaves chosen; none left keeps the dialog's own.
+    std::deque<int> filters;
 };

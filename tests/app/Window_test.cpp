@@ -237,6 +237,8 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
     const Item items[] = {
         {f.MMopen, "Open FSU archive", QKeySequence(Qt::CTRL | Qt::Key_O), 3, f.File1},
         {f.MMexp, "Export images", QKeySequence(Qt::CTRL | Qt::Key_S), 0, f.File1},
+        {f.MMsheet, "Export sprite sheet...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0,
+         f.File1},
         {f.MMexit, "Exit", QKeySequence(Qt::ALT | Qt::Key_F4), 2, f.File1},
         {f.MMhelp, "Help", QKeySequence(Qt::Key_F1), 1, f.Help1},
         {f.MMabout, "About", QKeySequence(Qt::CTRL | Qt::Key_A), 1, f.Help1},
@@ -254,8 +256,8 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
         EXPECT_TRUE(item.menu->actions().contains(item.action)) << item.caption;
     }
     const QList<QAction*> file = f.File1->actions();
-    ASSERT_EQ(file.size(), 4);
-    EXPECT_TRUE(file[2]->isSeparator());
+    ASSERT_EQ(file.size(), 5);
+    EXPECT_TRUE(file[3]->isSeparator());
     EXPECT_EQ(f.MM->actions().size(), 2);
     EXPECT_EQ(f.File1->title().remove(QLatin1Char('&')), QStringLiteral("File"));
     EXPECT_EQ(f.Help1->title().remove(QLatin1Char('&')), QStringLiteral("Help"));
