@@ -33,6 +33,14 @@ constexpr std::array<uint32_t, LZWdct::max_width> masks = [] {
 // Holds a copy of the previous string across a clear code.
 constexpr int32_t carry_size = 4096;
 
+// The byte values in order: the bytes of an alphabet whose bit 8 is set.
+constexpr std::array<uint8_t, 256> byte_values = [] {
+    std::array<uint8_t, 256> b{};
+    for (int i = 0; i < 256; ++i)
+        b[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    return b;
+}();
+
 enum class Header { fits, ends_inside, invalid };
 
 // The one place that checks a stream header against its block and against the tables.
@@ -74,41 +82,122 @@ bool grow_dictionary(LZdictBuffer& d, int32_t need) {
     return true;
 }
 
-// Copies n bytes. When `room` bytes may be touched on both sides it moves whole 16-byte blocks,
-// which the compiler keeps inline, instead of calling the library for a string of a few bytes.
-// Each block goes through a local, so a destination just past the source is no overlap.
-inline void copy_string(uint8_t* dst, const uint8_t* src, int32_t n, int32_t room) {
-    if (n + 15 <= room) {
-        while (n > 0) {
-            uint8_t block[16];
-            std::memcpy(block, src, 16);
-            std::memcpy(dst, block, 16);
-            dst += 16;
-            src += 16;
-            n -= 16;
-        }
-    } else {
-        std::memcpy(dst, src, static_cast<size_t>(n));
+// Moves n bytes (n may be 0) in whole 16-byte blocks, which the compiler keeps inline, instead
+// of calling the library for a string of a few bytes. Up to 15 bytes past the end of both ranges
+// are touched, so the caller checks that room. Each block goes through a register: a
+// destination at least n bytes past the source is no overlap.
+inline void move_blocks(uint8_t* dst, const uint8_t* src, int32_t n) {
+    do {
+        uint8_t block[16];
+        std::memcpy(block, src, 16);
+        std::memcpy(dst, block, 16);
+        dst += 16;
+        src += 16;
+        n -= 16;
+    } while (n > 0);
+}
+
+// The dictionary while it is in use, as plain values: the table, the string buffer's block,
+// capacity and length, next_code and the width. lz_decode keeps one in locals for the whole
+// decode, since every byte stored through a pointer could alias the members of LZWdct and
+// LZdictBuffer and would force a reload after each copy; the LZWdct methods load one from their
+// members and store it back. Either way the entry logic here is the only one.
+struct Work {
+    LZentry* entries;
+    uint8_t* buf;
+    int32_t cap;
+    int32_t len;
+    int32_t next_code;
+    int32_t width;
+
+    static Work of(LZWdct& d) {
+        return {d.entries.data(),    d.strings->dict_buf, d.strings->dict_cap,
+                d.strings->dict_len, d.next_code,         d.width};
     }
-}
+    void store(LZWdct& d) const {
+        d.strings->dict_len = len;
+        d.next_code = next_code;
+        d.width = width;
+    }
 
-// Appends the previous string's bytes and `first` as the entry of slot next_code, then steps
-// next_code and the width. The buffer has room for the entry; prev_room is how many bytes may be
-// read from `prev` on.
-inline void put_entry(LZentry* entries, uint8_t* buf, int32_t cap, int32_t& len, int32_t& next_code,
-                      int32_t& width, const uint8_t* prev, int32_t prev_len, int32_t prev_room,
-                      uint8_t first) {
-    copy_string(buf + len, prev, prev_len, std::min(cap - len, prev_room));
-    buf[len + prev_len] = first;
-    entries[next_code] = {len, prev_len + 1};
-    len += prev_len + 1;
-    ++next_code;
-    // The width grows one code earlier than the dictionary needs it.
-    if (next_code + 1 >= int32_t{1} << width) ++width;
-}
+    // Makes the entry of slot next_code: the n bytes of the previous string (at `carry`, or at
+    // offset prev_off of the buffer) followed by `first`. `d` is the buffer this mirrors; when it
+    // cannot grow it is released and the result is false. With carry_padded, 15 bytes past a
+    // carried string may be read; a string in the buffer then always ends at or before len.
+    template <bool carry_padded>
+    inline bool add(LZdictBuffer& d, const uint8_t* carry, int32_t prev_off, int32_t n,
+                    uint8_t first) {
+        const bool source_room =
+            carry_padded || (carry ? false : cap - prev_off > n + 15 && prev_off + n <= len);
+        if (n + 16 < cap - len && source_room) [[likely]] {
+            move_blocks(buf + len, carry ? carry : buf + prev_off, n);
+        } else {
+            if (n + 1 > cap - len) {
+                if (!grow_dictionary(d, n + 1)) {
+                    buf = nullptr;
+                    cap = len = 0;
+                    return false;
+                }
+                buf = d.dict_buf;
+                cap = d.dict_cap;
+            }
+            std::memcpy(buf + len, carry ? carry : buf + prev_off, static_cast<size_t>(n));
+        }
+        buf[len + n] = first;
+        entries[next_code] = {len, n + 1};
+        len += n + 1;
+        ++next_code;
+        // The width grows one code earlier than the dictionary needs it.
+        if (next_code + 1 >= int32_t{1} << width) ++width;
+        return true;
+    }
 
-// The code of n bits (1 to 12) at pos, bit; -1 when no bit of the block would follow it.
-inline int32_t read_bits(const uint8_t*& pos, int32_t& bit, const uint8_t* end, int32_t n) {
+    void reset(int32_t alphabet_size, int32_t init_width) {
+        len = alphabet_size;
+        next_code = alphabet_size;
+        width = init_width;
+    }
+};
+
+// The codes after the header, most significant bit first: per code one 8-byte load at the byte
+// of the bit position, a byte swap and two shifts. The block's last bytes are read from a
+// zero-padded copy, so no load reaches past the block.
+class CodeReader {
+public:
+    CodeReader(const uint8_t* codes, const uint8_t* end)
+        : codes_(codes), total_(static_cast<uint64_t>(end - codes) * 8) {
+        const size_t size = static_cast<size_t>(end - codes);
+        fast_ = size > 7 ? size - 7 : 0;
+        std::memcpy(tail_, codes + fast_, size - fast_);
+    }
+
+    // A code of n bits is delivered only when at least one bit of the block follows it.
+    bool has(int32_t n) const { return bit_ + static_cast<uint64_t>(n) < total_; }
+
+    int32_t take(int32_t n) {
+        const size_t byte = static_cast<size_t>(bit_ >> 3);
+        const uint8_t* p = byte < fast_ ? codes_ + byte : tail_ + (byte - fast_);
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        const auto code = static_cast<int32_t>(word << (bit_ & 7) >> (64 - n));
+        bit_ += static_cast<uint64_t>(n);
+        return code;
+    }
+
+    int32_t bit_pos() const { return 7 - static_cast<int32_t>(bit_ & 7); }
+
+private:
+    const uint8_t* codes_;
+    uint64_t bit_ = 0;
+    uint64_t total_;
+    size_t fast_;           // a load at a byte below this one stays inside the block
+    uint8_t tail_[16] = {}; // the bytes from fast_ to the block end, then zeros
+};
+
+// The code of n bits (1 to 12) at pos, bit, for lz_read_code; -1 when no bit of the block would
+// follow it.
+int32_t read_bits(const uint8_t*& pos, int32_t& bit, const uint8_t* end, int32_t n) {
     uint32_t word;
     if (end - pos >= 4) {
         word = uint32_t{pos[0]} << 24 | uint32_t{pos[1]} << 16 | uint32_t{pos[2]} << 8 | pos[3];
@@ -125,10 +214,6 @@ inline int32_t read_bits(const uint8_t*& pos, int32_t& bit, const uint8_t* end, 
         ++pos;
     }
     return static_cast<int32_t>(code);
-}
-
-int64_t unread_bits(const uint8_t* pos, int32_t bit, const uint8_t* end) {
-    return (end - pos - 1) * int64_t{8} + bit + 1;
 }
 
 // Results 2 to 5 other than a failed output growth: the caller's length goes back to where it
@@ -198,17 +283,24 @@ LZWdct::LZWdct(LZdictBuffer* strings_, const uint8_t** pos, const uint8_t* end) 
         d.dict_buf = static_cast<uint8_t*>(block);
         d.dict_cap = d.dict_init_size;
     }
-    d.dict_len = 0;
 
     const uint8_t* p = *pos;
     const int32_t n = p[0] | p[1] << 8;
     init_width = p[2];
     p += 3;
-    const bool listed = !(n & 0x100); // bit 8 clear: the alphabet's bytes follow the header
-    for (int32_t i = 0; i < n; ++i) {
-        init_entries[i] = {d.dict_len, 1};
-        d.dict_buf[d.dict_len++] = listed ? *p++ : static_cast<uint8_t>(i);
+    // Alphabet entry i is the byte at offset i, whichever bytes they are. Filled in a loop of its
+    // own, apart from the byte stores, so that nothing is reloaded between entries.
+    for (int32_t i = 0; i < n; ++i)
+        init_entries[i] = {i, 1};
+    if (n & 0x100) { // bit 8 set: the bytes i mod 256
+        for (int32_t at = 0; at < n; at += 256)
+            std::memcpy(d.dict_buf + at, byte_values.data(),
+                        static_cast<size_t>(std::min(256, n - at)));
+    } else { // bit 8 clear: the alphabet's bytes follow the header
+        std::memcpy(d.dict_buf, p, static_cast<size_t>(n));
+        p += n;
     }
+    d.dict_len = n;
     *pos = p;
 
     alphabet_size = n;
@@ -220,20 +312,17 @@ LZWdct::LZWdct(LZdictBuffer* strings_, const uint8_t** pos, const uint8_t* end) 
 
 int32_t LZWdct::add_entry(const LZstring* prev, const LZstring* cur) {
     if (!prev || !cur || cur->length < 1 || next_code >= slots) return 1;
-    LZdictBuffer& d = *strings;
-    if (prev->length + 1 > d.dict_cap - d.dict_len && !grow_dictionary(d, prev->length + 1))
-        return 1;
-    const uint8_t first = *cur->bytes(d);
-    const int32_t prev_room = prev->carry ? prev->length : d.dict_cap - prev->offset;
-    put_entry(entries.data(), d.dict_buf, d.dict_cap, d.dict_len, next_code, width, prev->bytes(d),
-              prev->length, prev_room, first);
-    return 0;
+    Work w = Work::of(*this);
+    const bool made =
+        w.add<false>(*strings, prev->carry, prev->offset, prev->length, *cur->bytes(*strings));
+    w.store(*this);
+    return made ? 0 : 1;
 }
 
 void LZWdct::reset() {
-    strings->dict_len = alphabet_size;
-    next_code = alphabet_size;
-    width = init_width;
+    Work w = Work::of(*this);
+    w.reset(alphabet_size, init_width);
+    w.store(*this);
 }
 
 int32_t LZWdct::get_entry(int32_t code, LZstring* ref) const {
@@ -269,100 +358,97 @@ int32_t lz_decode(const uint8_t* src, const uint8_t* end, uint8_t** out_buf, int
     if (!dct) return fail(2, start_len, out_buf, out_cap, out_len);
     const uint8_t* block_end = end;
     lz_read_code(&block_end, 0);
+    CodeReader codes(pos, end);
 
-    // The loop does what get_entry, add_entry and reset do, on local copies of the dictionary's
-    // counters, the buffers' fields and the reader state: every byte stored through a pointer
-    // could alias them, so as members they would be reloaded after each copy.
-    LZentry* const entries = dct->entries.data();
+    Work w = Work::of(*dct);
     const int32_t clear = dct->alphabet_size;
     const int32_t init_width = dct->init_width;
-    int32_t next_code = dct->next_code;
-    int32_t width = dct->width;
-    uint8_t* dbuf = dict.dict_buf;
-    int32_t dcap = dict.dict_cap;
-    int32_t dlen = dict.dict_len;
     uint8_t* out = *out_buf;
     int32_t cap = *out_cap;
     int32_t len = *out_len;
-    int32_t bit = reader.bit_pos;
-    LZstring prev; // empty before the first code
-    uint8_t carry[carry_size];
+    // The previous string: prev_len bytes at prev_off in the dictionary string buffer, or in
+    // `carry` once a clear code has come. Empty before the first code.
+    const uint8_t* prev_carry = nullptr;
+    int32_t prev_off = 0;
+    int32_t prev_len = 0;
+    uint8_t prev_first = 0;
+    uint8_t carry[carry_size + 16]; // 16 spare bytes for the block moves
     int32_t result = 0;
     bool output_failed = false;
 
-    while (pos < end) {
-        if (width > LZWdct::max_width) {
+    while (codes.has(w.width)) {
+        if (w.width > LZWdct::max_width) {
             // The last entry is made: the stream may end here but holds no further code.
-            if (unread_bits(pos, bit, end) > width) result = 4;
+            result = 4;
             break;
         }
-        const int32_t code = read_bits(pos, bit, end, width);
-        if (code < 0) break;
-
+        const int32_t code = codes.take(w.width);
         if (code == clear) {
-            if (prev.length > carry_size) {
+            if (prev_len > carry_size) {
                 result = 3;
                 break;
             }
             // The copy only feeds the placeholder entry of the next code.
-            if (!prev.carry) {
-                std::memcpy(carry, dbuf + prev.offset, static_cast<size_t>(prev.length));
-                prev.carry = carry;
+            if (!prev_carry) {
+                std::memcpy(carry, w.buf + prev_off, static_cast<size_t>(prev_len));
+                prev_carry = carry;
             }
-            dlen = clear;
-            next_code = clear;
-            width = init_width;
+            w.reset(clear, init_width);
             continue;
         }
-        if (code > next_code || next_code >= LZWdct::slots) {
+        if (code > w.next_code || w.next_code >= LZWdct::slots) {
             result = 4;
             break;
         }
 
-        LZstring cur;
-        if (code < next_code) cur = {entries[code].offset, entries[code].length, nullptr};
-        if (prev.length + 1 > dcap - dlen) {
-            dict.dict_len = dlen;
-            if (!grow_dictionary(dict, prev.length + 1)) {
-                dlen = 0;
-                result = 5;
-                break;
-            }
-            dbuf = dict.dict_buf;
-            dcap = dict.dict_cap;
+        int32_t cur_off = 0;
+        int32_t cur_len;
+        uint8_t cur_first;
+        const bool known = code < w.next_code;
+        if (known) {
+            cur_off = w.entries[code].offset;
+            cur_len = w.entries[code].length;
+            cur_first = w.buf[cur_off];
+        } else { // the entry this code makes: the previous string and its own first byte
+            cur_len = prev_len + 1;
+            cur_first = prev_first;
         }
-        const uint8_t* prev_bytes = prev.carry ? prev.carry : dbuf + prev.offset;
-        const int32_t prev_room = prev.carry ? carry_size : dcap - prev.offset;
-        // A code equal to next_code names the entry it makes: prev and its own first byte.
-        const uint8_t first = code < next_code ? dbuf[cur.offset] : prev_bytes[0];
-        if (code == next_code) cur = {dlen, prev.length + 1, nullptr};
-        put_entry(entries, dbuf, dcap, dlen, next_code, width, prev_bytes, prev.length, prev_room,
-                  first);
+        if (!w.add<true>(dict, prev_carry, prev_off, prev_len, cur_first)) {
+            result = 5;
+            break;
+        }
+        if (!known) cur_off = w.len - cur_len;
 
-        if (cur.length > cap - len) {
-            int32_t grown = 0;
-            void* block = nullptr;
-            if (grown_capacity(cap, cur.length, options.out_step, &grown))
-                block = heap_realloc(out, static_cast<size_t>(grown));
-            if (!block) {
-                output_failed = true;
-                break;
+        // The string ends at or before the buffer's length, so the buffer's spare room is the
+        // room to read past it.
+        if (cur_len + 15 <= cap - len && w.cap - w.len > 15) [[likely]] {
+            move_blocks(out + len, w.buf + cur_off, cur_len);
+        } else {
+            if (cur_len > cap - len) {
+                int32_t grown = 0;
+                void* block = nullptr;
+                if (grown_capacity(cap, cur_len, options.out_step, &grown))
+                    block = heap_realloc(out, static_cast<size_t>(grown));
+                if (!block) {
+                    output_failed = true;
+                    break;
+                }
+                out = static_cast<uint8_t*>(block);
+                cap = grown;
+                *out_buf = out;
+                *out_cap = cap;
             }
-            out = static_cast<uint8_t*>(block);
-            cap = grown;
-            *out_buf = out;
-            *out_cap = cap;
+            std::memcpy(out + len, w.buf + cur_off, static_cast<size_t>(cur_len));
         }
-        copy_string(out + len, dbuf + cur.offset, cur.length,
-                    std::min(cap - len, dcap - cur.offset));
-        len += cur.length;
-        prev = cur;
+        len += cur_len;
+        prev_carry = nullptr;
+        prev_off = cur_off;
+        prev_len = cur_len;
+        prev_first = cur_first;
     }
 
-    if (dict.dict_buf) dict.dict_len = dlen;
-    dct->next_code = next_code;
-    dct->width = width;
-    reader.bit_pos = bit;
+    w.store(*dct);
+    reader.bit_pos = codes.bit_pos();
     delete dct;
 
     if (output_failed) {
