@@ -53,9 +53,10 @@ Unit unit(int index, int azimuths, int frames, std::mt19937& random) {
     out.item.name = name;
     const int size = 56 + 4 * (index % 4);
     auto add = [&](std::string image_name, int a, int f) {
-        const auto px = sprite(index, a, f, size, random);
+        auto px = sprite(index, a, f, size, random);
         out.unpacked.push_back(
             FSUwriter::unpacked_bytes(FSUwriter::sprite(-size / 2, -size / 2, size, size, px)));
+        out.pictures.push_back(std::move(px));
         out.item.images.push_back(FSUwriter::image(std::move(image_name), out.unpacked.back()));
     };
     for (int f = 0; f < frames; ++f)

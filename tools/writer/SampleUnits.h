@@ -23,6 +23,7 @@ std::vector<uint8_t> sprite(int unit, int azimuth, int frame, int size, std::mt1
 struct Unit {
     FSUwriter::Item item;                       // packed, ready for archive_bytes
     std::vector<std::vector<uint8_t>> unpacked; // per image, what the decoder must give back
+    std::vector<std::vector<uint8_t>> pictures; // per image, the size x size raster it shows
 };
 constexpr int max_azimuths = 16;
 constexpr int max_frames = 36;
