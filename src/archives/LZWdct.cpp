@@ -30,7 +30,12 @@ constexpr std::array<uint32_t, LZWdct::max_width> masks = [] {
     return m;
 }();
 
-// Holds a copy of the previous string across a clear code.
+// Every block of a dictionary string buffer that this module allocates has this many bytes past
+// dict_cap, which the 16-byte block moves may touch. The module's own buffer only ever holds such
+// blocks, so lz_decode needs no room test for them.
+constexpr size_t dict_spare = 16;
+
+// The longest previous string a clear code may come after: the carry-over area of the format.
 constexpr int32_t carry_size = 4096;
 
 // The byte values in order: the bytes of an alphabet whose bit 8 is set.
@@ -69,7 +74,8 @@ bool grown_capacity(int32_t cap, int32_t n, int32_t step, int32_t* grown) {
 bool grow_dictionary(LZdictBuffer& d, int32_t need) {
     int32_t cap = 0;
     void* block = nullptr;
-    if (grown_capacity(d.dict_cap, need, d.dict_step, &cap)) block = heap_realloc(d.dict_buf, cap);
+    if (grown_capacity(d.dict_cap, need, d.dict_step, &cap))
+        block = heap_realloc(d.dict_buf, static_cast<size_t>(cap) + dict_spare);
     if (!block) {
         heap_free(d.dict_buf);
         d.dict_buf = nullptr;
@@ -83,25 +89,26 @@ bool grow_dictionary(LZdictBuffer& d, int32_t need) {
 }
 
 // Moves n bytes (n may be 0) in whole 16-byte blocks, which the compiler keeps inline, instead
-// of calling the library for a string of a few bytes. Up to 15 bytes past the end of both ranges
-// are touched, so the caller checks that room. Each block goes through a register: a
-// destination at least n bytes past the source is no overlap.
+// of calling the library for a string of a few bytes; most strings take one block. Up to 15 bytes
+// past the end of both ranges are touched, so the caller checks that room. Each block is loaded
+// before it is stored, so the destination may lie below the source, or at least n bytes above it.
 inline void move_blocks(uint8_t* dst, const uint8_t* src, int32_t n) {
-    do {
-        uint8_t block[16];
-        std::memcpy(block, src, 16);
-        std::memcpy(dst, block, 16);
-        dst += 16;
-        src += 16;
-        n -= 16;
-    } while (n > 0);
+    uint8_t block[16];
+    std::memcpy(block, src, 16);
+    std::memcpy(dst, block, 16);
+    for (int32_t at = 16; at < n; at += 16)
+        [[unlikely]] {
+            std::memcpy(block, src + at, 16);
+            std::memcpy(dst + at, block, 16);
+        }
 }
 
 // The dictionary while it is in use, as plain values: the table, the string buffer's block,
-// capacity and length, next_code and the width. lz_decode keeps one in locals for the whole
-// decode, since every byte stored through a pointer could alias the members of LZWdct and
-// LZdictBuffer and would force a reload after each copy; the LZWdct methods load one from their
-// members and store it back. Either way the entry logic here is the only one.
+// capacity and length, next_code, the width and the next_code at which the width grows. lz_decode
+// keeps one in locals for the whole decode, since every byte stored through a pointer could alias
+// the members of LZWdct and LZdictBuffer and would force a reload after each copy; the LZWdct
+// methods load one from their members and store it back. Either way the entry logic here is the
+// only one.
 struct Work {
     LZentry* entries;
     uint8_t* buf;
@@ -109,46 +116,52 @@ struct Work {
     int32_t len;
     int32_t next_code;
     int32_t width;
+    int32_t grow_at;
 
     static Work of(LZWdct& d) {
-        return {d.entries.data(),    d.strings->dict_buf, d.strings->dict_cap,
-                d.strings->dict_len, d.next_code,         d.width};
+        const LZdictBuffer& s = *d.strings;
+        return {d.entries.data(), s.dict_buf, s.dict_cap,         s.dict_len,
+                d.next_code,      d.width,    grow_point(d.width)};
     }
     void store(LZWdct& d) const {
         d.strings->dict_len = len;
         d.next_code = next_code;
         d.width = width;
     }
+    // The width grows one code earlier than the dictionary needs it: once next_code + 1 reaches
+    // 2 to the power width.
+    static int32_t grow_point(int32_t width) { return (int32_t{1} << width) - 1; }
 
     // Makes the entry of slot next_code: the n bytes of the previous string (at `carry`, or at
     // offset prev_off of the buffer) followed by `first`. `d` is the buffer this mirrors; when it
-    // cannot grow it is released and the result is false. With carry_padded, 15 bytes past a
-    // carried string may be read; a string in the buffer then always ends at or before len.
-    template <bool carry_padded>
+    // cannot grow it is released and the result is false. With `spare`, as in lz_decode, the
+    // buffer's block has dict_spare bytes past its capacity, there is no carry, and the previous
+    // string either ends at or before len or, after a clear code, is an alphabet entry or starts
+    // at or after len (its bytes from before the clear are still in place).
+    template <bool spare>
     inline bool add(LZdictBuffer& d, const uint8_t* carry, int32_t prev_off, int32_t n,
                     uint8_t first) {
-        const bool source_room =
-            carry_padded || (carry ? false : cap - prev_off > n + 15 && prev_off + n <= len);
-        if (n + 16 < cap - len && source_room) [[likely]] {
-            move_blocks(buf + len, carry ? carry : buf + prev_off, n);
-        } else {
-            if (n + 1 > cap - len) {
-                if (!grow_dictionary(d, n + 1)) {
-                    buf = nullptr;
-                    cap = len = 0;
-                    return false;
-                }
-                buf = d.dict_buf;
-                cap = d.dict_cap;
+        if (n + 1 > cap - len) [[unlikely]] {
+            if (!grow_dictionary(d, n + 1)) {
+                buf = nullptr;
+                cap = len = 0;
+                return false;
             }
-            std::memcpy(buf + len, carry ? carry : buf + prev_off, static_cast<size_t>(n));
+            buf = d.dict_buf;
+            cap = d.dict_cap;
         }
+        const uint8_t* prev = carry ? carry : buf + prev_off;
+        if (spare || (!carry && n + 16 <= cap - len && prev_off + n + 16 <= cap))
+            move_blocks(buf + len, prev, n);
+        else
+            std::memmove(buf + len, prev, static_cast<size_t>(n));
         buf[len + n] = first;
         entries[next_code] = {len, n + 1};
         len += n + 1;
-        ++next_code;
-        // The width grows one code earlier than the dictionary needs it.
-        if (next_code + 1 >= int32_t{1} << width) ++width;
+        if (++next_code >= grow_at) [[unlikely]] {
+            ++width;
+            grow_at = grow_point(width);
+        }
         return true;
     }
 
@@ -156,29 +169,42 @@ struct Work {
         len = alphabet_size;
         next_code = alphabet_size;
         width = init_width;
+        grow_at = grow_point(width);
     }
 };
 
 // The codes after the header, most significant bit first: per code one 8-byte load at the byte
-// of the bit position, a byte swap and two shifts. The block's last bytes are read from a
-// zero-padded copy, so no load reaches past the block.
+// of the bit position, a byte swap and two shifts. Up to the block's last 8 bytes the loads stay
+// inside the block, and a code that fits there always has bits after it, so one test does for
+// both; the last bytes are then read from a zero-padded copy, where the test is the exact one.
 class CodeReader {
 public:
+    static constexpr size_t tail_size = 24; // at most 9 bytes from the block, then zeros
+
     CodeReader(const uint8_t* codes, const uint8_t* end)
-        : codes_(codes), total_(static_cast<uint64_t>(end - codes) * 8) {
-        const size_t size = static_cast<size_t>(end - codes);
-        fast_ = size > 7 ? size - 7 : 0;
-        std::memcpy(tail_, codes + fast_, size - fast_);
-    }
+        : base_(codes), size_(static_cast<size_t>(end - codes)),
+          limit_(size_ > 7 ? (size_ - 7) * 8 : 0) {}
 
     // A code of n bits is delivered only when at least one bit of the block follows it.
-    bool has(int32_t n) const { return bit_ + static_cast<uint64_t>(n) < total_; }
+    bool has(int32_t n) const { return bit_ + static_cast<uint64_t>(n) < limit_; }
+
+    // When has() fails before the tail: moves on to the tail, copied into `tail`, and returns
+    // true, so has() is asked again.
+    bool to_tail(uint8_t (&tail)[tail_size]) {
+        if (base_ == tail) return false;
+        const size_t from = static_cast<size_t>(bit_ >> 3);
+        std::memset(tail, 0, tail_size);
+        std::memcpy(tail, base_ + from, size_ - from);
+        base_ = tail;
+        size_ -= from;
+        bit_ -= from * 8;
+        limit_ = size_ * 8;
+        return true;
+    }
 
     int32_t take(int32_t n) {
-        const size_t byte = static_cast<size_t>(bit_ >> 3);
-        const uint8_t* p = byte < fast_ ? codes_ + byte : tail_ + (byte - fast_);
         uint64_t word;
-        std::memcpy(&word, p, 8);
+        std::memcpy(&word, base_ + (bit_ >> 3), 8);
         if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
         const auto code = static_cast<int32_t>(word << (bit_ & 7) >> (64 - n));
         bit_ += static_cast<uint64_t>(n);
@@ -188,11 +214,10 @@ public:
     int32_t bit_pos() const { return 7 - static_cast<int32_t>(bit_ & 7); }
 
 private:
-    const uint8_t* codes_;
+    const uint8_t* base_;
+    size_t size_;
     uint64_t bit_ = 0;
-    uint64_t total_;
-    size_t fast_;           // a load at a byte below this one stays inside the block
-    uint8_t tail_[16] = {}; // the bytes from fast_ to the block end, then zeros
+    uint64_t limit_;
 };
 
 // The code of n bits (1 to 12) at pos, bit, for lz_read_code; -1 when no bit of the block would
@@ -272,7 +297,7 @@ LZWdct::LZWdct(LZdictBuffer* strings_, const uint8_t** pos, const uint8_t* end) 
         throw Exception("Quillmarsh LZ decoder failed! Invalid parameters!");
     LZdictBuffer& d = *strings_;
     if (!d.dict_buf || d.dict_cap < d.dict_init_size) {
-        void* block = heap_realloc(d.dict_buf, static_cast<size_t>(d.dict_init_size));
+        void* block = heap_realloc(d.dict_buf, static_cast<size_t>(d.dict_init_size) + dict_spare);
         if (!block) {
             heap_free(d.dict_buf);
             d.dict_buf = nullptr;
@@ -359,44 +384,44 @@ int32_t lz_decode(const uint8_t* src, const uint8_t* end, uint8_t** out_buf, int
     const uint8_t* block_end = end;
     lz_read_code(&block_end, 0);
     CodeReader codes(pos, end);
+    uint8_t tail[CodeReader::tail_size];
 
     Work w = Work::of(*dct);
     const int32_t clear = dct->alphabet_size;
     const int32_t init_width = dct->init_width;
     uint8_t* out = *out_buf;
     int32_t cap = *out_cap;
-    int32_t len = *out_len;
-    // The previous string: prev_len bytes at prev_off in the dictionary string buffer, or in
-    // `carry` once a clear code has come. Empty before the first code.
-    const uint8_t* prev_carry = nullptr;
+    uint8_t* put = out + *out_len;
+    // A string that fits before this is moved in 16-byte blocks.
+    uint8_t* fast_end = cap > 15 ? out + (cap - 15) : out;
+    // The previous string: prev_len bytes at prev_off in the dictionary string buffer, empty
+    // before the first code. A clear code leaves it where it is: nothing is written to the buffer
+    // until the next code's entry, made from it.
     int32_t prev_off = 0;
     int32_t prev_len = 0;
-    uint8_t prev_first = 0;
-    uint8_t carry[carry_size + 16]; // 16 spare bytes for the block moves
     int32_t result = 0;
     bool output_failed = false;
 
-    while (codes.has(w.width)) {
+    for (;;) {
+        if (!codes.has(w.width)) {
+            if (codes.to_tail(tail)) continue;
+            break;
+        }
         if (w.width > LZWdct::max_width) {
             // The last entry is made: the stream may end here but holds no further code.
             result = 4;
             break;
         }
         const int32_t code = codes.take(w.width);
-        if (code == clear) {
+        if (code == clear) [[unlikely]] {
             if (prev_len > carry_size) {
                 result = 3;
                 break;
             }
-            // The copy only feeds the placeholder entry of the next code.
-            if (!prev_carry) {
-                std::memcpy(carry, w.buf + prev_off, static_cast<size_t>(prev_len));
-                prev_carry = carry;
-            }
             w.reset(clear, init_width);
             continue;
         }
-        if (code > w.next_code || w.next_code >= LZWdct::slots) {
+        if (code > w.next_code || w.next_code >= LZWdct::slots) [[unlikely]] {
             result = 4;
             break;
         }
@@ -405,25 +430,24 @@ int32_t lz_decode(const uint8_t* src, const uint8_t* end, uint8_t** out_buf, int
         int32_t cur_len;
         uint8_t cur_first;
         const bool known = code < w.next_code;
-        if (known) {
+        if (known) [[likely]] {
             cur_off = w.entries[code].offset;
             cur_len = w.entries[code].length;
             cur_first = w.buf[cur_off];
         } else { // the entry this code makes: the previous string and its own first byte
             cur_len = prev_len + 1;
-            cur_first = prev_first;
+            cur_first = w.buf[prev_off];
         }
-        if (!w.add<true>(dict, prev_carry, prev_off, prev_len, cur_first)) {
+        if (!w.add<true>(dict, nullptr, prev_off, prev_len, cur_first)) [[unlikely]] {
             result = 5;
             break;
         }
         if (!known) cur_off = w.len - cur_len;
 
-        // The string ends at or before the buffer's length, so the buffer's spare room is the
-        // room to read past it.
-        if (cur_len + 15 <= cap - len && w.cap - w.len > 15) [[likely]] {
-            move_blocks(out + len, w.buf + cur_off, cur_len);
+        if (cur_len <= fast_end - put) [[likely]] {
+            move_blocks(put, w.buf + cur_off, cur_len);
         } else {
+            const auto len = static_cast<int32_t>(put - out);
             if (cur_len > cap - len) {
                 int32_t grown = 0;
                 void* block = nullptr;
@@ -435,17 +459,18 @@ int32_t lz_decode(const uint8_t* src, const uint8_t* end, uint8_t** out_buf, int
                 }
                 out = static_cast<uint8_t*>(block);
                 cap = grown;
+                put = out + len;
+                fast_end = cap > 15 ? out + (cap - 15) : out;
                 *out_buf = out;
                 *out_cap = cap;
             }
-            std::memcpy(out + len, w.buf + cur_off, static_cast<size_t>(cur_len));
+            std::memcpy(put, w.buf + cur_off, static_cast<size_t>(cur_len));
         }
-        len += cur_len;
-        prev_carry = nullptr;
+        put += cur_len;
         prev_off = cur_off;
         prev_len = cur_len;
-        prev_first = cur_first;
     }
+    const auto len = static_cast<int32_t>(put - out);
 
     w.store(*dct);
     reader.bit_pos = codes.bit_pos();
