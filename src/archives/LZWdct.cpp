@@ -38,6 +38,14 @@ constexpr size_t dict_spare = 16;
 // The longest previous string a clear code may come after: the carry-over area of the format.
 constexpr int32_t carry_size = 4096;
 
+// Entry i at offset i with length 1, for every slot: the entries of any alphabet.
+constexpr std::array<LZentry, LZWdct::slots> standard_entries = [] {
+    std::array<LZentry, LZWdct::slots> e{};
+    for (int32_t i = 0; i < LZWdct::slots; ++i)
+        e[static_cast<size_t>(i)] = {i, 1};
+    return e;
+}();
+
 // The byte values in order: the bytes of an alphabet whose bit 8 is set.
 constexpr std::array<uint8_t, 256> byte_values = [] {
     std::array<uint8_t, 256> b{};
@@ -241,6 +249,118 @@ int32_t read_bits(const uint8_t*& pos, int32_t& bit, const uint8_t* end, int32_t
     return static_cast<int32_t>(code);
 }
 
+// What ends the codes of a block.
+enum class Stop { end, overlong, invalid, dictionary_memory, output_memory };
+
+// One decode's state from the set-up to the end.
+struct Run {
+    const uint8_t* codes; // the first byte after the header
+    const uint8_t* end;
+    Work w;
+    int32_t alphabet_size;
+    int32_t init_width;
+    int32_t out_step;
+    uint8_t* out; // the caller's block, its capacity and the length decoded so far
+    int32_t cap;
+    int32_t len;
+    int32_t bit_pos = 7;
+};
+
+// The codes of one block, into the caller's block. A function of its own, with its whole state in
+// locals written back at the end, so that the caller's variables do not take the loop's
+// registers.
+[[gnu::noinline]] Stop decode_codes(Run& run) {
+    CodeReader codes(run.codes, run.end);
+    uint8_t tail[CodeReader::tail_size];
+    Work w = run.w;
+    const int32_t clear = run.alphabet_size;
+    const int32_t init_width = run.init_width;
+    uint8_t* out = run.out;
+    int32_t cap = run.cap;
+    uint8_t* put = out + run.len;
+    // A string that fits before this is moved in 16-byte blocks.
+    uint8_t* fast_end = cap > 15 ? out + (cap - 15) : out;
+    // The previous string: prev_len bytes at prev_off in the dictionary string buffer, empty
+    // before the first code. A clear code leaves it where it is: nothing is written to the buffer
+    // until the next code's entry, made from it.
+    int32_t prev_off = 0;
+    int32_t prev_len = 0;
+    Stop stop = Stop::end;
+
+    for (;;) {
+        if (!codes.has(w.width)) {
+            if (codes.to_tail(tail)) continue;
+            break;
+        }
+        if (w.width > LZWdct::max_width) {
+            // The last entry is made: the stream may end here but holds no further code.
+            stop = Stop::invalid;
+            break;
+        }
+        const int32_t code = codes.take(w.width);
+        if (code == clear) [[unlikely]] {
+            if (prev_len > carry_size) {
+                stop = Stop::overlong;
+                break;
+            }
+            w.reset(clear, init_width);
+            continue;
+        }
+        if (code > w.next_code || w.next_code >= LZWdct::slots) [[unlikely]] {
+            stop = Stop::invalid;
+            break;
+        }
+
+        int32_t cur_off = 0;
+        int32_t cur_len;
+        uint8_t cur_first;
+        const bool known = code < w.next_code;
+        if (known) [[likely]] {
+            cur_off = w.entries[code].offset;
+            cur_len = w.entries[code].length;
+            cur_first = w.buf[cur_off];
+        } else { // the entry this code makes: the previous string and its own first byte
+            cur_len = prev_len + 1;
+            cur_first = w.buf[prev_off];
+        }
+        if (!w.add<true>(dict, nullptr, prev_off, prev_len, cur_first)) [[unlikely]] {
+            stop = Stop::dictionary_memory;
+            break;
+        }
+        if (!known) cur_off = w.len - cur_len;
+
+        if (cur_len <= fast_end - put) [[likely]] {
+            move_blocks(put, w.buf + cur_off, cur_len);
+        } else {
+            const auto len = static_cast<int32_t>(put - out);
+            if (cur_len > cap - len) {
+                int32_t grown = 0;
+                void* block = nullptr;
+                if (grown_capacity(cap, cur_len, run.out_step, &grown))
+                    block = heap_realloc(out, static_cast<size_t>(grown));
+                if (!block) {
+                    stop = Stop::output_memory;
+                    break;
+                }
+                out = static_cast<uint8_t*>(block);
+                cap = grown;
+                put = out + len;
+                fast_end = cap > 15 ? out + (cap - 15) : out;
+            }
+            std::memcpy(put, w.buf + cur_off, static_cast<size_t>(cur_len));
+        }
+        put += cur_len;
+        prev_off = cur_off;
+        prev_len = cur_len;
+    }
+    run.w = w;
+    run.out = out;
+    run.cap = cap;
+    run.len = static_cast<int32_t>(put - out);
+    run.bit_pos = codes.bit_pos();
+    return stop;
+}
+
 // Results 2 to 5 other than a failed output growth: the caller's length goes back to where it
 // was; with free_on_error the dictionary string buffer and the caller's block are released.
 int32_t fail(int32_t result, int32_t start_len, uint8_t** out_buf, int32_t* out_cap,
@@ -313,10 +433,9 @@ LZWdct::LZWdct(LZdictBuffer* strings_, const uint8_t** pos, const uint8_t* end) 
     const int32_t n = p[0] | p[1] << 8;
     init_width = p[2];
     p += 3;
-    // Alphabet entry i is the byte at offset i, whichever bytes they are. Filled in a loop of its
-    // own, apart from the byte stores, so that nothing is reloaded between entries.
-    for (int32_t i = 0; i < n; ++i)
-        init_entries[i] = {i, 1};
+    // Alphabet entry i is the byte at offset i, whichever bytes they are: a copy of the prepared
+    // table.
+    std::memcpy(init_entries.data(), standard_entries.data(), sizeof(LZentry) * n);
     if (n & 0x100) { // bit 8 set: the bytes i mod 256
         for (int32_t at = 0; at < n; at += 256)
             std::memcpy(d.dict_buf + at, byte_values.data(),
@@ -329,7 +448,7 @@ LZWdct::LZWdct(LZdictBuffer* strings_, const uint8_t** pos, const uint8_t* end) 
     *pos = p;
 
     alphabet_size = n;
-    std::copy_n(init_entries.begin(), n, entries.begin());
+    std::memcpy(entries.data(), standard_entries.data(), sizeof(LZentry) * n);
     strings = strings_;
     next_code = n;
     width = init_width;
@@ -383,109 +502,28 @@ int32_t lz_decode(const uint8_t* src, const uint8_t* end, uint8_t** out_buf, int
     if (!dct) return fail(2, start_len, out_buf, out_cap, out_len);
     const uint8_t* block_end = end;
     lz_read_code(&block_end, 0);
-    CodeReader codes(pos, end);
-    uint8_t tail[CodeReader::tail_size];
-
-    Work w = Work::of(*dct);
-    const int32_t clear = dct->alphabet_size;
-    const int32_t init_width = dct->init_width;
-    uint8_t* out = *out_buf;
-    int32_t cap = *out_cap;
-    uint8_t* put = out + *out_len;
-    // A string that fits before this is moved in 16-byte blocks.
-    uint8_t* fast_end = cap > 15 ? out + (cap - 15) : out;
-    // The previous string: prev_len bytes at prev_off in the dictionary string buffer, empty
-    // before the first code. A clear code leaves it where it is: nothing is written to the buffer
-    // until the next code's entry, made from it.
-    int32_t prev_off = 0;
-    int32_t prev_len = 0;
-    int32_t result = 0;
-    bool output_failed = false;
-
-    for (;;) {
-        if (!codes.has(w.width)) {
-            if (codes.to_tail(tail)) continue;
-            break;
-        }
-        if (w.width > LZWdct::max_width) {
-            // The last entry is made: the stream may end here but holds no further code.
-            result = 4;
-            break;
-        }
-        const int32_t code = codes.take(w.width);
-        if (code == clear) [[unlikely]] {
-            if (prev_len > carry_size) {
-                result = 3;
-                break;
-            }
-            w.reset(clear, init_width);
-            continue;
-        }
-        if (code > w.next_code || w.next_code >= LZWdct::slots) [[unlikely]] {
-            result = 4;
-            break;
-        }
-
-        int32_t cur_off = 0;
-        int32_t cur_len;
-        uint8_t cur_first;
-        const bool known = code < w.next_code;
-        if (known) [[likely]] {
-            cur_off = w.entries[code].offset;
-            cur_len = w.entries[code].length;
-            cur_first = w.buf[cur_off];
-        } else { // the entry this code makes: the previous string and its own first byte
-            cur_len = prev_len + 1;
-            cur_first = w.buf[prev_off];
-        }
-        if (!w.add<true>(dict, nullptr, prev_off, prev_len, cur_first)) [[unlikely]] {
-            result = 5;
-            break;
-        }
-        if (!known) cur_off = w.len - cur_len;
-
-        if (cur_len <= fast_end - put) [[likely]] {
-            move_blocks(put, w.buf + cur_off, cur_len);
-        } else {
-            const auto len = static_cast<int32_t>(put - out);
-            if (cur_len > cap - len) {
-                int32_t grown = 0;
-                void* block = nullptr;
-                if (grown_capacity(cap, cur_len, options.out_step, &grown))
-                    block = heap_realloc(out, static_cast<size_t>(grown));
-                if (!block) {
-                    output_failed = true;
-                    break;
-                }
-                out = static_cast<uint8_t*>(block);
-                cap = grown;
-                put = out + len;
-                fast_end = cap > 15 ? out + (cap - 15) : out;
-                *out_buf = out;
-                *out_cap = cap;
-            }
-            std::memcpy(put, w.buf + cur_off, static_cast<size_t>(cur_len));
-        }
-        put += cur_len;
-        prev_off = cur_off;
-        prev_len = cur_len;
-    }
-    const auto len = static_cast<int32_t>(put - out);
-
-    w.store(*dct);
-    reader.bit_pos = codes.bit_pos();
+    Run run{
+        pos,      end,      Work::of(*dct), dct->alphabet_size, dct->init_width, options.out_step,
+        *out_buf, *out_cap, *out_len};
+    const Stop stop = decode_codes(run);
+    run.w.store(*dct);
+    reader.bit_pos = run.bit_pos;
     delete dct;
 
-    if (output_failed) {
-        heap_free(out);
+    if (stop == Stop::output_memory) { // the caller's block is released in either setting
+        heap_free(run.out);
         *out_buf = nullptr;
         *out_cap = 0;
         *out_len = 0;
         if (options.free_on_error) lz_free_dictionary();
         return 5;
     }
-    if (result != 0) return fail(result, start_len, out_buf, out_cap, out_len);
-    *out_len = len;
+    *out_buf = run.out;
+    *out_cap = run.cap;
+    if (stop == Stop::overlong) return fail(3, start_len, out_buf, out_cap, out_len);
+    if (stop == Stop::invalid) return fail(4, start_len, out_buf, out_cap, out_len);
+    if (stop == Stop::dictionary_memory) return fail(5, start_len, out_buf, out_cap, out_len);
+    *out_len = run.len;
     if (!options.keep_dictionary) lz_free_dictionary();
     return 0;
 }
