@@ -41,6 +41,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr int units = 100;
 constexpr int azimuths = 8;
 constexpr int frames = 8;
+constexpr int images_per_unit = azimuths * frames + azimuths;
 
 const Bytes units_pal = SampleUnits::palette_bytes(288, 9);
 const Bytes system_pal = SampleUnits::palette_bytes(96, 60);
@@ -62,6 +63,14 @@ fs::path scratch(const std::string& what) {
     fs::remove_all(path);
     fs::create_directories(path);
     return path;
+}
+
+// Files under `folder`; an export of the realistic archive writes one per image, 7,200.
+int64_t folder_files(const fs::path& folder) {
+    int64_t n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        n += entry.is_regular_file() ? 1 : 0;
+    return n;
 }
 
 int64_t folder_bytes(const fs::path& folder) {
@@ -244,6 +253,8 @@ void BM_fsutool_export_all(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * units); // items/s: units per second
     state.SetBytesProcessed(state.iterations() * folder_bytes(f.out));
+    if (folder_files(f.out) != units * images_per_unit)
+        state.SkipWithError("the export wrote fewer files than there are images");
 }
 BENCHMARK(BM_fsutool_export_all)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -268,6 +279,8 @@ void BM_export_all_in_process(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * units);
     state.SetBytesProcessed(state.iterations() * folder_bytes(out));
+    if (folder_files(out) != units * images_per_unit)
+        state.SkipWithError("the export wrote fewer files than there are images");
 }
 BENCHMARK(BM_export_all_in_process)->Unit(benchmark::kMillisecond)->UseRealTime();
 
