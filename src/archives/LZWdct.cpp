@@ -159,7 +159,7 @@ struct Work {
             cap = d.dict_cap;
         }
         const uint8_t* prev = carry ? carry : buf + prev_off;
-        if (spare || (!carry && n + 16 <= cap - len && prev_off + n + 16 <= cap))
+        if (spare || (!carry && n + 16 <= cap - len && prev_off + n <= len))
             move_blocks(buf + len, prev, n);
         else
             std::memmove(buf + len, prev, static_cast<size_t>(n));
