@@ -2,6 +2,7 @@
 // that do not follow links. POSIX (Linux) only.
 #include "SafeFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -19,7 +20,10 @@ constexpr std::string_view marker = ".tmp";
 } // namespace
 
 std::string temporary_name(std::string_view name, pid_t pid, unsigned serial) {
-    std::string temp(name.substr(0, temporary_prefix_max));
+    // A path keeps its folders; only its last part is cut.
+    const size_t slash = name.rfind('/');
+    const size_t last = slash == std::string_view::npos ? 0 : slash + 1;
+    std::string temp(name.substr(0, last + std::min(name.size() - last, temporary_prefix_max)));
     temp += marker;
     temp += std::to_string(pid);
     temp += '-';
@@ -136,8 +140,88 @@ int move_into_place(int dirfd, const std::string& temporary, const std::string& 
     return link_into_place(dirfd, temporary, name);
 }
 
+namespace {
+
+// How an unnamed file gets its name: linkat(AT_EMPTY_PATH) on the descriptor itself, which
+// recent kernels allow the process that opened it, else through /proc/self/fd. Found by the
+// first file and kept.
+enum class LinkWay { unknown, empty_path, proc_fd, none };
+std::atomic<LinkWay> link_way{LinkWay::unknown};
+
+// The folder part of `name` for an unnamed file beside it: "." when it has none.
+std::string folder_of(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// Gives the unnamed file `fd` the name `name`: 0, EEXIST when the name is taken, another errno,
+// or -1 when this system cannot name an unnamed file at all.
+int link_unnamed(int fd, int dirfd, const std::string& name) {
+    LinkWay way = link_way.load(std::memory_order_relaxed);
+    if (way == LinkWay::unknown || way == LinkWay::empty_path) {
+        if (::linkat(fd, "", dirfd, name.c_str(), AT_EMPTY_PATH) == 0) {
+            link_way.store(LinkWay::empty_path, std::memory_order_relaxed);
+            return 0;
+        }
+        // Refused for want of CAP_DAC_READ_SEARCH (older kernels): ENOENT or EPERM.
+        if (errno != ENOENT && errno != EPERM) return errno;
+        if (way == LinkWay::empty_path) return errno;
+        way = LinkWay::proc_fd;
+    }
+    if (way == LinkWay::proc_fd) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), dirfd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            link_way.store(LinkWay::proc_fd, std::memory_order_relaxed);
+            return 0;
+        }
+        if (errno != ENOENT || link_way.load() == LinkWay::proc_fd) return errno;
+        link_way.store(LinkWay::none, std::memory_order_relaxed); // no /proc either
+    }
+    return -1;
+}
+
+// An unnamed file (O_TMPFILE) written and then linked under its name: no other name ever
+// exists, so a killed process leaves nothing behind, and the link cannot replace anything. A
+// name that is taken is replaced, with `replace`, by a temporary name renamed over it. -1 when
+// the file system has no unnamed files: the caller takes the named way.
+int write_unnamed(int dirfd, const std::string& name, const FileWriter& writer, bool replace,
+                  bool sync) {
+    const int fd = ::openat(dirfd, folder_of(name).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? -1 : errno;
+    int error = 0;
+    if (!writer(fd) || (sync && ::fsync(fd) != 0)) error = errno != 0 ? errno : EIO;
+    if (error == 0) error = link_unnamed(fd, dirfd, name);
+    if (error < 0) { // cannot be named here: the caller writes the file again the named way
+        ::close(fd);
+        return -1;
+    }
+    if (error == EEXIST && replace) {
+        static std::atomic<unsigned> serial{0};
+        std::string temporary;
+        do
+            temporary = temporary_name(name, ::getpid(), ++serial);
+        while ((error = link_unnamed(fd, dirfd, temporary)) == EEXIST);
+        if (error == 0) error = move_into_place(dirfd, temporary, name, true);
+        if (error != 0) ::unlinkat(dirfd, temporary.c_str(), 0);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno; // the name, if given, stays: it is whole
+    return error;
+}
+
+} // namespace
+
 int write_file_at(int dirfd, const std::string& name, const FileWriter& writer, bool replace,
                   bool sync) {
+    if (link_way.load(std::memory_order_relaxed) != LinkWay::none) {
+        const int error = write_unnamed(dirfd, name, writer, replace, sync);
+        if (error >= 0) return error;
+    }
+    return write_named_file_at(dirfd, name, writer, replace, sync);
+}
+
+int write_named_file_at(int dirfd, const std::string& name, const FileWriter& writer, bool replace,
+                        bool sync) {
     std::string temporary;
     const int fd = create_temporary(dirfd, name, temporary);
     if (fd < 0) return errno;

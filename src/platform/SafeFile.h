@@ -14,7 +14,8 @@
 #include <sys/uio.h>
 
 // Our temporary names: NAME.tmpPID-N, in the folder of NAME. A NAME too long for the file
-// system's 255 bytes with the suffix is cut to its first `temporary_prefix_max` bytes.
+// system's 255 bytes with the suffix is cut to its first `temporary_prefix_max` bytes. NAME may
+// be a path (with AT_FDCWD as the folder below): its folders stay, its last part is cut.
 constexpr size_t temporary_prefix_max = 200;
 std::string temporary_name(std::string_view name, pid_t pid, unsigned serial);
 
@@ -46,13 +47,22 @@ int move_into_place(int dirfd, const std::string& temporary, const std::string& 
 // fails when the name is taken, then the temporary name removed.
 int link_into_place(int dirfd, const std::string& temporary, const std::string& name);
 
-// Writes a file `name` into the folder `dirfd`: `writer` fills a new temporary file (returning
-// false with errno set when it fails), then move_into_place. With `sync` the data reaches the
-// disk before the rename. On any failure the temporary file is gone and nothing under `name` has
-// changed. 0 or the errno of the failure.
+// Writes a file `name` into the folder `dirfd` (or a path, with AT_FDCWD) so that no short file
+// ever stands under `name`: `writer` fills a new unnamed file (O_TMPFILE), returning false with
+// errno set when it fails, which is then linked under `name` (a link never replaces: EEXIST when
+// the name is taken); with `replace` a taken name is replaced by a rename from a temporary name.
+// A process killed mid-write leaves nothing behind. Where the file system has no unnamed files,
+// the file is written to a temporary of our pattern and moved with move_into_place; `writer` may
+// then be called a second time, on a new file, so it must write the whole content each time.
+// With `sync` the data reaches the disk before the file gets its name. On any failure nothing
+// under `name` has changed and no temporary is left. 0 or the errno of the failure.
 using FileWriter = std::function<bool(int fd)>;
 int write_file_at(int dirfd, const std::string& name, const FileWriter& writer, bool replace,
                   bool sync = false);
+// write_file_at's way where unnamed files are missing: a temporary of our pattern beside `name`,
+// moved into place. A process killed mid-write leaves the temporary (clean_stale_temporaries).
+int write_named_file_at(int dirfd, const std::string& name, const FileWriter& writer, bool replace,
+                        bool sync = false);
 
 // Opens the folder `path` (relative to `dirfd`, or absolute) for the *at calls above. With
 // `follow` false a symbolic link in its place is refused (ELOOP), as is anything not a folder

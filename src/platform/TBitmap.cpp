@@ -137,13 +137,9 @@ bool TBitmap::write_bmp(int fd) const {
 }
 
 void TBitmap::SaveToFile(const std::string& path) const {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const int dirfd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0) cannot_create(path, errno);
-    const int error = name.empty() ? EISDIR : save_error(dirfd, name, true);
-    ::close(dirfd);
+    // Relative to the current folder, path and all: the folder is not opened for each file.
+    const int error =
+        path.empty() || path.back() == '/' ? EISDIR : save_error(AT_FDCWD, path, true);
     if (error != 0) cannot_create(path, error);
 }
 
