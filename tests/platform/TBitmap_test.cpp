@@ -1,7 +1,10 @@
 // The platform bitmap: sizes, rows, palette hand-over and the BMP file it saves.
 #include "Exception.h"
 #include "Heap.h"
+#include "OutputFolder.h"
 #include "TBitmap.h"
+
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -321,4 +324,57 @@ TEST_F(BmpSave, AFullDiskKeepsTheOldFileWholeAndLeavesNoNewOne) {
     // A file that did not exist is written in place; a failed write removes it again.
     EXPECT_TRUE(save_on_full_disk(bitmap, dir / "A02.bmp"));
     EXPECT_EQ(names_in_dir(), std::vector<std::string>{"A01.bmp"});
+}
+
+// A save killed part way (here by the file size signal, as SIGKILL would) leaves no short file
+// under the final name: nothing at all (an unnamed file), or on a file system without unnamed
+// files a temporary of ours, which the next export's cleaning removes.
+TEST_F(BmpSave, ASaveKilledPartWayLeavesNothingUnderTheFinalName) {
+    TBitmap bitmap;
+    bitmap.SetWidth(64);
+    bitmap.SetHeight(64);
+    const fs::path path = dir / "A01.bmp";
+    const auto code = run_in_child([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit small{2000, 2000};
+        CHILD_CHECK(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        bitmap.SaveToFile(path.string());
+        return 0;
+    });
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 128 + SIGXFSZ);
+    EXPECT_FALSE(fs::exists(path));
+    for (const std::string& name : names_in_dir())
+        EXPECT_TRUE(temporary_owner(name, "A01.bmp").has_value()) << name;
+    const OutputFolder folder = OutputFolder::open(dir.string(), false);
+    folder.clean_stale_temporaries();
+    EXPECT_TRUE(names_in_dir().empty());
+}
+
+TEST_F(BmpSave, ASaveIntoAFolderHandleWritesTheSameBytesAndReplacesOnlyWhenAsked) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    bitmap.SetPalette(test_palette());
+    bitmap.SetWidth(7);
+    bitmap.SetHeight(3);
+    bitmap.ScanLine(1)[6] = 99;
+    bitmap.SaveToFile((dir / "plain.bmp").string());
+    const OutputFolder folder = OutputFolder::open(dir.string(), false);
+    bitmap.save_to(folder.fd(), "A00.bmp", false, folder.file_path("A00.bmp"));
+    EXPECT_EQ(read_bytes(dir / "A00.bmp"), read_bytes(dir / "plain.bmp"));
+
+    std::ofstream(dir / "A01.bmp") << "not ours";
+    try {
+        bitmap.save_to(folder.fd(), "A01.bmp", false, folder.file_path("A01.bmp"));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  "Cannot create file \"" + folder.file_path("A01.bmp") + "\". File exists");
+    }
+    const std::vector<uint8_t> kept = read_bytes(dir / "A01.bmp");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "not ours");
+    folder.write_file(
+        "A01.bmp", [&](int fd) { return bitmap.write_bmp(fd); }, true);
+    EXPECT_EQ(read_bytes(dir / "A01.bmp"), read_bytes(dir / "plain.bmp"));
+    EXPECT_EQ(names_in_dir().size(), 3u);
 }
