@@ -361,7 +361,7 @@ TEST_F(BmpSave, ASaveIntoAFolderHandleWritesTheSameBytesAndReplacesOnlyWhenAsked
     bitmap.SaveToFile((dir / "plain.bmp").string());
     const OutputFolder folder = OutputFolder::open(dir.string(), false);
     bitmap.save_to(folder.fd(), "A00.bmp", false, folder.file_path("A00.bmp"));
-    EXPECT_EQ(read_bytes(dir / "A00.bmp"), read_bytes(dir / "plain.bmp"));
+    EXPECT_EQ(read_file(dir / "A00.bmp"), read_file(dir / "plain.bmp"));
 
     std::ofstream(dir / "A01.bmp") << "not ours";
     try {
@@ -371,10 +371,10 @@ TEST_F(BmpSave, ASaveIntoAFolderHandleWritesTheSameBytesAndReplacesOnlyWhenAsked
         EXPECT_EQ(e.Message(),
                   "Cannot create file \"" + folder.file_path("A01.bmp") + "\". File exists");
     }
-    const std::vector<uint8_t> kept = read_bytes(dir / "A01.bmp");
+    const std::vector<uint8_t> kept = read_file(dir / "A01.bmp");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "not ours");
     folder.write_file(
         "A01.bmp", [&](int fd) { return bitmap.write_bmp(fd); }, true);
-    EXPECT_EQ(read_bytes(dir / "A01.bmp"), read_bytes(dir / "plain.bmp"));
+    EXPECT_EQ(read_file(dir / "A01.bmp"), read_file(dir / "plain.bmp"));
     EXPECT_EQ(names_in_dir().size(), 3u);
 }
