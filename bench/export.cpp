@@ -9,11 +9,11 @@
 #include "ImageExport.h"
 #include "UnitsPal.h"
 
-#include "ByteWriter.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "SampleUnits.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
 

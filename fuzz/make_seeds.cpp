@@ -1,9 +1,9 @@
 // Writes the seed corpus of every fuzz target, made with the format writers:
 // make_seeds <folder> creates <folder>/<target>/<seed> for each target.
-#include "ByteWriter.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "LZencoder.h"
+#include "WriteFile.h"
 
 #include <cstdio>
 #include <filesystem>

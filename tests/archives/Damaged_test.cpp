@@ -5,12 +5,12 @@
 #include "FSUarchive.h"
 #include "FSarchive.h"
 
-#include "ByteWriter.h"
 #include "Exception.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "TListBox.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include <gtest/gtest.h>
 

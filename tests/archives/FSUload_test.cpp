@@ -2,11 +2,11 @@
 // span store and its growth, bounds, grouping, every result code and the state it leaves.
 #include "FSUarchive.h"
 
-#include "ByteWriter.h"
 #include "FSUwriter.h"
 #include "Heap.h"
 #include "TListBox.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include "FSUchecks.h"
 
