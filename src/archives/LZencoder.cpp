@@ -2,7 +2,6 @@
 // decoder's dictionary, codes packed most significant bit first at the decoder's widths.
 #include "LZencoder.h"
 
-#include "ByteWriter.h"
 #include "Exception.h"
 
 #include <algorithm>
@@ -11,151 +10,147 @@
 namespace {
 
 constexpr int32_t slots = 4096;
+
+// The slot of (code, byte) is code ^ scatter[byte]: one exclusive or on the chain from one
+// entry found to the next look-up, where a multiplying hash costs several cycles per byte.
+// Fixed pseudo-random values spread the bytes over every bit of the table's index.
+constexpr std::array<uint32_t, 256> make_scatter() {
+    std::array<uint32_t, 256> t{};
+    uint32_t x = 0x9E3779B9u;
+    for (uint32_t& v : t) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v = x;
+    }
+    return t;
+}
+constexpr std::array<uint32_t, 256> scatter = make_scatter();
 constexpr int32_t max_width = 12;
 
 [[noreturn]] void refuse(const char* why) {
     throw Exception(std::string("LZ encoder: ") + why);
 }
 
-class BitPacker {
-public:
-    explicit BitPacker(ByteWriter& out) : out_(out) {}
-
-    void put(uint32_t code, int32_t width) {
-        if (width < 0 || width > 24 || code >> width != 0) refuse("a code does not fit its width.");
-        acc_ = acc_ << width | code;
-        pending_ += width;
-        while (pending_ >= 8) {
-            pending_ -= 8;
-            out_.u8(static_cast<uint32_t>(acc_ >> pending_));
-        }
-        acc_ &= (uint64_t{1} << pending_) - 1;
-    }
-    // Bits left in the last, partly filled byte (8 when it is full or there is none).
-    int32_t free_bits() const { return 8 - pending_; }
-    void flush() {
-        if (pending_ > 0) put(0, 8 - pending_);
-    }
-
-private:
-    ByteWriter& out_;
-    uint64_t acc_ = 0;
-    int32_t pending_ = 0;
-};
-
-// The decoder's next_code and width, stepped as it steps them.
-struct Widths {
-    int32_t alphabet_size;
-    int32_t init_width;
-    int32_t next_code = alphabet_size;
-    int32_t width = init_width;
-
-    void data_code() {
-        ++next_code;
-        if (next_code + 1 >= int32_t{1} << width) ++width;
-    }
-    void clear() {
-        next_code = alphabet_size;
-        width = init_width;
-    }
-    // Whether the decoder could still read a data code after the next one: if not, the clear
-    // code has to go now, while the width still carries it.
-    bool room_after_next() const {
-        Widths after = *this;
-        after.data_code();
-        return after.width <= max_width && after.next_code < slots;
-    }
-};
-
+// The stream being written: header, then codes at the decoder's widths, most significant bit
+// first. Everything the hot loop touches is a plain member of an object that lives on the
+// encoder's stack, so it stays in registers.
 class Stream {
 public:
     Stream(const LZencodeOptions& o, size_t size_hint)
-        : out_(ByteWriter::default_limit, "LZ stream"),
-          packer_(out_), w_{o.alphabet_word, o.init_width} {
+        : alphabet_size_(o.alphabet_word), init_width_(o.init_width), next_code_(o.alphabet_word),
+          width_(o.init_width) {
         if (o.alphabet_word >= slots) refuse("an alphabet over 4095 entries.");
         if (o.init_width < 1 || o.init_width > max_width) refuse("an initial width outside 1..12.");
         const bool listed = !(o.alphabet_word & 0x100);
         if (listed && o.alphabet.size() != o.alphabet_word)
             refuse("the alphabet's size differs from the alphabet word.");
-        out_.reserve(size_hint);
-        out_.u16(o.alphabet_word);
-        out_.u8(o.init_width);
-        if (listed) out_.raw(o.alphabet);
+        bytes_.resize(16 + o.alphabet.size() + size_hint);
+        at_ = bytes_.data();
+        *at_++ = static_cast<uint8_t>(o.alphabet_word);
+        *at_++ = static_cast<uint8_t>(o.alphabet_word >> 8);
+        *at_++ = o.init_width;
+        if (listed) at_ = std::copy(o.alphabet.begin(), o.alphabet.end(), at_);
     }
 
-    Widths& widths() { return w_; }
+    int32_t next_code() const { return next_code_; }
+    int32_t width() const { return width_; }
+    uint32_t clear_code() const { return uint32_t(alphabet_size_); }
+
+    // Whether the decoder could still read a data code after the next one: if not, the clear
+    // code has to go now, while the width still carries it.
+    bool room_after_next() const {
+        const int32_t after = next_code_ + 1;
+        const int32_t width = after + 1 >= int32_t{1} << width_ ? width_ + 1 : width_;
+        return width <= max_width && after < slots;
+    }
 
     void code(uint32_t c) {
-        packer_.put(c, w_.width);
+        put(c, width_);
         any_code_ = true;
-        if (c == static_cast<uint32_t>(w_.alphabet_size))
-            w_.clear();
-        else
-            w_.data_code();
+        if (c == clear_code()) {
+            next_code_ = alphabet_size_;
+            width_ = init_width_;
+        } else {
+            ++next_code_;
+            if (next_code_ + 1 >= int32_t{1} << width_) ++width_;
+        }
     }
 
     // At least one bit must follow the last code. When more bits than the next code's width are
     // left over, they would make a code of their own: clear codes fill them harmlessly.
     std::vector<uint8_t> finish() {
         if (any_code_) {
-            int32_t spare = packer_.free_bits(); // 8 after a full byte: one more byte follows
-            while (spare > w_.width) {
-                spare -= w_.width;
-                code(static_cast<uint32_t>(w_.alphabet_size));
+            int32_t spare = 8 - pending_; // 8 after a full byte: one more byte follows
+            while (spare > width_) {
+                spare -= width_;
+                code(clear_code());
             }
-            packer_.put(0, spare);
-            packer_.flush();
+            put(0, spare);
+            if (pending_ > 0) put(0, 8 - pending_);
         }
-        return out_.take();
+        bytes_.resize(size_t(at_ - bytes_.data()));
+        return std::move(bytes_);
     }
 
 private:
-    ByteWriter out_;
-    BitPacker packer_;
-    Widths w_;
+    void put(uint32_t code, int32_t width) {
+        if (width > 24 || code >> width != 0) refuse("a code does not fit its width.");
+        // The one check of every write: the 4 bytes stored below.
+        if (4 > remaining()) grow();
+        // Fewer than 8 bits wait from before, so at most 31 are pending now. The whole bytes
+        // among them go out with one 4-byte store, without a branch on how many there are; the
+        // bytes past them are rewritten by the next store.
+        acc_ = acc_ << width | code;
+        pending_ += width;
+        const uint32_t top = static_cast<uint32_t>(acc_ << (32 - pending_));
+        at_[0] = static_cast<uint8_t>(top >> 24);
+        at_[1] = static_cast<uint8_t>(top >> 16);
+        at_[2] = static_cast<uint8_t>(top >> 8);
+        at_[3] = static_cast<uint8_t>(top);
+        at_ += pending_ >> 3;
+        pending_ &= 7;
+        acc_ &= (uint64_t{1} << pending_) - 1;
+    }
+    size_t remaining() const { return size_t(bytes_.data() + bytes_.size() - at_); }
+    void grow() {
+        const size_t used = size_t(at_ - bytes_.data());
+        bytes_.resize(2 * bytes_.size() + 16);
+        at_ = bytes_.data() + used;
+    }
+
+    std::vector<uint8_t> bytes_;
+    uint8_t* at_;
+    uint64_t acc_ = 0;
+    int32_t pending_ = 0;
+    int32_t alphabet_size_;
+    int32_t init_width_;
+    int32_t next_code_; // the decoder's next_code and width, stepped as it steps them
+    int32_t width_;
     bool any_code_ = false;
 };
 
 } // namespace
 
-LZencoder::LZencoder() : tags_(table_size, 0), codes_(table_size, 0) {}
-
-uint32_t LZencoder::slot_of(uint32_t key) {
-    return (key * 2654435761u) >> (32 - table_bits); // Fibonacci hashing: the top bits mix best
-}
-
-void LZencoder::forget() {
-    // Generations 1 to 4095 fit above the 20 key bits; after the last the table is wiped.
-    if (++generation_ >= 4096) {
-        std::fill(tags_.begin(), tags_.end(), 0);
-        generation_ = 1;
-    }
-}
-
-int32_t LZencoder::find(uint32_t key) const {
-    const uint32_t want = generation_ << 20 | key;
-    for (uint32_t s = slot_of(key);; s = (s + 1) & (table_size - 1)) {
-        const uint32_t tag = tags_[s];
-        if (tag == want) return codes_[s];
-        if (tag >> 20 != generation_) return -1; // a free slot ends the probe
-    }
-}
-
-void LZencoder::insert(uint32_t key, int32_t code) {
-    // At most 4096 entries in 8192 slots, so a free slot is always found.
-    uint32_t s = slot_of(key);
-    while (tags_[s] >> 20 == generation_)
-        s = (s + 1) & (table_size - 1);
-    tags_[s] = generation_ << 20 | key;
-    codes_[s] = static_cast<uint16_t>(code);
-}
+LZencoder::LZencoder() : table_(size_t{1} << max_table_bits, 0), used_(slots) {}
 
 std::vector<uint8_t> LZencoder::encode(std::span<const uint8_t> data,
                                        const LZencodeOptions& options) {
-    // A first guess of the output: codes rarely cover less than a byte and a half.
+    try {
+        return pack(data, options);
+    } catch (...) {
+        // The slots filled so far are not known here any more: wipe them all, so the next
+        // stream starts from an empty dictionary.
+        std::fill(table_.begin(), table_.end(), 0);
+        throw;
+    }
+}
+
+std::vector<uint8_t> LZencoder::pack(std::span<const uint8_t> data,
+                                     const LZencodeOptions& options) {
+    // A first guess of the output: sprites pack to well under half.
     Stream stream(options, 64 + data.size() / 2);
-    Widths& w = stream.widths();
-    const uint32_t clear = options.alphabet_word;
+    const uint32_t clear = stream.clear_code();
 
     std::array<int32_t, 256> code_of; // the first alphabet entry holding each byte
     code_of.fill(-1);
@@ -169,7 +164,16 @@ std::vector<uint8_t> LZencoder::encode(std::span<const uint8_t> data,
     std::sort(cuts.begin(), cuts.end());
     auto cut = cuts.begin();
 
-    forget();
+    // The slots filled since the last clear, wiped by the next one (or the next stream): a
+    // short stream fills few, and wiping them is cheaper than wiping the table.
+    uint16_t* used = used_.data();
+    size_t used_count = 0;
+    uint32_t* table = table_.data();
+    const auto forget = [&] {
+        for (size_t k = 0; k < used_count; ++k)
+            table[used[k]] = 0;
+        used_count = 0;
+    };
     auto send_clears_at = [&](size_t at) {
         bool any = false;
         for (; cut != cuts.end() && *cut <= at; ++cut) {
@@ -183,29 +187,49 @@ std::vector<uint8_t> LZencoder::encode(std::span<const uint8_t> data,
     send_clears_at(0);
     size_t i = 0;
     const size_t n = data.size();
+    const uint8_t* bytes = data.data();
+    // Each code makes at most one entry and takes at least one byte, and a dictionary holds at
+    // most 4096: a table of 1.5 times that many slots keeps probes short and always ends them.
+    const size_t most_entries = std::min<size_t>(n + 1, slots);
+    uint32_t bits = 6;
+    while (bits < max_table_bits && (size_t{1} << bits) < most_entries + most_entries / 2)
+        ++bits;
+    const uint32_t mask = (uint32_t{1} << bits) - 1;
     while (i < n) {
-        int32_t match = code_of[data[i]];
-        if (match < 0) refuse("a byte is not in the alphabet.");
+        if (code_of[bytes[i]] < 0) refuse("a byte is not in the alphabet.");
+        uint32_t match = uint32_t(code_of[bytes[i]]);
         size_t j = i + 1;
         const size_t limit = cut != cuts.end() ? *cut : n;
+        uint32_t free_slot = 0; // where the probe for bytes[j] ended
         for (; j < limit; ++j) {
-            const int32_t longer = find(static_cast<uint32_t>(match) << 8 | data[j]);
-            if (longer < 0) break;
-            match = longer;
+            const uint32_t key = match << 8 | bytes[j];
+            uint32_t s = (match ^ scatter[bytes[j]]) & mask;
+            uint32_t entry;
+            while ((entry = table[s]) != 0 && entry >> 12 != key)
+                s = (s + 1) & mask;
+            if (entry == 0) {
+                free_slot = s;
+                break;
+            }
+            match = entry & 0xFFF;
         }
-        if (w.width > max_width || w.next_code >= slots) refuse("no room for a code.");
-        stream.code(static_cast<uint32_t>(match));
+        if (stream.width() > max_width || stream.next_code() >= slots)
+            refuse("no room for a code.");
+        stream.code(match);
         i = j;
         if (send_clears_at(i) || i == n) continue;
 
-        if (!w.room_after_next()) {
+        if (!stream.room_after_next()) {
             stream.code(clear);
             forget();
             continue;
         }
-        // The decoder makes this entry, in slot next_code, when it reads the next code.
-        insert(static_cast<uint32_t>(match) << 8 | data[i], w.next_code);
+        // The decoder makes this entry, in slot next_code, when it reads the next code. The probe
+        // that ended the match ended on a free slot for exactly this key.
+        table[free_slot] = (match << 8 | bytes[i]) << 12 | uint32_t(stream.next_code());
+        used[used_count++] = uint16_t(free_slot);
     }
+    forget();
     return stream.finish();
 }
 

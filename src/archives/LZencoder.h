@@ -35,19 +35,18 @@ public:
     std::vector<uint8_t> encode(std::span<const uint8_t> data, const LZencodeOptions& options = {});
 
 private:
-    static constexpr uint32_t table_bits = 13; // twice the 4096 slots: short probes
-    static constexpr uint32_t table_size = uint32_t{1} << table_bits;
+    // The table has twice the dictionary's 4096 slots at most, for short probes; a short input
+    // makes few entries and uses only the first part of it, which then stays in the fastest
+    // cache.
+    static constexpr uint32_t max_table_bits = 13;
 
-    // A new, empty dictionary in O(1): entries of older generations count as free.
-    void forget();
-    static uint32_t slot_of(uint32_t key);
-    int32_t find(uint32_t key) const;
-    void insert(uint32_t key, int32_t code);
+    std::vector<uint8_t> pack(std::span<const uint8_t> data, const LZencodeOptions& options);
 
-    // Per slot: generation << 20 | key (12-bit code, 8-bit byte), and the entry's code.
-    std::vector<uint32_t> tags_;
-    std::vector<uint16_t> codes_;
-    uint32_t generation_ = 0;
+    // Per slot: key << 12 | code, the key being the entry's prefix code << 8 | its last byte;
+    // 0 when free (no entry's code is 0). One load finds and checks an entry.
+    std::vector<uint32_t> table_;
+    std::vector<uint16_t> used_; // room for the slots filled between two clears; all free between
+                                 // two streams
 };
 
 // lz_encode with a fresh encoder.
