@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -85,11 +86,16 @@ Fixture& fixture() {
     return f;
 }
 
-// Runs `words` with stdin from `input` (when given) and stdout into a pipe; returns the bytes it
-// wrote, or -1 when it could not run or failed.
-int64_t run(std::vector<std::string> words, const std::string& input) {
+struct Run {
+    int64_t bytes = -1;      // written to stdout, -1 when it could not run or failed
+    double user_seconds = 0; // its own CPU time, without the system's work on its files
+};
+
+// Runs `words` with stdin from `input` (when given) and stdout into a pipe.
+Run run(std::vector<std::string> words, const std::string& input) {
+    Run result;
     int out[2];
-    if (pipe(out) != 0) return -1;
+    if (pipe(out) != 0) return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
@@ -108,33 +114,48 @@ int64_t run(std::vector<std::string> words, const std::string& input) {
     for (ssize_t n; started == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
         bytes += n;
     close(out[0]);
-    if (started != 0) return -1;
+    if (started != 0) return result;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.user_seconds = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
     // compress exits with 2 when its output is not smaller than its input; that is no failure.
-    return WIFEXITED(status) && WEXITSTATUS(status) != 1 ? bytes : -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 1) result.bytes = bytes;
+    return result;
 }
 
 // compress on every image apart, in one process over one file per image (-f writes each .Z
-// even where it does not save space): the size to compare, image for image, with ours.
+// even where it does not save space): the packed size to compare with ours image by image, and
+// its CPU time.
+struct PerImage {
+    int64_t packed = -1;
+    double user_seconds = 0;
+};
+
+PerImage compress_each_image() {
+    Fixture& f = fixture();
+    const fs::path dir = f.dir / "images";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::string> words = {"compress", "-b", "12", "-f"};
+    for (size_t i = 0; i < f.unpacked.size(); ++i) {
+        words.push_back((dir / std::to_string(i)).string());
+        write_file(words.back(), f.unpacked[i]);
+    }
+    PerImage result;
+    const Run r = run(words, "");
+    if (r.bytes < 0) return result;
+    result.user_seconds = r.user_seconds;
+    result.packed = 0;
+    for (size_t i = 0; i < f.unpacked.size(); ++i)
+        result.packed += int64_t(fs::file_size(dir / (std::to_string(i) + ".Z")));
+    fs::remove_all(dir);
+    return result;
+}
+
 int64_t compress_per_image() {
-    static const int64_t total = [] {
-        Fixture& f = fixture();
-        const fs::path dir = f.dir / "images";
-        fs::create_directories(dir);
-        std::vector<std::string> words = {"compress", "-b", "12", "-f"};
-        for (size_t i = 0; i < f.unpacked.size(); ++i) {
-            words.push_back((dir / std::to_string(i)).string());
-            write_file(words.back(), f.unpacked[i]);
-        }
-        if (run(words, "") < 0) return int64_t(-1);
-        int64_t sum = 0;
-        for (size_t i = 0; i < f.unpacked.size(); ++i)
-            sum += int64_t(fs::file_size(dir / (std::to_string(i) + ".Z")));
-        fs::remove_all(dir);
-        return sum;
-    }();
-    return total;
+    static const int64_t packed = compress_each_image().packed;
+    return packed;
 }
 
 void size_counters(benchmark::State& state, int64_t packed, int64_t per_image_compress) {
@@ -163,9 +184,10 @@ void BM_lz_encode(benchmark::State& state) {
 BENCHMARK(BM_lz_encode)->Unit(benchmark::kMillisecond);
 
 // compress -b 12 -c as a process over all unpacked images in one stream, its start-up (the same
-// run on an empty file) subtracted. Its dictionary runs on across images, which ours cannot,
-// so its size here is a second figure beside the per-image one.
-void BM_compress_process(benchmark::State& state) {
+// run on an empty file) subtracted from the wall time. Its dictionary runs on across images,
+// which ours cannot, so it makes fewer, longer codes: its size here is a second figure beside
+// the per-image one.
+void BM_compress_joined(benchmark::State& state) {
     Fixture& f = fixture();
     const fs::path all = f.dir / "all.bin", empty = f.dir / "empty.bin";
     {
@@ -177,25 +199,45 @@ void BM_compress_process(benchmark::State& state) {
     }
     const std::vector<std::string> words = {"compress", "-b", "12", "-c"};
     int64_t packed = 0;
+    double user = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const int64_t none = run(words, empty.string());
+        const Run none = run(words, empty.string());
         const auto t1 = Clock::now();
-        packed = run(words, all.string());
+        const Run r = run(words, all.string());
         const auto t2 = Clock::now();
-        if (none < 0 || packed < 0) {
+        if (none.bytes < 0 || r.bytes < 0) {
             state.SkipWithError("compress could not run");
             break;
         }
+        packed = r.bytes;
+        user += r.user_seconds - none.user_seconds;
         state.SetIterationTime(std::chrono::duration<double>((t2 - t1) - (t1 - t0)).count());
     }
     state.SetBytesProcessed(state.iterations() * f.unpacked_bytes);
-    state.counters["joined_packed_MB"] = double(packed) / 1e6;
-    const int64_t per_image = compress_per_image();
-    if (per_image > 0) state.counters["per_image_packed_MB"] = double(per_image) / 1e6;
-    state.counters["vs_original"] = double(per_image) / double(f.original_packed);
+    state.counters["packed_MB"] = double(packed) / 1e6;
+    state.counters["user_MB/s"] = double(state.iterations() * f.unpacked_bytes) / user / 1e6;
 }
-BENCHMARK(BM_compress_process)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_compress_joined)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// compress image by image (one process, one file each), timed by its own CPU time, which leaves
+// out the file system's work on 7200 files; each image costs it a fresh table.
+void BM_compress_per_image(benchmark::State& state) {
+    Fixture& f = fixture();
+    PerImage last;
+    for (auto _ : state) {
+        last = compress_each_image();
+        if (last.packed < 0) {
+            state.SkipWithError("compress could not run");
+            break;
+        }
+        state.SetIterationTime(last.user_seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * f.unpacked_bytes);
+    state.counters["packed_MB"] = double(last.packed) / 1e6;
+    state.counters["vs_original"] = double(last.packed) / double(f.original_packed);
+}
+BENCHMARK(BM_compress_per_image)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The image encoder on every image drawn in its item's frame: rows planned, records written,
 // LZ packed. Bytes are those of the pictures.

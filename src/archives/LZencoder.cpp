@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace {
 
@@ -32,14 +33,22 @@ constexpr int32_t max_width = 12;
     throw Exception(std::string("LZ encoder: ") + why);
 }
 
-// The stream being written: header, then codes at the decoder's widths, most significant bit
-// first. Everything the hot loop touches is a plain member of an object that lives on the
-// encoder's stack, so it stays in registers.
+// Doubles `bytes` and returns where `at` (inside it) has moved to. Out of line, so that the
+// stream's fields stay in registers around it.
+[[gnu::noinline]] uint8_t* grow(std::vector<uint8_t>& bytes, uint8_t* at) {
+    const size_t used = size_t(at - bytes.data());
+    bytes.resize(2 * bytes.size() + 16);
+    return bytes.data() + used;
+}
+
+// The stream being written into `bytes`: header, then codes at the decoder's widths, most
+// significant bit first. Its fields are plain values and its address never leaves the encoder,
+// so in the encoder's loop they live in registers.
 class Stream {
 public:
-    Stream(const LZencodeOptions& o, size_t size_hint)
-        : alphabet_size_(o.alphabet_word), init_width_(o.init_width), next_code_(o.alphabet_word),
-          width_(o.init_width) {
+    Stream(const LZencodeOptions& o, std::vector<uint8_t>& bytes, size_t size_hint)
+        : bytes_(bytes), alphabet_size_(o.alphabet_word), init_width_(o.init_width),
+          next_code_(o.alphabet_word), width_(o.init_width) {
         if (o.alphabet_word >= slots) refuse("an alphabet over 4095 entries.");
         if (o.init_width < 1 || o.init_width > max_width) refuse("an initial width outside 1..12.");
         const bool listed = !(o.alphabet_word & 0x100);
@@ -47,6 +56,7 @@ public:
             refuse("the alphabet's size differs from the alphabet word.");
         bytes_.resize(16 + o.alphabet.size() + size_hint);
         at_ = bytes_.data();
+        end_ = at_ + bytes_.size();
         *at_++ = static_cast<uint8_t>(o.alphabet_word);
         *at_++ = static_cast<uint8_t>(o.alphabet_word >> 8);
         *at_++ = o.init_width;
@@ -79,7 +89,7 @@ public:
 
     // At least one bit must follow the last code. When more bits than the next code's width are
     // left over, they would make a code of their own: clear codes fill them harmlessly.
-    std::vector<uint8_t> finish() {
+    void finish() {
         if (any_code_) {
             int32_t spare = 8 - pending_; // 8 after a full byte: one more byte follows
             while (spare > width_) {
@@ -90,14 +100,16 @@ public:
             if (pending_ > 0) put(0, 8 - pending_);
         }
         bytes_.resize(size_t(at_ - bytes_.data()));
-        return std::move(bytes_);
     }
 
 private:
     void put(uint32_t code, int32_t width) {
         if (width > 24 || code >> width != 0) refuse("a code does not fit its width.");
         // The one check of every write: the 4 bytes stored below.
-        if (4 > remaining()) grow();
+        if (4 > end_ - at_) {
+            at_ = grow(bytes_, at_);
+            end_ = bytes_.data() + bytes_.size();
+        }
         // Fewer than 8 bits wait from before, so at most 31 are pending now. The whole bytes
         // among them go out with one 4-byte store, without a branch on how many there are; the
         // bytes past them are rewritten by the next store.
@@ -112,15 +124,10 @@ private:
         pending_ &= 7;
         acc_ &= (uint64_t{1} << pending_) - 1;
     }
-    size_t remaining() const { return size_t(bytes_.data() + bytes_.size() - at_); }
-    void grow() {
-        const size_t used = size_t(at_ - bytes_.data());
-        bytes_.resize(2 * bytes_.size() + 16);
-        at_ = bytes_.data() + used;
-    }
 
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t>& bytes_;
     uint8_t* at_;
+    uint8_t* end_;
     uint64_t acc_ = 0;
     int32_t pending_ = 0;
     int32_t alphabet_size_;
@@ -148,8 +155,12 @@ std::vector<uint8_t> LZencoder::encode(std::span<const uint8_t> data,
 
 std::vector<uint8_t> LZencoder::pack(std::span<const uint8_t> data,
                                      const LZencodeOptions& options) {
+    // The first code makes the entry in slot N, and a code read while next_code is 4094 must be
+    // the clear code: a larger alphabet leaves no room for a second data code.
+    if (options.alphabet_word > slots - 3) refuse("an alphabet over 4093 entries.");
     // A first guess of the output: sprites pack to well under half.
-    Stream stream(options, 64 + data.size() / 2);
+    std::vector<uint8_t> out;
+    Stream stream(options, out, 64 + data.size() / 2);
     const uint32_t clear = stream.clear_code();
 
     std::array<int32_t, 256> code_of; // the first alphabet entry holding each byte
@@ -195,42 +206,54 @@ std::vector<uint8_t> LZencoder::pack(std::span<const uint8_t> data,
     while (bits < max_table_bits && (size_t{1} << bits) < most_entries + most_entries / 2)
         ++bits;
     const uint32_t mask = (uint32_t{1} << bits) - 1;
-    while (i < n) {
-        if (code_of[bytes[i]] < 0) refuse("a byte is not in the alphabet.");
-        uint32_t match = uint32_t(code_of[bytes[i]]);
-        size_t j = i + 1;
-        const size_t limit = cut != cuts.end() ? *cut : n;
-        uint32_t free_slot = 0; // where the probe for bytes[j] ended
-        for (; j < limit; ++j) {
-            const uint32_t key = match << 8 | bytes[j];
-            uint32_t s = (match ^ scatter[bytes[j]]) & mask;
-            uint32_t entry;
-            while ((entry = table[s]) != 0 && entry >> 12 != key)
-                s = (s + 1) & mask;
-            if (entry == 0) {
-                free_slot = s;
-                break;
+    // The loop twice: with the clear codes asked for, and without them, where it has fewer
+    // values to keep at hand.
+    const auto encode_all = [&](auto with_cuts) {
+        while (i < n) {
+            if (code_of[bytes[i]] < 0) refuse("a byte is not in the alphabet.");
+            uint32_t match = uint32_t(code_of[bytes[i]]);
+            size_t j = i + 1;
+            size_t limit = n;
+            if constexpr (with_cuts) limit = cut != cuts.end() ? *cut : n;
+            uint32_t free_slot = 0; // where the probe for bytes[j] ended
+            for (; j < limit; ++j) {
+                const uint32_t key = match << 8 | bytes[j];
+                uint32_t s = (match ^ scatter[bytes[j]]) & mask;
+                uint32_t entry;
+                while ((entry = table[s]) != 0 && entry >> 12 != key)
+                    s = (s + 1) & mask;
+                if (entry == 0) {
+                    free_slot = s;
+                    break;
+                }
+                match = entry & 0xFFF;
             }
-            match = entry & 0xFFF;
-        }
-        if (stream.width() > max_width || stream.next_code() >= slots)
-            refuse("no room for a code.");
-        stream.code(match);
-        i = j;
-        if (send_clears_at(i) || i == n) continue;
+            if (stream.width() > max_width || stream.next_code() >= slots)
+                refuse("no room for a code.");
+            stream.code(match);
+            i = j;
+            if constexpr (with_cuts)
+                if (send_clears_at(i)) continue;
+            if (i == n) break;
 
-        if (!stream.room_after_next()) {
-            stream.code(clear);
-            forget();
-            continue;
+            if (!stream.room_after_next()) {
+                stream.code(clear);
+                forget();
+                continue;
+            }
+            // The decoder makes this entry, in slot next_code, when it reads the next code. The
+            // probe that ended the match ended on a free slot for exactly this key.
+            table[free_slot] = (match << 8 | bytes[i]) << 12 | uint32_t(stream.next_code());
+            used[used_count++] = uint16_t(free_slot);
         }
-        // The decoder makes this entry, in slot next_code, when it reads the next code. The probe
-        // that ended the match ended on a free slot for exactly this key.
-        table[free_slot] = (match << 8 | bytes[i]) << 12 | uint32_t(stream.next_code());
-        used[used_count++] = uint16_t(free_slot);
-    }
+    };
+    if (cuts.empty())
+        encode_all(std::false_type{});
+    else
+        encode_all(std::true_type{});
     forget();
-    return stream.finish();
+    stream.finish();
+    return out;
 }
 
 std::vector<uint8_t> lz_encode(std::span<const uint8_t> data, const LZencodeOptions& options) {
@@ -240,8 +263,10 @@ std::vector<uint8_t> lz_encode(std::span<const uint8_t> data, const LZencodeOpti
 
 std::vector<uint8_t> lz_pack_codes(std::span<const uint32_t> codes,
                                    const LZencodeOptions& options) {
-    Stream stream(options, codes.size() * 2);
+    std::vector<uint8_t> out;
+    Stream stream(options, out, codes.size() * 2);
     for (const uint32_t c : codes)
         stream.code(c);
-    return stream.finish();
+    stream.finish();
+    return out;
 }

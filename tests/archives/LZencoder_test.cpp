@@ -216,6 +216,20 @@ TEST_F(LZround, SeriesOfImagesAsAUnitLoadDecodesThem) {
     EXPECT_EQ(lz_dictionary().dict_buf, nullptr);
 }
 
+TEST(LZencoder, RefusesOptionsThatCannotCarryTheData) {
+    const Bytes data = {'x', 'y', 'w'};
+    EXPECT_THROW(lz_encode(data, listed({'x', 'y'}, 2)), Exception); // 'w' not in the alphabet
+    EXPECT_THROW(lz_encode(data, word(4094, 12)), Exception);        // no room for a code
+    EXPECT_THROW(lz_encode(data, word(0x100, 13)), Exception);
+    EXPECT_THROW(lz_encode(data, word(0x100, 0)), Exception);
+    LZencodeOptions short_list = listed({'x', 'y', 'w'}, 2);
+    short_list.alphabet_word = 4;
+    EXPECT_THROW(lz_encode(data, short_list), Exception);
+    LZencodeOptions narrow_clear = word(0x100, 8); // the clear code 256 needs 9 bits
+    narrow_clear.clear_at = {0};
+    EXPECT_THROW(lz_encode(data, narrow_clear), Exception);
+}
+
 TEST_F(LZround, OneEncoderReusedGivesTheStreamsOfFreshOnes) {
     // Short and long inputs in turn use tables of different sizes and fill the dictionary; a
     // refused input leaves entries behind that the next stream must not see.
