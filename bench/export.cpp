@@ -7,11 +7,11 @@
 #include "FSUarchive.h"
 #include "Session.h"
 
-#include "ByteWriter.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "SampleUnits.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,11 +6,11 @@
 #include "FSUspans.h"
 #include "LZWdct.h"
 
-#include "ByteWriter.h"
 #include "FSUwriter.h"
 #include "Heap.h"
 #include "SampleUnits.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,6 +9,7 @@
 #include "LZsets.h"
 
 #include "ByteWriter.h"
+#include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>

@@ -12,6 +12,7 @@
 #include "UnitsPal.h"
 
 #include "ByteWriter.h"
+#include "WriteFile.h"
 #include "FSUwriter.h"
 #include "FSarchive.h"
 #include "SampleUnits.h"

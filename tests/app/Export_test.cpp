@@ -6,7 +6,6 @@
 // saves reaching the application's report, and image names that try to leave the folder.
 #include "AppTest.h"
 
-#include "ByteWriter.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "FSarchive.h"
@@ -14,6 +13,7 @@
 #include "StatusBar.h"
 #include "TBitmap.h"
 #include "UnitsPal.h"
+#include "WriteFile.h"
 
 #include <QAction>
 #include <QApplication>
