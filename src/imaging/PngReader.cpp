@@ -88,6 +88,8 @@ IndexedImage PngReader::read(std::span<const uint8_t> bytes, const std::string& 
     png_set_user_limits(s.png, 1u << 16, 1u << 16);
     png_set_chunk_malloc_max(s.png, png_alloc_size_t(8) << 20);
     png_set_chunk_cache_max(s.png, 128);
+    // Missing image data or a bad CRC is an error here, not a warning over a half-read picture.
+    png_set_benign_errors(s.png, 0);
 
     Header header;
     if (!read_header(s.png, s.info, &header))
