@@ -16,12 +16,14 @@
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,46 @@ TEST_P(Repack, ReplaceWithTheExportedFilesDrawsEveryItemAsBefore) {
     }
 }
 
+// sheet --all, pack, sheet --all: the same sheets and JSON files, byte for byte.
+TEST(RepackSheets, PackOfTheSheetsGivesTheSameSheets) {
+    const std::string& archive = files().archives.at("SampleUnits");
+    const std::string& common = files().common;
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--zoom", "--padding", "3", "--shadow-alpha", "100"}}) {
+        TempDir out("sheets");
+        const auto sheets = [&](const std::string& from, const std::string& to) {
+            std::vector<std::string> args = {"sheet", from, "-c", common, "-a", "-o", to, "-q"};
+            args.insert(args.end(), options.begin(), options.end());
+            must_run(args);
+        };
+        sheets(archive, out / "before");
+        must_run({"pack", out / "before", "-o", out / "packed.fsu"});
+        sheets(out / "packed.fsu", out / "after");
+        const auto a = tree(out / "before"), b = tree(out / "after");
+        ASSERT_EQ(a.size(), 6u);
+        for (const auto& [name, bytes] : a) {
+            ASSERT_TRUE(b.count(name)) << name;
+            EXPECT_TRUE(b.at(name) == bytes) << name;
+        }
+    }
+}
+
+// An item without images has no sheet: pack leaves it out and says so; every other item draws
+// as before.
+TEST(RepackSheets, ItemsWithoutSheetsAreLeftOutWithAWarning) {
+    const std::string& archive = files().archives.at("Fixture");
+    TempDir out("sheets");
+    must_run({"sheet", archive, "-c", files().common, "-a", "-o", out / "s", "-q"});
+    const ToolRun r = must_run({"pack", out / "s", "-o", out / "packed.fsu"});
+    EXPECT_EQ(r.err, "fsutool: warning: no sprite sheet for item #4 (an item without images has "
+                     "none); the new archive leaves it out\n");
+    EXPECT_EQ(item_count(out / "packed.fsu"), item_count(archive) - 1);
+    std::vector<Bytes> expected = drawings(archive);
+    for (Bytes& d : expected)
+        if (d[0] > 3) --d[0]; // item #4 held no image, so no drawing
+    EXPECT_EQ(drawings(out / "packed.fsu"), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Archives, Repack, testing::Values("Fixture", "SampleUnits"),
                          [](const auto& info) { return info.param; });
 
@@ -229,6 +271,7 @@ protected:
             {"export", archive, "-c", common, "-a", "-o", out / "png", "--format", "png", "-q"});
         const std::string json = must_run({"info", archive, "--json"}).out;
         write_file(out / "png/info.json", Bytes(json.begin(), json.end()));
+        must_run({"sheet", archive, "-c", common, "-a", "-o", out / "sheets", "-q"});
     }
 
     // `text` with {A}, {C} and {O} (the test's folder) filled in.
@@ -391,7 +434,12 @@ TEST_P(RepackErrors, ExitWithTheirStatusAndOneLine) {
     const ToolRun r = run_fsutool(args);
     EXPECT_EQ(r.status, GetParam().status) << r.err;
     EXPECT_NE(r.err.find(fill(GetParam().message)), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // One line of error, after any warnings.
+    std::istringstream lines(r.err);
+    size_t errors = 0;
+    for (std::string line; std::getline(lines, line);)
+        errors += !line.starts_with("fsutool: warning:");
+    EXPECT_EQ(errors, 1u) << r.err;
     EXPECT_FALSE(fs::exists(out / "new.fsu"));
 }
 
@@ -500,7 +548,20 @@ INSTANTIATE_TEST_SUITE_P(
             2, "\"{O}/scout/A2a.png\" is twice the size of image \"A2a\""},
         RepackError{"PackWithoutJson", pack_args,
                     [](const std::string& d) { fs::remove(d + "/png/info.json"); }, 2,
-                    "Cannot read \"{O}/png/info.json\""},
+                    "\"{O}/png/info.json\" is missing, and \"{O}/png/\" holds no sprite sheet"},
+        RepackError{"PackSheetCellOutside",
+                    {"pack", "{O}/sheets", "-o", "{O}/new.fsu"},
+                    [](const std::string& d) {
+                        const std::string path = d + "/sheets/2-SCOUT.json";
+                        const Bytes bytes = read_file(path);
+                        nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end());
+                        j["images"][1]["rect"]["x"] = 1000;
+                        const std::string text = j.dump();
+                        write_file(path, Bytes(text.begin(), text.end()));
+                    },
+                    2,
+                    "the cell of image \"A1a\" of item #2 \"SCOUT\" lies outside "
+                    "\"{O}/sheets/2-SCOUT.png\""},
         RepackError{"PackNotJson", pack_args,
                     [](const std::string& d) { put_json(d, "[{\"index\": 1,"); }, 2,
                     "\"{O}/png/info.json\" is not JSON"},

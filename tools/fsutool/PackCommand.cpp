@@ -10,6 +10,7 @@
 #include "FSUbuilder.h"
 #include "IndexedImage.h"
 #include "PictureFiles.h"
+#include "PngReader.h"
 #include "Progress.h"
 #include "Selection.h"
 #include "Tool.h"
@@ -17,7 +18,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -33,6 +37,10 @@ struct PackItem {
     std::string shown; // the name as listed
     ItemFrame frame;
     std::vector<std::string> images; // as listed
+    // Sprite sheet layout only: the sheet's PNG, its zoom and each image's cell in it.
+    std::string sheet;
+    int32_t zoom = 0;
+    std::vector<std::array<int32_t, 4>> cells; // x, y, width, height
 };
 
 int32_t int_field(const nlohmann::json& object, const char* key, const std::string& where) {
@@ -53,16 +61,37 @@ std::string string_field(const nlohmann::json& object, const char* key, const st
     return found->get<std::string>();
 }
 
-std::vector<PackItem> read_listing(const std::string& path) {
-    nlohmann::json doc;
+nlohmann::json read_json(const std::string& path) {
     try {
         const std::vector<uint8_t> bytes = read_picture_file(path);
-        doc = nlohmann::json::parse(bytes.begin(), bytes.end());
+        return nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     } catch (const nlohmann::json::exception& error) {
         data_error("\"" + printable(path) + "\" is not JSON: " + one_line(error.what()));
     }
+}
+
+const nlohmann::json& object_field(const nlohmann::json& object, const char* key,
+                                   const std::string& where) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_object())
+        data_error(where + " has no object \"" + key + "\"");
+    return *found;
+}
+
+// The items in the order of their index, which must run from 1 to N, each once.
+void sort_items(std::vector<PackItem>& items, const std::string& source) {
+    std::sort(items.begin(), items.end(),
+              [](const PackItem& a, const PackItem& b) { return a.index < b.index; });
+    for (size_t k = 0; k < items.size(); ++k)
+        if (items[k].index != int64_t(k + 1))
+            data_error(source + " must number its items 1 to " + std::to_string(items.size()) +
+                       ", each once (no item " + std::to_string(k + 1) + ")");
+}
+
+std::vector<PackItem> read_listing(const std::string& path) {
+    const nlohmann::json doc = read_json(path);
     if (!doc.is_array()) data_error("\"" + printable(path) + "\" is not a JSON array of items");
     std::vector<PackItem> items;
     for (size_t k = 0; k < doc.size(); ++k) {
@@ -84,14 +113,111 @@ std::vector<PackItem> read_listing(const std::string& path) {
         }
         items.push_back(std::move(item));
     }
+    sort_items(items, "\"" + printable(path) + "\"");
+    return items;
+}
+
+// Every sprite sheet JSON in `dir` (what sheet --all writes: INDEX-NAME.json beside
+// INDEX-NAME.png) as an item. Items without images have no sheet; they are left out, and a
+// warning names where they were.
+std::vector<PackItem> read_sheets(const std::string& dir) {
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+        if (entry.path().extension() == ".json") paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    std::vector<PackItem> items;
+    for (const std::string& path : paths) {
+        const nlohmann::json o = read_json(path);
+        const std::string where = "\"" + printable(path) + "\"";
+        if (!o.is_object() || o.value("version", 0) != 1 || !o.contains("cell"))
+            continue; // not a sheet's JSON
+        PackItem item;
+        const nlohmann::json& it = object_field(o, "item", where);
+        item.index = int64_t(int_field(it, "index", where + ": item")) + 1;
+        item.shown = string_field(it, "name", where + ": item");
+        const nlohmann::json& bounds = object_field(o, "bounds", where);
+        item.frame = {int_field(bounds, "x_min", where), int_field(bounds, "y_min", where),
+                      int_field(bounds, "x_max", where), int_field(bounds, "y_max", where)};
+        item.zoom = int_field(o, "zoom", where);
+        if (item.zoom != 0 && item.zoom != 1) data_error(where + ": \"zoom\" is not 0 or 1");
+        const std::string image = string_field(o, "image", where);
+        if (image.empty() || image.find('/') != std::string::npos || image == "." || image == "..")
+            data_error(where + ": \"image\" is not a file name in its folder");
+        item.sheet = dir + image;
+        const auto images = o.find("images");
+        if (images == o.end() || !images->is_array())
+            data_error(where + " has no array \"images\"");
+        std::vector<std::pair<int32_t, size_t>> order;
+        for (size_t k = 0; k < images->size(); ++k) {
+            const nlohmann::json& im = (*images)[k];
+            if (!im.is_object()) data_error(where + ": an image is not an object");
+            item.images.push_back(string_field(im, "name", where + ": an image"));
+            const nlohmann::json& rect = object_field(im, "rect", where + ": an image");
+            item.cells.push_back({int_field(rect, "x", where), int_field(rect, "y", where),
+                                  int_field(rect, "width", where),
+                                  int_field(rect, "height", where)});
+            order.push_back({int_field(im, "index", where + ": an image"), k});
+        }
+        // The images in the order of their index, which must run from 0, each once.
+        std::sort(order.begin(), order.end());
+        PackItem sorted = item;
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (order[k].first != int32_t(k))
+                data_error(where + " must number its images 0 to " +
+                           std::to_string(order.size() - 1) + ", each once");
+            sorted.images[k] = item.images[order[k].second];
+            sorted.cells[k] = item.cells[order[k].second];
+        }
+        items.push_back(std::move(sorted));
+    }
+    if (items.empty()) return items;
     std::sort(items.begin(), items.end(),
               [](const PackItem& a, const PackItem& b) { return a.index < b.index; });
+    std::string gaps;
+    int64_t next = 1;
+    for (PackItem& item : items) {
+        if (item.index < next)
+            data_error("two sprite sheets in \"" + printable(dir) + "\" are item " +
+                       std::to_string(item.index));
+        for (; next < item.index; ++next)
+            gaps += (gaps.empty() ? "#" : ", #") + std::to_string(next);
+        ++next;
+    }
+    if (!gaps.empty())
+        warn("no sprite sheet for item " + gaps + " (an item without images has none); the new " +
+             "archive leaves it out");
     for (size_t k = 0; k < items.size(); ++k)
-        if (items[k].index != int64_t(k + 1))
-            data_error("\"" + printable(path) + "\" must number its items 1 to " +
-                       std::to_string(items.size()) + ", each once (no item " +
-                       std::to_string(k + 1) + ")");
+        items[k].index = int64_t(k + 1);
     return items;
+}
+
+// The cells of a sprite sheet's images as pictures.
+std::vector<PlacedPicture> cut_sheet(const PackItem& item) {
+    IndexedImage sheet;
+    try {
+        sheet = PngReader::read_file(item.sheet);
+    } catch (const Exception& error) {
+        data_error(one_line(error.Message()));
+    }
+    std::vector<PlacedPicture> pictures;
+    const int64_t scale = item.zoom + 1;
+    for (size_t i = 0; i < item.cells.size(); ++i) {
+        const auto [x, y, w, h] = item.cells[i];
+        const std::string what = "image \"" + printable(item.images[i]) + "\" of item #" +
+                                 std::to_string(item.index) + " \"" + printable(item.shown) + "\"";
+        if (w != scale * item.frame.width() || h != scale * item.frame.height())
+            data_error("the cell of " + what + " in \"" + printable(item.sheet) +
+                       "\" is not the item's bounding box" + (item.zoom ? " doubled" : ""));
+        if (x < 0 || y < 0 || x > sheet.width - w || y > sheet.height - h)
+            data_error("the cell of " + what + " lies outside \"" + printable(item.sheet) + "\"");
+        IndexedImage cell{w, h, std::vector<uint8_t>(size_t(w) * size_t(h))};
+        for (int32_t r = 0; r < h; ++r)
+            std::copy_n(sheet.pixels.begin() + (int64_t(y) + r) * sheet.width + x, w,
+                        cell.pixels.begin() + int64_t(r) * w);
+        pictures.push_back(fit_picture(std::move(cell), item.sheet, item.frame, what));
+    }
+    return pictures;
 }
 
 // The item's name as stored: 1 to 5 bytes, padded with '_' as the game's names are, which the
@@ -110,7 +236,13 @@ int run_pack(const PackRequest& request, const Subcommand& command) {
     if (!command.given("--out")) usage_error("missing --out UNITS.FSU" + hint);
     if (!request.force) refuse_existing(request.out);
     const std::string dir = as_folder(request.args[0]);
-    const std::vector<PackItem> listing = read_listing(dir + "info.json");
+    const bool sheets = existing_paths({dir + "info.json"}).empty();
+    const std::vector<PackItem> listing =
+        sheets ? read_sheets(dir) : read_listing(dir + "info.json");
+    if (sheets && listing.empty())
+        data_error("\"" + printable(dir) + "info.json\" is missing, and \"" + printable(dir) +
+                   "\" holds no sprite sheet; pack reads what export --all --format png and "
+                   "info --json write, or what sheet --all writes");
 
     size_t total = 0;
     for (const PackItem& item : listing)
@@ -127,6 +259,15 @@ int run_pack(const PackRequest& request, const Subcommand& command) {
                 data_error("item " + std::to_string(item.index) + ": the image name \"" +
                            printable(shown) + "\" is longer than 3 bytes");
             names.push_back(name.empty() ? std::string(1, '\0') : name);
+        }
+        if (sheets) {
+            std::vector<PlacedPicture> pictures = cut_sheet(item);
+            for (size_t i = 0; i < names.size(); ++i)
+                made.images.push_back({names[i], std::move(pictures[i])});
+            done += names.size();
+            progress.set(int64_t(done));
+            items.push_back(std::move(made));
+            continue;
         }
         const std::string label =
             item_label_name(int32_t(listing.size()), int32_t(item.index - 1), item.shown);

@@ -27,6 +27,15 @@ PlacedPicture load_picture(const std::string& path, ExportFormat format, const I
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }
+    PlacedPicture picture = fit_picture(std::move(image), path, frame, what);
+    if (format == ExportFormat::bmp)
+        for (uint8_t& p : picture.pixels)
+            p = p == background ? 254 : p == shadow ? 253 : p;
+    return picture;
+}
+
+PlacedPicture fit_picture(IndexedImage image, const std::string& path, const ItemFrame& frame,
+                          const std::string& what) {
     const int32_t w = frame.width(), h = frame.height();
     PlacedPicture picture{w, h, {}, {frame.x_min, frame.y_min}};
     if (image.width == w && image.height == h) {
@@ -50,9 +59,6 @@ PlacedPicture load_picture(const std::string& path, ExportFormat format, const I
                    " (the item's bounding box) or " + size_text(2 * int64_t(w), 2 * int64_t(h)) +
                    " (exported with --zoom)");
     }
-    if (format == ExportFormat::bmp)
-        for (uint8_t& p : picture.pixels)
-            p = p == background ? 254 : p == shadow ? 253 : p;
     return picture;
 }
 

@@ -6,6 +6,7 @@
 
 #include "ExportFormat.h"
 #include "FSUbuilder.h"
+#include "IndexedImage.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,10 @@ struct ItemFrame {
 // other file is a data error naming it.
 PlacedPicture load_picture(const std::string& path, ExportFormat format, const ItemFrame& frame,
                            const std::string& what, uint8_t background, uint8_t shadow);
+
+// The same for a picture read already, from `path` (named in messages), a PNG's indices.
+PlacedPicture fit_picture(IndexedImage image, const std::string& path, const ItemFrame& frame,
+                          const std::string& what);
 
 // The bytes to store for a name shown as `shown` (UTF-8, as the list and the JSON give it),
 // at most `size` bytes: the UTF-8 itself when it fits, else its Latin-1 form (the viewer shows
