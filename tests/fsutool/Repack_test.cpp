@@ -375,6 +375,7 @@ TEST_F(Replace, BmpWithTheDefaultIndicesIsWarnedAbout) {
 TEST_F(Replace, InPlaceKeepsTheOriginalAsBak) {
     const std::string copy = out / "units.fsu";
     fs::copy_file(archive, copy);
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     edit_picture(out / "scout/A0a.png", [](TBitmap& b) { b.ScanLine(0)[0] = 7; });
     const std::vector<std::string> args = {
         "replace", copy, "-c", common, "--item", "SCOUT", "--from", out / "scout", "--in-place"};
@@ -383,6 +384,10 @@ TEST_F(Replace, InPlaceKeepsTheOriginalAsBak) {
     EXPECT_TRUE(read_file(copy + ".bak") == read_file(archive));
     EXPECT_EQ(drawing(copy, 1, 0)[0][0], 7);
     EXPECT_EQ(names_in(out.path()).count("units.fsu.bak"), 1u);
+    for (const std::string& file : {copy, copy + ".bak"})
+        EXPECT_EQ(fs::status(file).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+            << file;
 
     // A second time the .bak of the first would go: only with --force.
     const Bytes first = read_file(copy);

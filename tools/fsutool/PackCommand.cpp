@@ -1,8 +1,9 @@
 // fsutool pack: a whole archive built from a folder as export --all --format png and info --json
 // write it: DIR/info.json (the output of info --json) and DIR/INDEX-NAME/NAME.png for every image,
-// INDEX-NAME and NAME as the export names them. Items come in the order of their index, with
-// their names and their images' names and order from the JSON; every picture is placed at its
-// item's x_min and y_min. Nothing existing is replaced without --force.
+// INDEX-NAME and NAME as the export names them; or, without info.json, as sheet --all writes
+// it: DIR/INDEX-NAME.png and .json per item, each image cut from its cell. Items come in the
+// order of their index, with their names and their images' names and order from the JSON; every
+// picture is placed at its item's x_min and y_min. Nothing existing is replaced without --force.
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Exception.h"
@@ -314,12 +315,15 @@ void add_pack_command(CommandLine& cli) {
     auto command = std::make_shared<Subcommand*>();
     Subcommand& p = cli.add(
         "pack",
-        "a whole archive from a folder of PNG files and its info.json\n"
+        "a whole archive from exported PNG files or sprite sheets\n"
         "Reads DIR/info.json (what info ARCHIVE --json prints) and for every image of every\n"
         "item DIR/INDEX-NAME/NAME.png, as export --all --format png names them: 8-bit palette\n"
         "PNG files of the item's bounding box (or twice it, from --zoom), index 254\n"
-        "transparent, 253 shadow. Items come in the order of their index, with the names and\n"
-        "image order of the JSON. Writes UNITS.FSU; an existing one only with --force.",
+        "transparent, 253 shadow. Without info.json, the sprite sheets of sheet --all:\n"
+        "DIR/INDEX-NAME.png and .json per item, each image cut from its cell (items without\n"
+        "images have no sheet and are left out). Items come in the order of their index,\n"
+        "with the names and image order of the JSON. Writes UNITS.FSU; an existing one only\n"
+        "with --force.",
         [request, command] { return run_pack(*request, **command); });
     *command = &p;
     p.positionals("DIR", request->args, 1, 1, "the folder holding info.json and the item folders");

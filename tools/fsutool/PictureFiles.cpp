@@ -9,6 +9,7 @@
 #include "Tool.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,15 +79,20 @@ void warn(const std::string& text) {
     std::fprintf(stderr, "fsutool: warning: %s\n", text.c_str());
 }
 
-void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace) {
+void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace,
+                        int mode) {
     const std::string folder = folder_part(path);
     const std::string name = path.substr(folder.size());
     if (name.empty()) data_error("\"" + printable(path) + "\" names a folder, not a file");
     try {
         const OutputFolder out = OutputFolder::open(folder.empty() ? "." : folder, false);
-        out.write_file(name,
-                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                       replace);
+        out.write_file(
+            name,
+            [&](int fd) {
+                if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) return false;
+                return write_all(fd, bytes.data(), bytes.size());
+            },
+            replace);
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }

@@ -41,8 +41,10 @@ void warn(const std::string& text);
 
 // Writes `bytes` to `path` through a temporary file renamed into place, so no short file ever
 // stands under the name; without `replace` nothing existing there is replaced. A data error
-// naming the file when that fails.
-void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace);
+// naming the file when that fails. With `mode` (not -1) the file gets those permission bits, as
+// the file it takes the place of had them.
+void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace,
+                        int mode = -1);
 
 // Data error "\"PATH\" already exists; --force replaces it" when anything holds `path`.
 void refuse_existing(const std::string& path);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -66,7 +67,10 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     const uint8_t shadow =
         command.given("--shadow") ? parse_index("--shadow", request.shadow) : 136;
     const std::string& source = request.args[0];
-    const std::string target = request.in_place ? source : request.out;
+    // In place, the file a link leads to is the one replaced, and its .bak goes beside it.
+    std::error_code resolve_error;
+    const std::string real = request.in_place ? fs::canonical(source, resolve_error).string() : "";
+    const std::string target = !request.in_place ? request.out : resolve_error ? source : real;
     std::error_code same_error;
     if (!request.in_place && fs::equivalent(source, target, same_error))
         usage_error("--out names ARCHIVE itself; --in-place replaces it and keeps a .bak" + hint);
@@ -75,7 +79,7 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     const int32_t index = archive.find(request.item);
     load_common(archive, request.common);
     archive.load(index);
-    const std::string backup = source + ".bak";
+    const std::string backup = target + ".bak";
     if (!request.force) {
         if (request.in_place)
             refuse_existing(backup);
@@ -84,7 +88,9 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     }
     std::error_code error;
     if (!fs::is_directory(request.from, error))
-        data_error("Cannot open folder \"" + printable(request.from) + "\". It is not a folder.");
+        data_error("Cannot open folder \"" + printable(request.from) + "\". " +
+                   (fs::exists(request.from, error) ? "It is not a folder."
+                                                    : "No such file or directory."));
 
     const FSUarchive& fsu = archive.fsu();
     const std::string item_text =
@@ -139,10 +145,13 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
         data_error(one_line(error.Message()));
     }
     if (request.in_place) {
-        // The original first, so that it is on disk before its name is given to the new file.
+        // Both files keep the original's permissions; the original goes first, so that it is on
+        // disk before its name is given to the new file.
+        struct stat info;
+        const int mode = ::stat(target.c_str(), &info) == 0 ? int(info.st_mode & 07777) : -1;
         write_archive_file(backup, std::vector<uint8_t>(fsu.data, fsu.data + fsu.data_size),
-                           request.force);
-        write_archive_file(target, bytes, true);
+                           request.force, mode);
+        write_archive_file(target, bytes, true, mode);
     } else {
         write_archive_file(target, bytes, request.force);
     }
