@@ -102,6 +102,7 @@ void BM_replace_nothing(benchmark::State& state) {
 void BM_pack_archive(benchmark::State& state) {
     Fixture& f = fixture();
     FSUbuilder builder;
+    size_t packed_size = 0;
     for (auto _ : state) {
         std::vector<NewItem> items;
         for (int32_t u = 0; u < units; ++u) {
@@ -110,9 +111,11 @@ void BM_pack_archive(benchmark::State& state) {
                 item.images.push_back({f.image_names[size_t(u)][i], f.picture(u, i)});
             items.push_back(std::move(item));
         }
-        benchmark::DoNotOptimize(builder.build(items));
+        packed_size = builder.build(items).size();
     }
     state.SetItemsProcessed(state.iterations() * units);
+    // The packed archive's size beside the original's (the sample writer's own encoding).
+    state.counters["size_vs_original"] = double(packed_size) / double(f.archive.size());
 }
 
 void BM_export_unit_png(benchmark::State& state) {
