@@ -361,6 +361,13 @@ TEST_F(Replace, MissingImagesAreKeptAndStrayFilesNamed) {
     EXPECT_EQ(drawing(out / "new.fsu", 1, 2)[0][0], 9);
 }
 
+TEST_F(Replace, PackNamesStrayFiles) {
+    fs::copy_file(out / "png/2-SCOUT/A0a.png", out / "png/2-SCOUT/A9a.PNG");
+    const ToolRun r = must_run({"pack", out / "png", "-o", out / "new.fsu"});
+    EXPECT_EQ(r.err, "fsutool: warning: \"" + out / "png/2-SCOUT/A9a.PNG" +
+                         "\" matches no image of item #2 \"SCOUT\"; it is not used\n");
+}
+
 TEST_F(Replace, BmpWithTheDefaultIndicesIsWarnedAbout) {
     must_run({"export", archive, "-c", common, "--item", "SCOUT", "-o", out / "plain", "-q"});
     const ToolRun r = must_run({"replace", archive, "-c", common, "--item", "SCOUT", "--from",

@@ -289,6 +289,14 @@ int run_pack(const PackRequest& request, const Subcommand& command) {
                 {names[i], load_picture(paths[i], ExportFormat::png, item.frame, what, 254, 253)});
             progress.set(int64_t(++done));
         }
+        std::set<std::string> used;
+        for (const std::string& path : paths)
+            used.insert(path.substr(folder.size()));
+        if (!names.empty())
+            for (const std::string& name : stray_pictures(folder, used))
+                warn("\"" + printable(folder + name) + "\" matches no image of item #" +
+                     std::to_string(item.index) + " \"" + printable(item.shown) +
+                     "\"; it is not used");
         items.push_back(std::move(made));
     }
     progress.finish();

@@ -8,8 +8,12 @@
 #include "Text.h"
 #include "Tool.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -72,6 +76,20 @@ std::string stored_name(const std::string& shown, size_t size) {
         latin1 += char(c);
     }
     return latin1.size() <= size ? latin1 : std::string();
+}
+
+std::vector<std::string> stray_pictures(const std::string& dir, const std::set<std::string>& used) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+        for (char& c : ext)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if ((ext == ".png" || ext == ".bmp") && !used.count(name)) found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 void warn(const std::string& text) {

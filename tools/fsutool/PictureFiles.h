@@ -9,6 +9,7 @@
 #include "IndexedImage.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ PlacedPicture fit_picture(IndexedImage image, const std::string& path, const Ite
 // at most `size` bytes: the UTF-8 itself when it fits, else its Latin-1 form (the viewer shows
 // names that are not UTF-8 as Latin-1). Empty when neither fits.
 std::string stored_name(const std::string& shown, size_t size);
+
+// The names of the PNG and BMP files in the folder `dir` (any case of the extension) that are not
+// in `used`, sorted: files no image reads.
+std::vector<std::string> stray_pictures(const std::string& dir, const std::set<std::string>& used);
 
 // "fsutool: warning: TEXT" on stderr.
 void warn(const std::string& text);

@@ -32,29 +32,6 @@ struct ReplaceRequest {
     bool in_place = false, force = false;
 };
 
-// The lower-case extension of `name`, with its dot; empty without one.
-std::string extension_of(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-// The PNG and BMP files in `dir` that none of `used` names (so no image will read them).
-std::vector<std::string> unmatched_files(const std::string& dir,
-                                         const std::set<std::string>& used) {
-    std::vector<std::string> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(dir, error)) {
-        const std::string name = entry.path().filename().string();
-        const std::string ext = extension_of(name);
-        if ((ext == ".png" || ext == ".bmp") && !used.count(name)) found.push_back(name);
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     const std::string hint = " (see fsutool replace --help)";
     if (!command.given("--common")) usage_error("missing --common COMMON.FS" + hint);
@@ -127,7 +104,7 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
         progress.set(i + 1);
     }
     progress.finish();
-    for (const std::string& name : unmatched_files(dir, used))
+    for (const std::string& name : stray_pictures(dir, used))
         warn("\"" + printable(dir + name) + "\" matches no image of item " + item_text +
              "; it is not used");
     if (bmp_used && (background != 254 || shadow != 253))
