@@ -97,8 +97,25 @@ std::vector<std::string> Session::plan_export(const std::string& first_path,
 
 int32_t Session::write_export(const std::vector<std::string>& paths, ExportFormat format,
                               const ExportProgress& progress) const {
-    if (!has_images() || !pal_) return paths.empty() ? -1 : 0;
-    const int32_t count = int32_t(std::min<size_t>(paths.size(), size_t(fsu_->image_count)));
+    return write_images(paths.size(), format, progress,
+                        [&](const ImageFileWriter& writer, const TBitmap& bitmap, int32_t i) {
+                            writer.write(bitmap, paths[size_t(i)]);
+                        });
+}
+
+int32_t Session::write_export_into(const OutputFolder& folder,
+                                   const std::vector<std::string>& names, ExportFormat format,
+                                   bool replace, const ExportProgress& progress) const {
+    return write_images(names.size(), format, progress,
+                        [&](const ImageFileWriter& writer, const TBitmap& bitmap, int32_t i) {
+                            writer.write_into(bitmap, folder, names[size_t(i)], replace);
+                        });
+}
+
+int32_t Session::write_images(size_t files, ExportFormat format, const ExportProgress& progress,
+                              const ImageWrite& write) const {
+    if (!has_images() || !pal_) return files == 0 ? -1 : 0;
+    const int32_t count = int32_t(std::min<size_t>(files, size_t(fsu_->image_count)));
     // One bitmap for every image, 8-bit with the palette through the gamma of this moment.
     TBitmap bitmap;
     pal_->apply(&bitmap);
@@ -106,23 +123,7 @@ int32_t Session::write_export(const std::vector<std::string>& paths, ExportForma
     for (int32_t i = 0; i < count; ++i) {
         if (progress) progress(i, count);
         if (render(i, bitmap, writer.background(), writer.shadow()) != 0) return i;
-        writer.write(bitmap, paths[size_t(i)]);
-    }
-    return -1;
-}
-
-int32_t Session::write_export_into(const OutputFolder& folder,
-                                   const std::vector<std::string>& names, ExportFormat format,
-                                   bool replace, const ExportProgress& progress) const {
-    if (!has_images() || !pal_) return names.empty() ? -1 : 0;
-    const int32_t count = int32_t(std::min<size_t>(names.size(), size_t(fsu_->image_count)));
-    TBitmap bitmap;
-    pal_->apply(&bitmap);
-    const ImageFileWriter writer(format, *pal_, settings, shadow_alpha);
-    for (int32_t i = 0; i < count; ++i) {
-        if (progress) progress(i, count);
-        if (render(i, bitmap, writer.background(), writer.shadow()) != 0) return i;
-        writer.write_into(bitmap, folder, names[size_t(i)], replace);
+        write(writer, bitmap, i);
     }
     return -1;
 }

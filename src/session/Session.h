@@ -168,6 +168,11 @@ public:
 
 private:
     int32_t render(int32_t index, TBitmap& bitmap, uint8_t background, uint8_t shadow) const;
+    // The loop of both writes: image i of the first `files` drawn, then handed to `write`.
+    using ImageWrite =
+        std::function<void(const ImageFileWriter& writer, const TBitmap& bitmap, int32_t index)>;
+    int32_t write_images(size_t files, ExportFormat format, const ExportProgress& progress,
+                         const ImageWrite& write) const;
 
     std::unique_ptr<UnitsPal> pal_;
     std::unique_ptr<FSUarchive> fsu_;

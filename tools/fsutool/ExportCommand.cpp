@@ -73,11 +73,7 @@ void check_targets(Archive& archive, const std::vector<Target>& list, const std:
         }
         progress.set(int64_t(k + 1));
     }
-    if (found.size() == 1)
-        data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
-    if (found.size() > 1)
-        data_error("\"" + printable(found[0]) + "\" and " + std::to_string(found.size() - 1) +
-                   " more files already exist; --force replaces them");
+    refuse_existing(found);
 }
 
 void make_folder(const std::string& folder) {

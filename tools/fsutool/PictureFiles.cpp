@@ -5,6 +5,7 @@
 #include "ExportNames.h"
 #include "OutputFolder.h"
 #include "PngReader.h"
+#include "Selection.h"
 #include "Text.h"
 #include "Tool.h"
 
@@ -117,6 +118,5 @@ void write_archive_file(const std::string& path, const std::vector<uint8_t>& byt
 }
 
 void refuse_existing(const std::string& path) {
-    if (!existing_paths({path}).empty())
-        data_error("\"" + printable(path) + "\" already exists; --force replaces it");
+    refuse_existing(existing_paths({path}));
 }

@@ -44,3 +44,11 @@ void load_common(Archive& archive, const std::string& common_path) {
         data_error(one_line(error.Message()));
     }
 }
+
+void refuse_existing(const std::vector<std::string>& found) {
+    if (found.size() == 1)
+        data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
+    if (found.size() > 1)
+        data_error("\"" + printable(found[0]) + "\" and " + std::to_string(found.size() - 1) +
+                   " more files already exist; --force replaces them");
+}

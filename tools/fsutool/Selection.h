@@ -25,3 +25,7 @@ std::string as_folder(const std::string& dir);
 // Builds the session's palette from the COMMON.FS archive at `common_path`; a failure is a data
 // error with the session's message.
 void load_common(Archive& archive, const std::string& common_path);
+
+// Without --force: a data error naming the first of `found` (the targets that exist already) and
+// how many more there are; nothing when none does.
+void refuse_existing(const std::vector<std::string>& found);

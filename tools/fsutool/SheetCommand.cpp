@@ -65,12 +65,7 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
             targets.push_back(dir + png);
             targets.push_back(dir + Session::sheet_json_path(png));
         }
-        const std::vector<std::string> found = existing_paths(targets);
-        if (found.size() == 1)
-            data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
-        if (found.size() > 1)
-            data_error("\"" + printable(found[0]) + "\" and " + std::to_string(found.size() - 1) +
-                       " more files already exist; --force replaces them");
+        refuse_existing(existing_paths(targets));
     }
 
     std::error_code error;
