@@ -22,14 +22,14 @@ namespace {
 // 50 x 50 pixels):
 // - No filter. Filters predict a byte from its neighbours' values, which means nothing for
 //   palette indices; every filter made the files 6 to 10% larger and the encoding slower.
-// - Run-length matches only (Z_RLE). A sprite is runs of one index (transparency, shadow, hull
-//   shades). Full deflate also finds the repeats between rows and packs the pixels into half the
-//   bytes, but every file carries 1104 bytes of signature, header, PLTE, tRNS and chunk frames,
-//   so that makes the file only 13% smaller, at nearly twice the time of the encoding, and the
-//   export falls from 0.5 to 0.4 of the speed of the BMP export. With Z_RLE zlib's level only
-//   tells stored (0) from packed.
+// - zlib's fastest level (1) with its default strategy. A sprite is runs of one index
+//   (transparency, shadow, hull shades) and rows that repeat the row above: level 1 finds both
+//   and makes files 7% smaller than run-length matches alone (Z_RLE) in the same time. Level 6
+//   packs another 6% tighter at twice the time of the encoding, and every file carries 1104
+//   bytes of signature, header, PLTE, tRNS and chunk frames anyway, so the export would fall
+//   from 0.5 to 0.4 of the speed of the BMP export for little.
 static_assert(PngCompression{}.filters == PNG_FILTER_NONE);
-static_assert(PngCompression{}.strategy == Z_RLE);
+static_assert(PngCompression{}.level == 1 && PngCompression{}.strategy == Z_DEFAULT_STRATEGY);
 
 // What the libpng callbacks share with the encoder: the growing file and the first error text.
 struct Sink {

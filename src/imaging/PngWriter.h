@@ -24,8 +24,8 @@ inline constexpr uint8_t png_shadow_index = 253;
 // PngWriter.cpp, the figures come from bench/png_export.cpp.
 struct PngCompression {
     int filters = 0x08; // PNG_FILTER_NONE
-    int level = 6;
-    int strategy = 3; // Z_RLE
+    int level = 1;
+    int strategy = 0; // Z_DEFAULT_STRATEGY
     int mem_level = 8;
 };
 
