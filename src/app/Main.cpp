@@ -20,6 +20,7 @@
 #include "Text.h"
 #include "Ui.h"
 #include "UnitsPal.h"
+#include "WindowExtras.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -109,6 +110,7 @@ TMForm::TMForm(Ui& ui, QWidget* parent)
     ImageList1 = menu_icons();
     build_menu();
     build_controls();
+    extras = new WindowExtras(*this);
     common_path.clear();
     help_path.clear();
     fsu = nullptr;
@@ -381,6 +383,7 @@ void TMForm::FormShow() {
     }
     common.reset();
 
+    extras->started(*ini);
     TBgmaChange();
     if (auto_open) MMopen->trigger();
 }
@@ -406,6 +409,7 @@ void TMForm::FormClose() {
         if (settings_read_ > 3)
             write([&] { ini->WriteInteger("SETUP", "zoom", CBzoom->isChecked() ? 1 : 0); });
     }
+    write([&] { extras->closing(ini.get()); });
     if (fsu) {
         delete fsu;
         fsu = nullptr;
@@ -443,6 +447,7 @@ void TMForm::MMopenClick() {
     }
     fsu->fill_list(LBfsu);
     SB->set_text(0, QString::number(fsu->item_count) + QStringLiteral(" items"));
+    extras->opened(name);
     // Selecting from code raises no click, so the selection is run here.
     if (LBfsu->count() > 0) LBfsu->setCurrentRow(0);
     LBfsuClick();
@@ -512,9 +517,12 @@ void TMForm::MMexitClick() {
 }
 
 void TMForm::MMhelpClick() {
-    if (file_exists(help_path))
-        ui_.open_document(this, from_utf8(help_path));
-    else
+    if (file_exists(help_path)) {
+        if (!ui_.open_document(this, from_utf8(help_path)))
+            error_box(QStringLiteral("No program to show HTML files is set up on this system, so "
+                                     "the help cannot be opened. The help file is:\n%1")
+                          .arg(from_utf8(help_path)));
+    } else
         error_box(QStringLiteral("Help file not found!"));
 }
 
@@ -595,7 +603,8 @@ void TMForm::TBlev2Change() {
     const FSUimage* image = nullptr;
     if (fsu->get_image(index, &image) == 0)
         SB->set_text(4, QString::fromStdWString(widen(image->name)));
-    fsu->render_to_image(index, img, CBzoom->isChecked() ? 1 : 0, background, shadow);
+    fsu->render_to_image(index, img, CBzoom->isChecked() ? 1 : 0,
+                         extras->drawn_background(background), shadow);
     img->Repaint();
 }
 

@@ -31,6 +31,7 @@ class StatusBar;
 class TIniFile;
 class Ui;
 class UnitsPal;
+class WindowExtras;
 
 class TMForm : public QMainWindow {
     Q_OBJECT
@@ -91,6 +92,9 @@ public:
     QList<QIcon> ImageList1;
     FileDialog OD1;
     FileDialog SD1;
+
+    // What the window offers beyond its original design (View menu, recent files, drop, ...).
+    WindowExtras* extras;
 
     // The gamma a bar position stands for, and its label text in the user's locale.
     static double gamma_of(int position) { return position * 0.05 + 1; }

@@ -43,8 +43,9 @@ public:
         return true;
     }
 
-    void open_document(QWidget* owner, const QString& path) override {
+    bool open_document(QWidget* owner, const QString& path) override {
         asked.push_back({Asked::document, path, {}, {}, {}, owner});
+        return document_opens;
     }
 
     // The texts of the message boxes asked so far.
@@ -58,4 +59,5 @@ public:
     std::vector<Asked> asked;
     std::deque<MsgResult> answers;
     std::deque<std::optional<QString>> files;
+    bool document_opens = true; // whether a program takes the documents asked for
 };
