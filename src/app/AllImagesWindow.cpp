@@ -63,7 +63,8 @@ GridLayout grid_layout(const FSUarchive& fsu) {
     };
     const int32_t moving = fsu.has_stand ? fsu.stand_first : fsu.image_count;
     const int32_t azimuths = fsu.azimuth_count;
-    const int32_t across = fsu.frame_count != 0 || fsu.has_stand ? fsu.frame_count : fsu.slope_count;
+    const int32_t across =
+        fsu.frame_count != 0 || fsu.has_stand ? fsu.frame_count : fsu.slope_count;
     if (azimuths <= 0 && !fsu.has_stand) place(0, 0, 0); // the bars' only position
     if (azimuths > 0)
         for (int32_t f = 0; f < across; ++f)
@@ -116,7 +117,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         for (const AllImagesWindow::Cell& cell : owner_.cells_) {
             const QRect at = owner_.picture_rect(cell.image);
-            if (at.adjusted(0, 0, 0, fontMetrics().height()).contains(event->position().toPoint())) {
+            if (at.adjusted(0, 0, 0, fontMetrics().height())
+                    .contains(event->position().toPoint())) {
                 owner_.choose(cell.image);
                 return;
             }
@@ -150,9 +152,10 @@ void AllImagesWindow::showEvent(QShowEvent* event) {
 
 QSize AllImagesWindow::cell_size() const {
     const QFontMetrics metrics(grid_->font());
-    return QSize(std::max(frame_.width() * scale_, metrics.horizontalAdvance(QStringLiteral("WWW"))) +
-                     2 * pad,
-                 frame_.height() * scale_ + metrics.height() + 2 * pad);
+    return QSize(
+        std::max(frame_.width() * scale_, metrics.horizontalAdvance(QStringLiteral("WWW"))) +
+            2 * pad,
+        frame_.height() * scale_ + metrics.height() + 2 * pad);
 }
 
 QRect AllImagesWindow::picture_rect(int32_t index) const {
@@ -168,10 +171,9 @@ QRect AllImagesWindow::picture_rect(int32_t index) const {
 
 void AllImagesWindow::follow() {
     const FSUarchive* fsu = form_.fsu;
-    const auto now = std::make_tuple(static_cast<const void*>(fsu), form_.LBfsu->currentRow(),
-                                     fsu ? fsu->image_count : 0, form_.TBgma->value(),
-                                     form_.CBzoom->isChecked(), int(form_.background),
-                                     int(form_.shadow));
+    const auto now = std::make_tuple(
+        static_cast<const void*>(fsu), form_.LBfsu->currentRow(), fsu ? fsu->image_count : 0,
+        form_.TBgma->value(), form_.CBzoom->isChecked(), int(form_.background), int(form_.shadow));
     if (now != drawn_for_) {
         drawn_for_ = now;
         rebuild();
@@ -180,8 +182,9 @@ void AllImagesWindow::follow() {
     if (shown != selected_) {
         selected_ = shown;
         const QRect at = picture_rect(selected_);
-        if (!at.isEmpty()) ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + pad,
-                                         at.height() / 2 + pad);
+        if (!at.isEmpty())
+            ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + pad,
+                          at.height() / 2 + pad);
         grid_->update();
     }
 }
@@ -222,8 +225,7 @@ void AllImagesWindow::fit() {
         const QFontMetrics metrics(grid_->font());
         const QSize room = maximumViewportSize();
         const int across = (room.width() / columns_ - 2 * pad) / frame_.width();
-        const int down =
-            (room.height() / rows_ - 2 * pad - metrics.height()) / frame_.height();
+        const int down = (room.height() / rows_ - 2 * pad - metrics.height()) / frame_.height();
         scale_ = std::clamp(std::min(across, down), 1, max_scale);
     }
     const QSize cell = cell_size();

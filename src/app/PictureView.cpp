@@ -83,10 +83,9 @@ void PictureView::changed() {
 }
 
 QRect PictureView::content() const {
-    const QSize bitmap = box_.HasBitmap()
-                             ? QSize(const_cast<PictureBox&>(box_).Bitmap().Width(),
-                                     const_cast<PictureBox&>(box_).Bitmap().Height())
-                             : QSize();
+    const QSize bitmap = box_.HasBitmap() ? QSize(const_cast<PictureBox&>(box_).Bitmap().Width(),
+                                                  const_cast<PictureBox&>(box_).Bitmap().Height())
+                                          : QSize();
     QSize size = frame ? frame().size : QSize();
     if (size.isEmpty()) size = bitmap;
     return QRect(QPoint(0, 0), size.boundedTo(bitmap));
@@ -167,9 +166,9 @@ void PictureView::paint(QPainter& painter, const QRegion& region) {
     if (!image.isNull() && !source.isEmpty()) painter.drawImage(at, image, source);
     // The corner between two scroll bars.
     if (!horizontal_->isHidden() && !vertical_->isHidden())
-        painter.fillRect(QRect(vertical_->x(), horizontal_->y(), vertical_->width(),
-                               horizontal_->height()),
-                         box_.palette().window());
+        painter.fillRect(
+            QRect(vertical_->x(), horizontal_->y(), vertical_->width(), horizontal_->height()),
+            box_.palette().window());
 }
 
 bool PictureView::eventFilter(QObject* watched, QEvent* event) {
@@ -185,8 +184,8 @@ bool PictureView::eventFilter(QObject* watched, QEvent* event) {
                               ? horizontal_
                               : vertical_;
         if (!bar->isHidden()) {
-            const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y()
-                                                           : wheel->angleDelta().x();
+            const int delta =
+                wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
             bar->setValue(bar->value() - delta / 120 * bar->singleStep() * 3);
             return true;
         }

@@ -48,13 +48,15 @@ int32_t image_at(const FSUarchive& fsu, const BarPosition& at) {
 // The bar position that shows image `index`, none when no position reaches it.
 std::optional<BarPosition> position_of(const FSUarchive& fsu, int32_t index) {
     if (index < 0 || index >= fsu.image_count) return std::nullopt;
-    if (fsu.has_stand && index >= fsu.stand_first) return BarPosition{1, index - fsu.stand_first, 0};
+    if (fsu.has_stand && index >= fsu.stand_first)
+        return BarPosition{1, index - fsu.stand_first, 0};
     const int32_t azimuths = fsu.azimuth_count;
     if (azimuths <= 0) {
         if (index == 0 && !fsu.has_stand) return BarPosition{0, 0, 0};
         return std::nullopt;
     }
-    const int32_t across = fsu.frame_count != 0 || fsu.has_stand ? fsu.frame_count : fsu.slope_count;
+    const int32_t across =
+        fsu.frame_count != 0 || fsu.has_stand ? fsu.frame_count : fsu.slope_count;
     const int32_t lev2 = index / azimuths;
     if (lev2 >= across) return std::nullopt;
     return BarPosition{0, index % azimuths, lev2};
@@ -67,7 +69,8 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     view_menu_ = new ViewMenu(*form.MM, form.Help1);
     recent_ = new RecentFiles(*form.File1, form.MMexp, form.ui(), &form);
     recent_->open = [this](const std::string& path) { open_path(QString::fromStdString(path)); };
-    form.MMexit->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    form.MMexit->setShortcuts(
+        {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     view_ = new PictureView(*form.img);
     view_->frame = [this] {
@@ -129,7 +132,8 @@ void WindowExtras::connect_menu() {
     connect(m.play, &QAction::triggered, this, [this] { playback_->toggle(); });
     connect(m.speed_items, &QActionGroup::triggered, this,
             [this](QAction* action) { playback_->set_speed(action->data().toInt()); });
-    connect(m.scale_up, &QAction::triggered, this, [this] { view_->set_scale(view_->scale() + 1); });
+    connect(m.scale_up, &QAction::triggered, this,
+            [this] { view_->set_scale(view_->scale() + 1); });
     connect(m.scale_down, &QAction::triggered, this,
             [this] { view_->set_scale(view_->scale() - 1); });
     connect(m.scale_reset, &QAction::triggered, this, [this] { view_->set_scale(1); });
@@ -221,8 +225,7 @@ void WindowExtras::open_path(const QString& path) {
 int32_t WindowExtras::shown_image() const {
     if (!form_.fsu || form_.fsu->image_count == 0) return -1;
     if (override_ >= 0 && override_ < form_.fsu->image_count) return override_;
-    return image_at(*form_.fsu,
-                    {group_of(form_), form_.TBlev1->value(), form_.TBlev2->value()});
+    return image_at(*form_.fsu, {group_of(form_), form_.TBlev1->value(), form_.TBlev2->value()});
 }
 
 void WindowExtras::show_image(int32_t index) {
