@@ -26,11 +26,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& words) {
         if (options && word == "--") {
             options = false;
         } else if (options && (word == "--help" || word == "-h")) {
-            line.action = help;
-            return line;
+            return {help, {}, {}};
         } else if (options && word == "--version") {
-            line.action = version;
-            return line;
+            return {version, {}, {}};
         } else if (options && word.size() > 1 && word[0] == '-') {
             return {usage_error, {}, "unknown option " + word + " (see fsuview --help)"};
         } else if (!line.path.empty()) {

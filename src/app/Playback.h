@@ -27,6 +27,8 @@ public:
     int speed() const { return speed_; }
     // Images per second, held to 2 to 30.
     void set_speed(int images_per_second);
+    // Milliseconds between two steps.
+    int interval() const { return timer_.interval(); }
     bool playing() const { return timer_.isActive(); }
     bool can_play() const;
     // Starts when there is something to play; otherwise stays stopped.
