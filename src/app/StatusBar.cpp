@@ -2,17 +2,28 @@
 #include "StatusBar.h"
 
 #include <QPainter>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
 void StatusBar::add_panel(int width, Qt::Alignment alignment, const QString& text) {
     panels_.push_back({text, width, alignment});
+    name_panels();
     update();
 }
 
 void StatusBar::set_text(int index, const QString& text) {
     panels_.at(index).text = text;
+    name_panels();
     update();
+}
+
+void StatusBar::name_panels() {
+    // What a screen reader announces for the bar: the texts of the panels that show one.
+    QStringList texts;
+    for (const Panel& panel : panels_)
+        if (!panel.text.isEmpty()) texts.push_back(panel.text.trimmed());
+    setAccessibleName(texts.join(QStringLiteral(", ")));
 }
 
 void StatusBar::set_width(int index, int width) {

@@ -1,5 +1,6 @@
 // StatusBar: a bar of text panels side by side, each with its own width and alignment; the last
-// panel takes what is left. Tells its owner when it is resized.
+// panel takes what is left. Tells its owner when it is resized. Its accessible name is the
+// panels' texts.
 #pragma once
 
 #include <QString>
@@ -33,5 +34,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void name_panels();
+
     std::vector<Panel> panels_;
 };

@@ -223,6 +223,10 @@ TEST_F(OpeningTest, CtrlQExitsAndTheBarsAndPictureCarryTheirOwnNames) {
     EXPECT_EQ(f.img->accessibleName(), QStringLiteral("image A0a"));
     f.TBlev1->setValue(1);
     EXPECT_EQ(f.img->accessibleName(), QStringLiteral("image B0a"));
+    EXPECT_EQ(f.SB->accessibleName(), QStringLiteral("4 items, #1, 8 images, B0a"));
+    // Menu icons drawn for screens of two device pixels per pixel too.
+    for (const QIcon& icon : f.ImageList1)
+        EXPECT_EQ(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
 
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
