@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -229,7 +230,16 @@ void AllImagesWindow::fit() {
         scale_ = std::clamp(std::min(across, down), 1, max_scale);
     }
     const QSize cell = cell_size();
-    grid_->resize(std::max(1, columns_ * cell.width()), std::max(1, rows_ * cell.height()));
+    // At least what is seen of it, so that the grid's background fills the window; a scroll bar
+    // on one side takes room from the other.
+    const QSize needed(columns_ * cell.width(), rows_ * cell.height());
+    const QSize room = maximumViewportSize();
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool across = needed.width() > room.width(), down = needed.height() > room.height();
+    if (across && !down) down = needed.height() > room.height() - extent;
+    if (down && !across) across = needed.width() > room.width() - extent;
+    const QSize seen = room - QSize(down ? extent : 0, across ? extent : 0);
+    grid_->resize(needed.expandedTo(seen));
     grid_->update();
 }
 
