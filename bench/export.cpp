@@ -1,13 +1,11 @@
-// Speed of exporting images. A 200-image unit exported by ImageExport into a temporary folder,
+// Speed of exporting images. A 200-image unit exported by the session into a temporary folder,
 // beside writing the very same bytes to the same names with plain open/write/close, and with
 // plain writes through a temporary file renamed over the target, as a safe save writes. And
 // `fsutool export --all` of a realistic archive (100 units of 8 azimuths x 8 frames + 8 standing,
 // sprites of about 64 x 64, made by the FSU writer): units/s and bytes written/s, beside the
 // same export in process and the decode alone of the same archive.
 #include "FSUarchive.h"
-#include "FSarchive.h"
-#include "ImageExport.h"
-#include "UnitsPal.h"
+#include "Session.h"
 
 #include "ByteWriter.h"
 #include "FSUwriter.h"
@@ -44,15 +42,9 @@ constexpr int frames = 8;
 const Bytes units_pal = SampleUnits::palette_bytes(288, 9);
 const Bytes system_pal = SampleUnits::palette_bytes(96, 60);
 
-UnitsPal palette() {
-    FSentry u{}, s{};
-    u.data = units_pal.data();
-    u.size = int32_t(units_pal.size());
-    s.data = system_pal.data();
-    s.size = int32_t(system_pal.size());
-    UnitsPal pal(&u, &s);
-    pal.set_gamma(1.3);
-    return pal;
+// COMMON.FS with the two palettes, at `path`.
+void write_common(const std::string& path) {
+    write_file(path, fs_write({{"UNITS.PAL", units_pal}, {"SYSTEM.PAL", system_pal}}));
 }
 
 fs::path scratch(const std::string& what) {
@@ -74,8 +66,8 @@ int64_t folder_bytes(const fs::path& folder) {
 struct OneUnit {
     fs::path dir = scratch("unit");
     std::string archive_path = (dir / "unit.fsu").string();
-    std::unique_ptr<FSUarchive> fsu;
-    UnitsPal pal = palette();
+    std::string common_path = (dir / "COMMON.FS").string();
+    Session session;
     fs::path out = dir / "out";
     std::vector<std::string> paths;
     std::vector<Bytes> contents; // what the export wrote, for the plain writes
@@ -84,11 +76,13 @@ struct OneUnit {
         std::mt19937 random(7);
         SampleUnits::Unit unit = SampleUnits::unit(0, azimuths, 24, random);
         write_file(archive_path, FSUwriter::archive_bytes({0, {unit.item}}));
-        fsu = std::make_unique<FSUarchive>(widen(archive_path).c_str());
-        fsu->load_item(0);
+        write_common(common_path);
+        session.load_palette(common_path);
+        session.open_archive(widen(archive_path));
+        session.load_item(0);
         fs::create_directories(out);
-        paths = export_paths(*fsu, default_export_path(out.string(), *fsu));
-        ImageExport(*fsu, pal, {}).write(paths);
+        paths = session.plan_export(session.proposed_export_path(out.string()));
+        session.write_export(paths, ExportFormat::bmp);
         for (const std::string& p : paths) {
             std::ifstream in(p, std::ios::binary);
             contents.emplace_back(std::istreambuf_iterator<char>(in),
@@ -124,11 +118,11 @@ void label(benchmark::State& state, const OneUnit& f) {
 
 void BM_export_unit(benchmark::State& state) {
     OneUnit& f = one_unit();
-    if (f.fsu->image_count != 200) state.SkipWithError("fixture has no 200 images");
+    if (f.session.archive()->image_count != 200) state.SkipWithError("fixture has no 200 images");
     for (auto _ : state) {
         prepare(state, f);
-        ImageExport exporter(*f.fsu, f.pal, {});
-        if (exporter.write(f.paths) != -1) state.SkipWithError("render refused");
+        if (f.session.write_export(f.paths, ExportFormat::bmp) != -1)
+            state.SkipWithError("render refused");
     }
     label(state, f);
 }
@@ -182,7 +176,7 @@ struct Realistic {
     Realistic() {
         SampleUnits::Archive sample = SampleUnits::archive(units, azimuths, frames, 2024);
         write_file(archive_path, FSUwriter::archive_bytes(sample.archive));
-        write_file(common_path, fs_write({{"UNITS.PAL", units_pal}, {"SYSTEM.PAL", system_pal}}));
+        write_common(common_path);
         fsu = std::make_unique<FSUarchive>(widen(archive_path).c_str());
     }
     ~Realistic() { fs::remove_all(dir); }
@@ -240,10 +234,12 @@ void BM_fsutool_export_all(benchmark::State& state) {
 }
 BENCHMARK(BM_fsutool_export_all)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same work inside this process: decode each unit and export it with ImageExport.
+// The same work inside this process: decode each unit and export it through a session.
 void BM_export_all_in_process(benchmark::State& state) {
     Realistic& f = realistic();
-    const UnitsPal pal = palette();
+    Session session;
+    session.load_palette(f.common_path);
+    session.open_archive(widen(f.archive_path));
     const fs::path out = f.dir / "inproc";
     std::vector<std::string> folders;
     for (int u = 0; u < units; ++u)
@@ -253,10 +249,11 @@ void BM_export_all_in_process(benchmark::State& state) {
         fs::remove_all(out);
         state.ResumeTiming();
         for (int u = 0; u < units; ++u) {
-            f.fsu->load_item(u);
+            session.load_item(u);
             fs::create_directories(folders[size_t(u)]);
-            ImageExport(*f.fsu, pal, {})
-                .write(export_paths(*f.fsu, default_export_path(folders[size_t(u)], *f.fsu)));
+            session.write_export(
+                session.plan_export(session.proposed_export_path(folders[size_t(u)])),
+                ExportFormat::bmp);
         }
     }
     state.SetItemsProcessed(state.iterations() * units);

@@ -133,6 +133,13 @@ void ini_seeds(Corpus& corpus) {
         corpus.add("ini_file", Bytes(text.begin(), text.end()));
 }
 
+// The export target reads its input as a stream of choices: a few patterns of different lengths
+// give items of several images, rows and groups from the start.
+void export_seeds(Corpus& corpus) {
+    for (uint32_t seed = 1; seed <= 6; ++seed)
+        corpus.add("export_diff", pattern(64 * seed, seed, 255));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -146,5 +153,6 @@ int main(int argc, char** argv) {
     fsu_seeds(corpus);
     pal_seeds(corpus);
     ini_seeds(corpus);
+    export_seeds(corpus);
     return 0;
 }

@@ -10,7 +10,8 @@ packages=(
   # Core libraries: PNG writing, JSON, fsutool's command line; the decoder's peers in benchmarks.
   libpng-dev nlohmann-json3-dev libcli11-dev zlib1g-dev libgif-dev ncompress
   # Checks of the installed files and the package; screenshots of the viewer under Xvfb.
-  desktop-file-utils appstream man-db dpkg-dev file xvfb xauth xdotool imagemagick python3
+  desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool
+  imagemagick python3
   clang libclang-rt-14-dev
   # The viewer's font where Tahoma is missing (DejaVu Sans Condensed), also for offscreen tests.
   fonts-dejavu-core fonts-dejavu-extra

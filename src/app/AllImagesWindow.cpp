@@ -6,6 +6,7 @@
 #include "FSUarchive.h"
 #include "ListBox.h"
 #include "Main.h"
+#include "Session.h"
 #include "TBitmap.h"
 #include "Text.h"
 #include "UnitsPal.h"
@@ -51,35 +52,34 @@ struct GridLayout {
     std::vector<GridPlace> cells;
 };
 
-// Azimuth rows by frame (or slope) columns for the moving images a bar position reaches, the
-// standing images in one row, and the rest in a last row.
-GridLayout grid_layout(const FSUarchive& fsu) {
+// Azimuth rows by frame (or slope) columns for the images a bar position of the moving group
+// reaches, the standing images in a row after them, and last the images no position reaches.
+GridLayout grid_layout(const Session& session) {
     GridLayout layout;
-    std::vector<bool> placed(size_t(fsu.image_count), false);
-    auto place = [&](int32_t image, int row, int column) {
-        layout.cells.push_back({image, row, column});
-        placed[size_t(image)] = true;
-        layout.rows = std::max(layout.rows, row + 1);
-        layout.columns = std::max(layout.columns, column + 1);
-    };
-    const int32_t moving = fsu.has_stand ? fsu.stand_first : fsu.image_count;
-    const int32_t azimuths = fsu.azimuth_count;
-    const int32_t across =
-        fsu.frame_count != 0 || fsu.has_stand ? fsu.frame_count : fsu.slope_count;
-    if (azimuths <= 0 && !fsu.has_stand) place(0, 0, 0); // the bars' only position
-    if (azimuths > 0)
-        for (int32_t f = 0; f < across; ++f)
-            for (int32_t a = 0; a < azimuths; ++a)
-                if (int64_t(f) * azimuths + a < moving) place(f * azimuths + a, a, f);
-    if (fsu.has_stand) {
-        const int row = layout.rows;
-        for (int32_t s = 0; s < fsu.stand_count; ++s)
-            place(fsu.stand_first + s, row, s);
+    const Grouping g = session.grouping();
+    std::vector<std::optional<BarPosition>> at(size_t(std::max(g.image_count, 0)));
+    int moving_rows = 0;
+    for (int32_t i = 0; i < g.image_count; ++i) {
+        at[size_t(i)] = session.bar_position(i);
+        if (at[size_t(i)] && at[size_t(i)]->group == group_moving)
+            moving_rows = std::max(moving_rows, at[size_t(i)]->lev1 + 1);
     }
-    const int last = layout.rows;
-    int column = 0;
-    for (int32_t i = 0; i < fsu.image_count; ++i)
-        if (!placed[size_t(i)]) place(i, last, column++);
+    const int standing_row = moving_rows;
+    const int last_row = standing_row + (g.has_stand ? 1 : 0);
+    int last_column = 0;
+    for (int32_t i = 0; i < g.image_count; ++i) {
+        const std::optional<BarPosition>& place = at[size_t(i)];
+        GridPlace cell{i, last_row, 0};
+        if (!place)
+            cell.column = last_column++;
+        else if (place->group == group_standing)
+            cell = {i, standing_row, place->lev1};
+        else
+            cell = {i, place->lev1, place->lev2};
+        layout.cells.push_back(cell);
+        layout.rows = std::max(layout.rows, cell.row + 1);
+        layout.columns = std::max(layout.columns, cell.column + 1);
+    }
     return layout;
 }
 
@@ -196,16 +196,12 @@ void AllImagesWindow::rebuild() {
     frame_ = QSize();
     const FSUarchive* fsu = form_.fsu;
     if (fsu && fsu->image_count > 0 && form_.pal) {
-        const GridLayout layout = grid_layout(*fsu);
-        const int zoom = form_.CBzoom->isChecked() ? 1 : 0;
+        const GridLayout layout = grid_layout(form_.session);
         rows_ = layout.rows;
         columns_ = layout.columns;
         for (const GridPlace& place : layout.cells) {
             TBitmap bitmap;
-            // Drawn at the frame's size: the renderer sizes an empty bitmap by the frame.
-            if (const_cast<FSUarchive*>(fsu)->render(place.image, &bitmap, zoom, form_.background,
-                                                     form_.shadow) != 0)
-                continue;
+            if (form_.session.render(place.image, bitmap) != 0) continue;
             form_.pal->apply(&bitmap);
             cells_.push_back({place.image, place.row, place.column, true_colour(bitmap)});
             frame_ = frame_.expandedTo(cells_.back().picture.size());

@@ -4,18 +4,12 @@
 
 #include <cstdlib>
 
-#ifndef FSUVIEW_VERSION
-#define FSUVIEW_VERSION "0"
-#endif
-
 const char* const fsuview_help =
     "Usage: fsuview [ARCHIVE]\n"
     "Shows the unit images of a Quillmarsh FSU archive (UNITS.FSU). Start it in the folder\n"
     "that holds config.ini; ARCHIVE is opened after start-up, in place of auto_open.\n"
     "  --help     this text\n"
     "  --version  the program's version\n";
-
-const char* const fsuview_version = "fsuview " FSUVIEW_VERSION "\n";
 
 const char* const no_display_message = "fsuview: no display; set DISPLAY or run under xvfb-run\n";
 

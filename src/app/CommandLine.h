@@ -18,7 +18,6 @@ struct CommandLine {
 };
 
 extern const char* const fsuview_help;
-extern const char* const fsuview_version;
 extern const char* const no_display_message;
 
 // A display server or a Qt platform is named in the environment: DISPLAY, WAYLAND_DISPLAY or

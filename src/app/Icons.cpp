@@ -161,10 +161,18 @@ QList<QIcon> menu_icons() {
     return {icon(paint_export), icon(paint_help), icon(paint_exit), icon(paint_open)};
 }
 
+QImage app_icon_image(int size) {
+    QImage image = canvas(size, size);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint_unit(painter, size);
+    return image;
+}
+
 QIcon window_icon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64})
-        icon.addPixmap(draw(size, size, [size](QPainter& p) { paint_unit(p, size); }));
+        icon.addPixmap(QPixmap::fromImage(app_icon_image(size)));
     return icon;
 }
 

@@ -1,17 +1,17 @@
 // TMForm: the main window's layout, start-up, close, menu commands and browsing: item
 // selection, the group and bar roles per item, and the one redraw every change ends in; the
-// export of every image of the item as BMP files.
+// export of every image of the item. The rules behind them are the session's; the handlers set
+// the controls and forward.
 #include "Main.h"
 
 #include "About.h"
 #include "Anchors.h"
 #include "Application.h"
 #include "Exception.h"
+#include "ExportNames.h"
 #include "FSUarchive.h"
-#include "FSarchive.h"
 #include "GroupBox.h"
 #include "Icons.h"
-#include "ImageExport.h"
 #include "ListBox.h"
 #include "Look.h"
 #include "PictureBox.h"
@@ -36,11 +36,9 @@
 #include <QSlider>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
-#include <vector>
 
 TMForm* MForm = nullptr;
 
@@ -91,8 +89,8 @@ QSlider* track_bar(QWidget* parent, int max, int position) {
     return bar;
 }
 
-// A bar's range from 0 to `max`, 0 to 0 for a count of none. A position beyond the new range is
-// pulled back, which raises the bar's change event at once.
+// A bar's range from 0 to `max`. A position beyond the new range is pulled back, which raises
+// the bar's change event at once.
 void set_max(QSlider* bar, int32_t max) {
     bar->setRange(0, std::max(max, 0));
 }
@@ -113,18 +111,16 @@ TMForm::TMForm(Ui& ui, QWidget* parent)
     extras = new WindowExtras(*this);
     common_path.clear();
     help_path.clear();
-    fsu = nullptr;
-    pal = nullptr;
+    // The colours are the configuration's, and 0 until start-up has read them.
+    background = 0;
+    shadow = 0;
     const int menu_height = MM->sizeHint().height();
     setMinimumSize(min_outer_width - 2 * frame_border,
                    min_outer_height - 2 * frame_border - frame_caption);
     resize(client_width, client_height + menu_height);
 }
 
-TMForm::~TMForm() {
-    delete fsu;
-    delete pal;
-}
+TMForm::~TMForm() = default;
 
 void TMForm::build_menu() {
     MM = new QMenuBar(this);
@@ -342,46 +338,25 @@ void TMForm::FormShow() {
     SD1.file_name = SD1.initial_dir;
     settings_read_ = 2;
 
-    background = static_cast<uint8_t>(ini->ReadInteger("COLORS", "background", 144));
-    shadow = static_cast<uint8_t>(ini->ReadInteger("COLORS", "shadow", 136));
+    background = static_cast<uint8_t>(
+        ini->ReadInteger("COLORS", "background", DisplaySettings::default_background));
+    shadow =
+        static_cast<uint8_t>(ini->ReadInteger("COLORS", "shadow", DisplaySettings::default_shadow));
 
-    const double gamma = ini->ReadFloat("SETUP", "gamma", 1.3);
-    // Clamped before rounding, so that a huge stored value cannot overflow the conversion.
-    const double position = std::clamp((gamma - 1) * 20, -1.0, 21.0);
-    TBgma->setValue(std::clamp(int(std::lround(position)), TBgma->minimum(), TBgma->maximum()));
+    TBgma->setValue(DisplaySettings::position_of(
+        ini->ReadFloat("SETUP", "gamma", DisplaySettings::default_gamma)));
     settings_read_ = 3;
 
-    CBzoom->setChecked(ini->ReadInteger("SETUP", "zoom", 0) > 0);
+    CBzoom->setChecked(ini->ReadInteger("SETUP", "zoom", DisplaySettings::default_zoom) > 0);
     settings_read_ = 4;
 
-    std::unique_ptr<FSarchive> common;
+    // COMMON.FS is read and dropped inside; the palette stays none on any failure.
     try {
-        common = std::make_unique<FSarchive>(common_path.c_str());
+        session.load_palette(common_path);
     } catch (const Exception& error) {
         error_box(QString::fromStdWString(error.wide_message()));
         return stop();
     }
-    const FSentry* units_pal = common->find("UNITS.PAL");
-    if (!units_pal) {
-        common.reset();
-        error_box(QStringLiteral("UNITS.PAL not found in COMMON.FS archive!"));
-        return stop();
-    }
-    const FSentry* system_pal = common->find("SYSTEM.PAL");
-    if (!system_pal) {
-        common.reset();
-        error_box(QStringLiteral("SYSTEM.PAL not found in COMMON.FS archive!"));
-        return stop();
-    }
-    try {
-        pal = new UnitsPal(units_pal, system_pal);
-    } catch (const Exception& error) {
-        pal = nullptr;
-        common.reset();
-        error_box(QString::fromStdWString(error.wide_message()));
-        return stop();
-    }
-    common.reset();
 
     extras->started(*ini);
     TBgmaChange();
@@ -410,10 +385,7 @@ void TMForm::FormClose() {
             write([&] { ini->WriteInteger("SETUP", "zoom", CBzoom->isChecked() ? 1 : 0); });
     }
     write([&] { extras->closing(ini.get()); });
-    if (fsu) {
-        delete fsu;
-        fsu = nullptr;
-    }
+    session.close_archive();
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -432,16 +404,12 @@ void TMForm::MMopenClick() {
                           .arg(name));
         return finish();
     }
-    if (fsu) {
-        delete fsu;
-        fsu = nullptr;
-    }
+    session.close_archive();
     LBfsu->Items()->Clear();
     SB->set_text(0, QString());
     try {
-        fsu = new FSUarchive(name.toStdWString().c_str());
+        session.open_archive(name.toStdWString());
     } catch (const Exception& error) {
-        fsu = nullptr;
         error_box(QString::fromStdWString(error.wide_message()));
         return finish();
     }
@@ -455,58 +423,43 @@ void TMForm::MMopenClick() {
 }
 
 void TMForm::MMexpClick() {
-    if (!fsu || fsu->image_count == 0 || !pal) return;
-    const int32_t count = fsu->image_count;
-    int32_t written = 0;
+    if (!session.has_images() || !pal) return;
+    ExportCalls calls;
+    calls.progress = [this](int32_t index, int32_t) {
+        SB->set_text(2, QStringLiteral(" Exporting image #") + QString::number(index + 1));
+        SB->repaint(); // the message loop does not run until the export is over
+    };
+    calls.choose = [this](std::string& first_path) {
+        SD1.file_name = from_utf8(first_path);
+        if (!SD1.execute(ui_, this)) return false;
+        first_path = SD1.file_name.toStdString();
+        return true;
+    };
+    calls.overwrite = [this](const std::vector<std::string>&) {
+        return ui_.message_box(this,
+                               QStringLiteral("Some files already exists in this folder!\n"
+                                              "Do you want to overwrite them?"),
+                               QStringLiteral("Warning ..."), MsgIcon::warning,
+                               MsgButtons::yes_no) == MsgResult::yes;
+    };
+    calls.writing = [this](int32_t, const std::string& path) {
+        SD1.file_name = from_utf8(path);
+        SD1.initial_dir = from_utf8(folder_part(path));
+    };
+    ExportResult result;
     try {
-        // One bitmap for every image, 8-bit with the palette through the gamma of this moment.
-        // It is released when this block is left, also by a save that raises.
-        ImageExport exporter(*fsu, *pal, {CBzoom->isChecked() ? 1 : 0, background, shadow});
-        bool dialog_shown = false;
-        bool overwrite_settled = false;
-        std::vector<std::string> paths;
-        for (int32_t i = 0; i < count; ++i) {
-            SB->set_text(2, QStringLiteral(" Exporting image #") + QString::number(i + 1));
-            SB->repaint(); // the message loop does not run until the export is over
-            const FSUimage* image = nullptr;
-            if (fsu->get_image(i, &image) != 0 || exporter.render(i) != 0) {
-                const FSUimage unnamed{};
-                error_box(QString::fromStdWString(
-                    widen(export_failed_message(image ? *image : unnamed))));
-                break;
-            }
-            if (!dialog_shown) {
-                SD1.file_name = from_utf8(default_export_path(SD1.initial_dir.toStdString(), *fsu));
-                if (!SD1.execute(ui_, this)) break;
-                dialog_shown = true;
-                // The name chosen for the first image, every other image under its own safe
-                // name beside it. All of them are checked before anything is written, so that
-                // no file is replaced without the question.
-                paths = export_paths(*fsu, SD1.file_name.toStdString());
-                if (!overwrite_settled && !existing_paths(paths).empty() &&
-                    ui_.message_box(this,
-                                    QStringLiteral("Some files already exists in this folder!\n"
-                                                   "Do you want to overwrite them?"),
-                                    QStringLiteral("Warning ..."), MsgIcon::warning,
-                                    MsgButtons::yes_no) != MsgResult::yes)
-                    break;
-            } else {
-                SD1.file_name = from_utf8(paths.at(size_t(i)));
-            }
-            overwrite_settled = true;
-            SD1.initial_dir = from_utf8(folder_part(SD1.file_name.toStdString()));
-            exporter.bitmap().SaveToFile(SD1.file_name.toStdString());
-            written = i + 1;
-        }
+        result = session.export_item(SD1.initial_dir.toStdString(), calls);
     } catch (...) {
-        // The bitmap is released by now; the failure goes to the application's report, whether
-        // the command came through the menu or was called directly.
+        // The failure goes to the application's report, whether the command came through the
+        // menu or was called directly.
         TApplication* app = TApplication::instance();
         if (!app) throw;
         app->ShowCurrentException();
         return;
     }
-    if (written != count) return;
+    if (result.end == ExportResult::refused)
+        error_box(QString::fromStdWString(widen(result.message)));
+    if (result.end != ExportResult::done) return;
     ui_.message_box(this, QStringLiteral("All images successfully exported!"),
                     QStringLiteral("Info ..."), MsgIcon::information, MsgButtons::ok);
     SB->set_text(2, QStringLiteral(" Export done!"));
@@ -534,36 +487,22 @@ void TMForm::LBfsuClick() {
     const int index = LBfsu->currentRow();
     if (!fsu || index < 0) return;
     SB->set_text(1, QStringLiteral("#") + QString::number(index + 1));
-    if (fsu->load_item(index) != 0) {
+    if (session.load_item(index) != 0) {
         error_box(QStringLiteral("Loading unit failed!"));
-        delete fsu;
-        fsu = nullptr;
+        session.close_archive();
         LBfsu->Items()->Clear();
         return;
     }
     SB->set_text(3, QString::number(fsu->image_count) + QStringLiteral(" images"));
+    const ItemRoles roles = session.item_roles();
+    LblLev2->setText(roles.lev2 == Lev2Role::frame ? QStringLiteral("Frame:")
+                                                   : QStringLiteral("Slope:"));
+    CBgrp->setEnabled(roles.group_enabled);
+    if (roles.group != group_kept) CBgrp->setCurrentIndex(roles.group);
     if (fsu->has_stand) {
-        LblLev2->setText(QStringLiteral("Frame:"));
-        if (fsu->frame_count == 0 && fsu->azimuth_count == 0) {
-            CBgrp->setCurrentIndex(1);
-            CBgrp->setEnabled(false);
-        } else {
-            CBgrp->setEnabled(true);
-            CBgrp->setCurrentIndex(0);
-        }
         CBgrpChange();
     } else {
-        CBgrp->setEnabled(false);
-        set_max(TBlev1, fsu->azimuth_count - 1);
-        if (fsu->frame_count != 0) {
-            LblLev2->setText(QStringLiteral("Frame:"));
-            set_max(TBlev2, fsu->frame_count - 1);
-        } else {
-            LblLev2->setText(QStringLiteral("Slope:"));
-            set_max(TBlev2, fsu->slope_count - 1);
-        }
-        TBlev1->setValue(0);
-        TBlev2->setValue(0);
+        set_bars(session.bar_ranges(group_selection()));
     }
     TBlev2Change();
 }
@@ -572,17 +511,16 @@ int TMForm::group_selection() const {
     return CBgrp->findText(CBgrp->currentText(), Qt::MatchFixedString);
 }
 
-void TMForm::CBgrpChange() {
-    if (!fsu || !fsu->has_stand) return;
-    if (group_selection() == 0) {
-        set_max(TBlev1, fsu->azimuth_count - 1);
-        set_max(TBlev2, fsu->frame_count - 1);
-    } else {
-        set_max(TBlev1, fsu->stand_count - 1);
-        set_max(TBlev2, 0);
-    }
+void TMForm::set_bars(BarRanges ranges) {
+    set_max(TBlev1, ranges.lev1_max);
+    set_max(TBlev2, ranges.lev2_max);
     TBlev1->setValue(0);
     TBlev2->setValue(0);
+}
+
+void TMForm::CBgrpChange() {
+    if (!fsu || !fsu->has_stand) return;
+    set_bars(session.bar_ranges(group_selection()));
     TBlev2Change();
 }
 
@@ -591,34 +529,27 @@ void TMForm::TBlev1Change() {
 }
 
 void TMForm::TBlev2Change() {
-    if (!fsu || fsu->image_count == 0) return;
-    // Worked out in 64 bits, so that no positions and counts can wrap into the item; an index
-    // outside it is refused below, as get_image and the renderer refuse it.
-    const int64_t lev1 = TBlev1->value();
-    const int64_t lev2 = TBlev2->value();
-    const int64_t wide = fsu->has_stand && group_selection() != 0
-                             ? fsu->stand_first + lev2 * fsu->stand_count + lev1
-                             : lev2 * fsu->azimuth_count + lev1;
-    const int32_t index = wide >= 0 && wide < fsu->image_count ? int32_t(wide) : -1;
+    if (!session.has_images()) return;
+    // An index outside the item is -1, which get_image and the renderer refuse.
+    const int32_t index = session.image_index(group_selection(), TBlev1->value(), TBlev2->value());
     const FSUimage* image = nullptr;
     if (fsu->get_image(index, &image) == 0)
         SB->set_text(4, QString::fromStdWString(widen(image->name)));
-    fsu->render_to_image(index, img, CBzoom->isChecked() ? 1 : 0,
-                         extras->drawn_background(background), shadow);
+    session.draw(index, img);
     img->Repaint();
 }
 
 void TMForm::TBgmaChange() {
+    session.set_gamma_position(TBgma->value());
     if (!pal) return;
-    const double gamma = gamma_of(TBgma->value());
-    LblGma->setText(gamma_label(gamma));
-    pal->set_gamma(gamma);
+    LblGma->setText(gamma_label(session.settings.gamma()));
     pal->apply(&img->Bitmap());
     img->Repaint(); // the new colours show even with no item to draw
     TBlev2Change();
 }
 
 void TMForm::CBzoomClick() {
+    session.settings.zoom = CBzoom->isChecked() ? 1 : 0;
     TBlev2Change();
 }
 

@@ -1,10 +1,14 @@
 // TMForm: the main window (instance MForm). Its controls under their own names, its fields, the
 // start-up sequence when it is first shown, the write-back of config.ini when it closes, and the
 // event handlers of its menu and controls.
-// May touch: the core (archives, imaging, platform), Qt, and the person only through Ui.
+// The logic of browsing and export lives in the session; the window holds the controls and
+// forwards. May touch: the core (session, archives, imaging, platform), Qt, and the person only
+// through Ui.
 #pragma once
 
 #include "FileDialog.h"
+#include "Held.h"
+#include "Session.h"
 
 #include <QIcon>
 #include <QList>
@@ -30,7 +34,6 @@ class QSlider;
 class StatusBar;
 class TIniFile;
 class Ui;
-class UnitsPal;
 class WindowExtras;
 
 class TMForm : public QMainWindow {
@@ -51,13 +54,17 @@ public:
 
     Ui& ui() const { return ui_; }
 
+    // The palette, the archive, the display settings and the export; it owns what the fields
+    // below show.
+    Session session;
+
     // Fields, in the order the window keeps them.
-    FSUarchive* fsu = nullptr;
-    UnitsPal* pal = nullptr;
+    Held<FSUarchive> fsu{session.archive_holder()};
+    Held<UnitsPal> pal{session.palette_holder()};
     std::unique_ptr<TIniFile> ini;
     std::string common_path; // UTF-8
-    uint8_t background = 0;
-    uint8_t shadow = 0;
+    uint8_t& background = session.settings.background;
+    uint8_t& shadow = session.settings.shadow;
     int32_t auto_open = 0;
     std::string help_path; // UTF-8
 
@@ -97,7 +104,7 @@ public:
     WindowExtras* extras;
 
     // The gamma a bar position stands for, and its label text in the user's locale.
-    static double gamma_of(int position) { return position * 0.05 + 1; }
+    static double gamma_of(int position) { return DisplaySettings::gamma_of(position); }
     static QString gamma_label(double gamma);
     // The user's decimal separator as one character ('.' where the locale's is not one byte).
     static char decimal_separator();
@@ -136,6 +143,8 @@ private:
     // CBgrp's selection: the item its field names (0 "Unit in movement", 1 "Unit stands"),
     // -1 for a typed text that names neither.
     int group_selection() const;
+    // The bars' ranges, then both positions 0; each change may redraw at once.
+    void set_bars(BarRanges ranges);
     // Closes the window at a stop of start-up.
     void stop();
 

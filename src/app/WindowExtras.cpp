@@ -3,6 +3,8 @@
 #include "WindowExtras.h"
 
 #include "AllImagesWindow.h"
+#include "BarMapping.h"
+#include "DisplaySettings.h"
 #include "DropOpen.h"
 #include "FSUarchive.h"
 #include "Main.h"
@@ -31,35 +33,11 @@
 
 namespace {
 
-constexpr uint8_t checker_index = 254;
-
+// The group the bars show, as the redraw takes it.
 int group_of(const TMForm& form) {
-    return form.CBgrp->findText(form.CBgrp->currentText(), Qt::MatchFixedString) == 0 ? 0 : 1;
-}
-
-// The image index of a bar position, as the redraw computes it; -1 outside the item.
-int32_t image_at(const FSUarchive& fsu, const BarPosition& at) {
-    const int64_t wide = fsu.has_stand && at.group != 0
-                             ? fsu.stand_first + int64_t(at.lev2) * fsu.stand_count + at.lev1
-                             : int64_t(at.lev2) * fsu.azimuth_count + at.lev1;
-    return wide >= 0 && wide < fsu.image_count ? int32_t(wide) : -1;
-}
-
-// The bar position that shows image `index`, none when no position reaches it.
-std::optional<BarPosition> position_of(const FSUarchive& fsu, int32_t index) {
-    if (index < 0 || index >= fsu.image_count) return std::nullopt;
-    if (fsu.has_stand && index >= fsu.stand_first)
-        return BarPosition{1, index - fsu.stand_first, 0};
-    const int32_t azimuths = fsu.azimuth_count;
-    if (azimuths <= 0) {
-        if (index == 0 && !fsu.has_stand) return BarPosition{0, 0, 0};
-        return std::nullopt;
-    }
-    const int32_t across =
-        fsu.frame_count != 0 || fsu.has_stand ? fsu.frame_count : fsu.slope_count;
-    const int32_t lev2 = index / azimuths;
-    if (lev2 >= across) return std::nullopt;
-    return BarPosition{0, index % azimuths, lev2};
+    return form.CBgrp->findText(form.CBgrp->currentText(), Qt::MatchFixedString) == 0
+               ? group_moving
+               : group_standing;
 }
 
 } // namespace
@@ -150,7 +128,8 @@ void WindowExtras::follow_view() {
     view_menu_->centre->setChecked(view_->centred());
     view_menu_->scale_up->setEnabled(view_->scale() < PictureView::max_scale);
     view_menu_->scale_down->setEnabled(view_->scale() > PictureView::min_scale);
-    const int transparent = view_->checker() ? checker_index : -1;
+    form_.session.settings.checkerboard = view_->checker();
+    const int transparent = view_->checker() ? DisplaySettings::checker_index : -1;
     view_menu_->checker->setChecked(view_->checker());
     if (form_.img->transparent_index() != transparent) {
         form_.img->set_transparent_index(transparent);
@@ -173,10 +152,6 @@ void WindowExtras::repainted() {
         form_.img->setAccessibleName(QStringLiteral("image ") +
                                      QString::fromStdWString(widen(image->name)));
     if (all_images_) all_images_->follow();
-}
-
-uint8_t WindowExtras::drawn_background(uint8_t background) const {
-    return view_->checker() ? checker_index : background;
 }
 
 void WindowExtras::started(TIniFile& ini) {
@@ -225,13 +200,13 @@ void WindowExtras::open_path(const QString& path) {
 int32_t WindowExtras::shown_image() const {
     if (!form_.fsu || form_.fsu->image_count == 0) return -1;
     if (override_ >= 0 && override_ < form_.fsu->image_count) return override_;
-    return image_at(*form_.fsu, {group_of(form_), form_.TBlev1->value(), form_.TBlev2->value()});
+    return form_.session.image_index(group_of(form_), form_.TBlev1->value(), form_.TBlev2->value());
 }
 
 void WindowExtras::show_image(int32_t index) {
     FSUarchive* fsu = form_.fsu;
     if (!fsu || index < 0 || index >= fsu->image_count) return;
-    const std::optional<BarPosition> at = position_of(*fsu, index);
+    const std::optional<BarPosition> at = form_.session.bar_position(index);
     if (at) {
         if (fsu->has_stand && group_of(form_) != at->group) {
             form_.CBgrp->setCurrentIndex(at->group);
@@ -245,8 +220,7 @@ void WindowExtras::show_image(int32_t index) {
     const FSUimage* image = nullptr;
     if (fsu->get_image(index, &image) == 0)
         form_.SB->set_text(4, QString::fromStdWString(widen(image->name)));
-    fsu->render_to_image(index, form_.img, form_.CBzoom->isChecked() ? 1 : 0,
-                         drawn_background(form_.background), form_.shadow);
+    form_.session.draw(index, form_.img);
     override_ = index;
     drawing_override_ = true;
     form_.img->Repaint();

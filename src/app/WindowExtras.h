@@ -2,8 +2,8 @@
 // View menu with playback, view scale, centring and checkerboard, the pixel inspector, the
 // all-images window, Open recent, opening by drop and from the command line, Ctrl+Q, label
 // buddies and accessible names. With none of it used the window looks and behaves as before.
-// The window calls in at a few points: construction, the end of start-up, a successful open,
-// the redraw's background index and the close.
+// The window calls in at a few points: construction, the end of start-up, a successful open
+// and the close.
 // Settings of its own live in config.ini's [VIEW] and [RECENT] sections; a key is written only
 // when its value has changed, so a config.ini of a run without them stays as it was.
 // May touch: the main window's controls and fields, the core (read only), config.ini, and Qt.
@@ -26,13 +26,6 @@ class TIniFile;
 class TMForm;
 class ViewMenu;
 
-// Where a bar position leads: the group (0 moving, 1 standing), the Azimuth and Frame bars.
-struct BarPosition {
-    int group = 0;
-    int lev1 = 0;
-    int lev2 = 0;
-};
-
 class WindowExtras : public QObject {
 public:
     explicit WindowExtras(TMForm& form);
@@ -46,8 +39,6 @@ public:
     void started(TIniFile& ini);
     // A successful open of `path`.
     void opened(const QString& path);
-    // The background index the picture is drawn with: 254 under the checkerboard.
-    uint8_t drawn_background(uint8_t background) const;
     // The close: stops playback, closes the all-images window and writes what changed.
     void closing(TIniFile* ini);
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+// FSU_APP_ID and FSU_VERSION come from cmake/Install.cmake.
 int main(int argc, char** argv) {
     const CommandLine line = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
         std::fputs(fsuview_help, stdout);
         return 0;
     case CommandLine::version:
-        std::fputs(fsuview_version, stdout);
+        std::fputs("fsuview " FSU_VERSION "\n", stdout);
         return 0;
     case CommandLine::usage_error:
         std::fprintf(stderr, "fsuview: %s\n", line.message.c_str());
@@ -34,8 +35,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The desktop entry's name: Wayland and task bars find the icon and entry by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(FSU_APP_ID));
     QtUi ui;
     TApplication app(argc, argv, ui);
+    app.setApplicationVersion(QStringLiteral(FSU_VERSION));
     try {
         app.SetTitle(QStringLiteral("Quillmarsh UNITS.FSU viewer"));
         apply_look();

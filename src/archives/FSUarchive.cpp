@@ -1,8 +1,10 @@
 // FSUarchive: loading the file, the item directory and list, decoding one item into the span
-// store, its bounds and grouping. Reads only inside `data` and the unpack buffer; every buffer
-// goes through the platform heap. The row conversion itself is in FSUspans.
+// store, its bounds and grouping. Every field of the file is read through a ByteReader over
+// `data`, so nothing is read outside it; every buffer goes through the platform heap. The row
+// conversion itself is in FSUspans.
 #include "FSUarchive.h"
 
+#include "ByteReader.h"
 #include "Exception.h"
 #include "FSUspans.h"
 #include "FileOpen.h"
@@ -27,14 +29,6 @@ constexpr int32_t lz_size = 0x10000;
 constexpr int32_t bound_start = 0x10000;
 
 const char* const load_failed = "Can't load Quillmarsh FSU archive!";
-
-uint32_t read_u32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-int32_t read_i16(const uint8_t* p) {
-    return static_cast<int16_t>(p[0] | p[1] << 8);
-}
 
 std::string file_message(const std::string& path, const char* what) {
     return std::string(load_failed) + "\n File \"" + path + "\" " + what;
@@ -71,7 +65,9 @@ FSUarchive::FSUarchive(const wchar_t* path) {
         release();
         throw Exception(file_message(name, "is damaged."));
     }
-    item_count = static_cast<int32_t>(read_u32(data + 4));
+    ByteReader header(data, data_size);
+    header.seek(4);
+    header.i32(item_count); // the header holds 8 bytes, so both succeed
     if (item_count > 0 &&
         static_cast<size_t>(item_count) > (data_size - header_size) / item_entry_size) {
         release();
@@ -103,9 +99,13 @@ int32_t FSUarchive::fill_list(TListBox* list) {
     if (items == nullptr) return 0;
     items->Clear();
     items->BeginUpdate();
-    for (int32_t i = 0; i < item_count; ++i) {
+    // The constructor made sure the whole directory lies inside `data`.
+    ByteReader directory(data, data_size);
+    directory.seek(header_size);
+    const uint8_t* entry = nullptr;
+    for (int32_t i = 0; i < item_count && directory.bytes(item_entry_size, entry); ++i) {
         char name[6] = {};
-        std::memcpy(name, data + header_size + item_entry_size * static_cast<size_t>(i), 5);
+        std::memcpy(name, entry, 5);
         if (char* underscore = std::strchr(name, '_')) *underscore = '\0';
         items->Add(widen(name));
     }
@@ -132,16 +132,18 @@ int32_t FSUarchive::load_item(int32_t index) {
     if (data == nullptr || index < 0 || index >= item_count) return 1;
 
     // The constructor made sure the whole directory lies inside `data`.
-    const uint8_t* item = data + header_size + item_entry_size * static_cast<size_t>(index);
-    const size_t table_at = read_u32(item + 5);
-    if (table_at > data_size || data_size - table_at < 2) return fail(3, nullptr);
-    image_count = read_i16(data + table_at);
+    ByteReader file(data, data_size);
+    uint32_t table_at = 0;
+    if (!file.seek(header_size + item_entry_size * static_cast<size_t>(index) + 5) ||
+        !file.u32(table_at))
+        return fail(3, nullptr);
+    if (!file.seek(table_at) || !file.i16(image_count)) return fail(3, nullptr);
 
     if (images != nullptr) heap_free(images);
     images = nullptr;
     if (image_count < 0) return fail(2, nullptr);
-    const uint8_t* table = data + table_at + 2;
-    if (image_entry_size * static_cast<size_t>(image_count) > data_size - table_at - 2)
+    // The reader now stands at the first entry of the image table.
+    if (image_entry_size * static_cast<size_t>(image_count) > file.remaining())
         return fail(3, nullptr);
     images = static_cast<FSUimage*>(heap_alloc(sizeof(FSUimage) * image_count));
     if (images == nullptr) return fail(2, nullptr);
@@ -160,25 +162,29 @@ int32_t FSUarchive::load_item(int32_t index) {
     y_max = 0;
 
     for (int32_t i = 0; i < image_count; ++i) {
-        const uint8_t* entry = table + image_entry_size * static_cast<size_t>(i);
         FSUimage& image = images[i];
-        std::memcpy(image.name, entry, 3);
+        const uint8_t* name = nullptr;
+        uint32_t packed_at = 0;
+        int32_t packed_len = 0;
+        if (!file.bytes(3, name) || !file.u32(packed_at) || !file.i16(packed_len))
+            return fail(3, unpack);
+        std::memcpy(image.name, name, 3);
         image.name[3] = '\0';
 
-        const size_t packed_at = read_u32(entry + 3);
-        const int32_t packed_len = read_i16(entry + 7);
-        if (packed_len <= 0 || packed_at > data_size ||
-            data_size - packed_at < static_cast<size_t>(packed_len))
+        ByteReader range(data, data_size);
+        const uint8_t* packed = nullptr;
+        if (packed_len <= 0 || !range.seek(packed_at) ||
+            !range.bytes(static_cast<size_t>(packed_len), packed))
             return fail(3, unpack);
         int32_t unpacked = 0;
-        const uint8_t* packed = data + packed_at;
         if (lz_decode(packed, packed + packed_len, &unpack, &unpack_cap, &unpacked) != 0)
             return fail(3, unpack);
 
         FSUimageHeader header;
         if (!fsu_read_header(unpack, unpacked, &header)) return fail(3, unpack);
-        // Room for everything the conversion can write, rows beyond the data included.
-        const int64_t need = fsu_spans_room(unpacked, header.rows);
+        // The unpacked size, and 2 bytes for each declared row beyond the data, which is all
+        // the conversion can write.
+        const int64_t need = fsu_spans_room(unpack, unpacked, header.rows);
         if (spans_len + need > spans_cap) {
             const int64_t cap = spans_cap + (need + spans_step - 1) / spans_step * spans_step;
             void* grown = cap > std::numeric_limits<int32_t>::max()

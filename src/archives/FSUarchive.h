@@ -47,7 +47,8 @@ public:
     // until the next load_item or release.
     int32_t get_image(int32_t index, const FSUimage** image) const;
 
-    // Draw image `index` of the loaded item; defined by the renderer in src/imaging.
+    // Draw image `index` of the loaded item into `bitmap`, or into the picture control at its size
+    // (FSUrender.cpp): 0, or 1 when there is no such image.
     int32_t render(int32_t index, TBitmap* bitmap, int32_t zoom, uint8_t background,
                    uint8_t shadow);
     int32_t render_to_image(int32_t index, TImage* image, int32_t zoom, uint8_t background,

@@ -2,6 +2,8 @@
 // only the room the caller reserved.
 #include "FSUspans.h"
 
+#include "ByteReader.h"
+
 #include <cstring>
 
 namespace {
@@ -24,13 +26,25 @@ bool has_zero_byte(uint32_t v) {
 
 bool fsu_read_header(const uint8_t* unpacked, int32_t size, FSUimageHeader* header) {
     if (size < 4) return false;
-    header->rows = static_cast<int16_t>(unpacked[0] | unpacked[1] << 8);
-    header->y = static_cast<int16_t>(unpacked[2] | unpacked[3] << 8);
+    header->rows = static_cast<int16_t>(load_le16(unpacked));
+    header->y = static_cast<int16_t>(load_le16(unpacked + 2));
     return true;
 }
 
-int64_t fsu_spans_room(int32_t size, int32_t rows) {
-    return static_cast<int64_t>(size) + 2 * static_cast<int64_t>(rows > 0 ? rows : 0);
+int64_t fsu_spans_room(const uint8_t* unpacked, int32_t size, int32_t rows) {
+    if (size < 4) return 2 * static_cast<int64_t>(rows > 0 ? rows : 0);
+    // The records are walked as the conversion walks them, by their headers alone.
+    ByteReader reader(unpacked, static_cast<size_t>(size));
+    reader.seek(4);
+    int32_t read = 0;
+    while (read < rows && reader.remaining() >= 5) {
+        const uint8_t* header = nullptr;
+        reader.bytes(4, header);
+        ++read;
+        if (!reader.skip(4 * size_t{header[2]} + 8 * size_t{header[3]})) break; // cut off
+    }
+    const int64_t beyond = rows > read ? rows - read : 0;
+    return static_cast<int64_t>(size) + 2 * beyond;
 }
 
 FSUrowSpans fsu_convert_rows(const uint8_t* unpacked, int32_t size, int32_t rows, uint8_t* out) {
@@ -43,7 +57,7 @@ FSUrowSpans fsu_convert_rows(const uint8_t* unpacked, int32_t size, int32_t rows
     while (row < rows) {
         // A record needs more than its 4 header bytes to count; past that every row is empty.
         if (end - p < 5) break;
-        const int32_t x = static_cast<int16_t>(p[0] | p[1] << 8);
+        const int32_t x = static_cast<int16_t>(load_le16(p));
         size_t plain = p[2];
         size_t masked = p[3];
         p += 4;

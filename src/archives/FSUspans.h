@@ -3,6 +3,7 @@
 // Core code: standard C++ only. Used by FSUarchive::load_item.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct FSUimageHeader {
@@ -13,10 +14,12 @@ struct FSUimageHeader {
 // Reads the rows and y of an unpacked image of `size` bytes; false when it is shorter than 4.
 bool fsu_read_header(const uint8_t* unpacked, int32_t size, FSUimageHeader* header);
 
-// The most bytes fsu_convert_rows writes for `rows` declared rows of an unpacked image of `size`
-// bytes: a row read from the data never writes more than its record occupies, and a row beyond
-// the data costs 2 bytes.
-int64_t fsu_spans_room(int32_t size, int32_t rows);
+// Room enough for what fsu_convert_rows writes for `rows` declared rows of the unpacked image of
+// `size` >= 4 bytes: `size`, and 2 bytes more for every row beyond the data (after the last
+// record the data holds, or after a record cut off by the end). A row read from the data writes
+// at least 2 bytes less than its record takes, so an image whose records cover its rows needs
+// no more than its size.
+int64_t fsu_spans_room(const uint8_t* unpacked, int32_t size, int32_t rows);
 
 struct FSUrowSpans {
     int32_t left;  // smallest x of a row with groups, 256 when there is none

@@ -2,6 +2,7 @@
 // the file's length before a block is sized by it or a pointer is made into the data area.
 #include "FSarchive.h"
 
+#include "ByteReader.h"
 #include "Exception.h"
 #include "FileOpen.h"
 #include "Heap.h"
@@ -16,11 +17,6 @@ constexpr int64_t kCountBytes = 4;
 constexpr int64_t kEntryBytes = 21;
 constexpr size_t kNameBytes = 13;
 const std::string kCantLoad = "Can't load Quillmarsh FS archive!";
-
-int32_t read_i32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                                uint32_t{p[3]} << 24);
-}
 
 bool read_exactly(std::FILE* file, void* to, size_t count) {
     return std::fread(to, 1, count, file) == count;
@@ -73,7 +69,8 @@ FSarchive::FSarchive(const char* path) {
     uint8_t field[kEntryBytes];
     if (length < kCountBytes || !read_exactly(file, field, kCountBytes))
         give_up(*this, file, damaged);
-    const int32_t count = read_i32(field);
+    int32_t count = 0;
+    ByteReader(field, kCountBytes).i32(count);
     // Divided rather than multiplied, so a huge count cannot wrap the directory's size.
     if (count < 0 || count > (length - kCountBytes) / kEntryBytes) give_up(*this, file, damaged);
     const int64_t directory_end = kCountBytes + kEntryBytes * count;
@@ -84,8 +81,15 @@ FSarchive::FSarchive(const char* path) {
 
     for (int32_t i = 0; i < count; ++i) {
         if (!read_exactly(file, field, kEntryBytes)) give_up(*this, file, damaged);
+        ByteReader fields(field, kEntryBytes);
+        const uint8_t* stored_name = nullptr;
+        int32_t offset = 0;
+        int32_t size = 0;
+        fields.bytes(kNameBytes, stored_name); // the entry holds all three fields
+        fields.i32(offset);
+        fields.i32(size);
         FSentry& entry = entries[i];
-        std::memcpy(entry.full_name, field, kNameBytes);
+        std::memcpy(entry.full_name, stored_name, kNameBytes);
         const char* name_end =
             static_cast<const char*>(std::memchr(entry.full_name, 0, kNameBytes));
         if (name_end == nullptr) give_up(*this, file, damaged);
@@ -100,8 +104,6 @@ FSarchive::FSarchive(const char* path) {
 
         // Entry 0's offset is the base of the data area, which must start right after the
         // directory, since the data area is read from there.
-        const int32_t offset = read_i32(field + kNameBytes);
-        const int32_t size = read_i32(field + kNameBytes + 4);
         if (i == 0 ? offset != directory_end : offset < directory_end)
             give_up(*this, file, damaged);
         if (offset > length || size < 0 || size > length - offset) give_up(*this, file, damaged);

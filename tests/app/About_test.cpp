@@ -126,10 +126,7 @@ TEST_F(AppTest, HelpOpensTheGuideUnderTheCurrentDirectoryOrSaysItIsMissing) {
     TMForm& f = start();
     f.MMhelp->trigger();
     ASSERT_EQ(ui.asked.size(), 1u);
-    EXPECT_EQ(ui.asked[0].text, QStringLiteral("Help file not found!"));
-    EXPECT_EQ(ui.asked[0].caption, QStringLiteral("Error ..."));
-    EXPECT_EQ(ui.asked[0].icon, MsgIcon::error);
-    EXPECT_EQ(ui.asked[0].buttons, MsgButtons::ok);
+    expect_error_box(ui.asked[0], QStringLiteral("Help file not found!"));
 
     fs::create_directory(dir / "help");
     std::ofstream(path("help/help_eng.html")) << "<html></html>";

@@ -4,6 +4,7 @@
 #include "FSUwriter.h"
 #include "FSwriter.h"
 
+#include <QApplication>
 #include <QLocale>
 
 #include <cstdlib>
@@ -65,6 +66,22 @@ void AppTest::write_good_config(const std::string& more) {
 std::string AppTest::config() const {
     std::ifstream in(path("config.ini"), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TMForm& AppTest::launch() {
+    form = std::make_unique<TMForm>(ui);
+    form->show();
+    QApplication::processEvents();
+    EXPECT_NE(form->pal, nullptr);
+    return *form;
+}
+
+void AppTest::expect_error_box(const Asked& a, const QString& text, const QString& caption) {
+    EXPECT_EQ(a.kind, Asked::box);
+    EXPECT_EQ(a.text, text);
+    EXPECT_EQ(a.caption, caption);
+    EXPECT_EQ(a.icon, MsgIcon::error);
+    EXPECT_EQ(a.buttons, MsgButtons::ok);
 }
 
 TMForm& AppTest::start() {

@@ -49,6 +49,11 @@ public:
 
     // Creates the window and runs its start-up as its first show does.
     TMForm& start();
+    // Starts the window as the program does: shown, with start-up run from the event loop.
+    TMForm& launch();
+    // Expects `a` to be an error box with `text` and `caption`, the error icon and one OK button.
+    static void expect_error_box(const Asked& a, const QString& text,
+                                 const QString& caption = QStringLiteral("Error ..."));
     int closes() const { return counter.closes; }
 
     std::filesystem::path dir;

@@ -100,14 +100,6 @@ public:
         write_good_config();
     }
 
-    // Starts the window as the program does: shown, with start-up run from the event loop.
-    TMForm& launch() {
-        form = std::make_unique<TMForm>(ui);
-        form->show();
-        QApplication::processEvents();
-        EXPECT_NE(form->pal, nullptr);
-        return *form;
-    }
     // The Open command through the menu, the dialog answered with `file`.
     void open(const std::string& file = "UNITS.FSU") {
         ui.files.push_back(qpath(file));
@@ -402,10 +394,7 @@ TEST_F(BrowseTest, AnArchiveThatCannotBeReadIsReportedAndLeavesNoArchive) {
     open("SHORT.FSU");
     ASSERT_EQ(ui.asked.size(), 3u); // two dialogs, then the box
     const Asked& box = ui.asked[2];
-    EXPECT_EQ(box.text, QString::fromStdWString(message));
-    EXPECT_EQ(box.caption, QStringLiteral("Error ..."));
-    EXPECT_EQ(box.icon, MsgIcon::error);
-    EXPECT_EQ(box.buttons, MsgButtons::ok);
+    expect_error_box(box, QString::fromStdWString(message));
     EXPECT_EQ(box.owner, &f);
     EXPECT_EQ(f.fsu, nullptr);
     EXPECT_EQ(f.LBfsu->count(), 0);
@@ -430,10 +419,7 @@ TEST_F(BrowseTest, AnItemThatFailsToLoadEmptiesTheListAndTheNextOpenStartsAgain)
     QTest::keyClick(f.LBfsu, Qt::Key_Down); // the broken item, after the hawk
     ASSERT_EQ(ui.asked.size(), 2u);
     const Asked& box = ui.asked[1];
-    EXPECT_EQ(box.text, QStringLiteral("Loading unit failed!"));
-    EXPECT_EQ(box.caption, QStringLiteral("Error ..."));
-    EXPECT_EQ(box.icon, MsgIcon::error);
-    EXPECT_EQ(box.buttons, MsgButtons::ok);
+    expect_error_box(box, QStringLiteral("Loading unit failed!"));
     EXPECT_EQ(box.owner, &f);
     EXPECT_EQ(f.fsu, nullptr);
     EXPECT_EQ(f.LBfsu->count(), 0);

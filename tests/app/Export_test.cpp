@@ -40,8 +40,9 @@ using Bytes = std::vector<uint8_t>;
 using Files = std::map<std::string, Bytes>; // file name in its folder -> content
 
 // The test archive's items, in this order: 3 frames of 4 azimuths (A0a, B0a, C0a, D0a, A1a,
-// ...); names that try to climb out of the folder or hold separators and a format; no images.
-enum Item { twelve, hostile, empty };
+// ...); names that try to climb out of the folder or hold separators and a format; no images;
+// names that are the same, or become the same in their safe form.
+enum Item { twelve, hostile, empty, twins };
 
 const std::vector<std::string> hostile_names = {"..", "a/b", "../", "", "%s", "\\x"};
 const std::set<std::string> hostile_files = {"__.bmp", "a_b.bmp", "___.bmp",
@@ -117,7 +118,10 @@ public:
         FSUwriter::Item odd{"ODDNM", {}, {}, {}};
         for (const std::string& name : hostile_names)
             odd.images.push_back(FSUwriter::image(name, image_of(i++)));
-        archive.items = {moving, odd, FSUwriter::Item{"EMPTY", {}, {}, {}}};
+        FSUwriter::Item same{"TWINS", {}, {}, {}};
+        for (const char* name : {"A0a", "a/b", "A0a", "a_b"})
+            same.images.push_back(FSUwriter::image(name, image_of(i++)));
+        archive.items = {moving, odd, FSUwriter::Item{"EMPTY", {}, {}, {}}, same};
         write_file(path("UNITS.FSU"), FSUwriter::archive_bytes(archive));
         configure();
         fs::create_directory(out);
@@ -131,10 +135,7 @@ public:
 
     // The window shown as the program shows it, with the archive open on `item`.
     TMForm& launch(Item item = twelve) {
-        form = std::make_unique<TMForm>(ui);
-        form->show();
-        QApplication::processEvents();
-        EXPECT_NE(form->pal, nullptr);
+        AppTest::launch();
         ui.files = {qpath("UNITS.FSU")};
         form->MMopen->trigger();
         EXPECT_NE(form->fsu, nullptr);
@@ -499,11 +500,32 @@ TEST_F(ExportTest, HostileImageNamesStayInTheFolder) {
         EXPECT_TRUE(got.at(order[i]) == want.at("image" + std::to_string(i))) << order[i];
 }
 
+// Every image gets a file of its own, named as fsutool names it; the one question covers the
+// final names.
+TEST_F(ExportTest, ImagesOfTheSameNameEachGetTheirOwnFile) {
+    TMForm& f = launch(twins);
+    write_file((out / "a_b~2.bmp").string(), Bytes{'o', 'l', 'd'});
+    run_export(in_out("A0a.bmp"), MsgResult::no);
+    ASSERT_EQ(ui.asked.size(), 2u);
+    EXPECT_EQ(ui.asked[1].caption, QStringLiteral("Warning ..."));
+    EXPECT_EQ(names_in(out), std::set<std::string>{"a_b~2.bmp"});
+
+    ui.asked.clear();
+    run_export(in_out("A0a.bmp"), MsgResult::yes);
+    ASSERT_EQ(ui.asked.size(), 3u);
+    expect_success_box(ui.asked[2]);
+    const Files want = expected(twins, 0, f.TBgma->value());
+    const Files got = files_in(out);
+    const std::vector<std::string> order = {"A0a.bmp", "a_b.bmp", "A0a~2.bmp", "a_b~2.bmp"};
+    ASSERT_EQ(got.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_TRUE(got.at(order[i]) == want.at("image" + std::to_string(i))) << order[i];
+    EXPECT_EQ(f.SD1.file_name, in_out("a_b~2.bmp"));
+}
+
 TEST_F(ExportTest, NothingHappensWithoutAnArchiveOrImages) {
     // No archive open.
-    form = std::make_unique<TMForm>(ui);
-    form->show();
-    QApplication::processEvents();
+    AppTest::launch();
     ASSERT_NE(form->pal, nullptr);
     ui.asked.clear();
     run_export(in_out("A0a.bmp"));

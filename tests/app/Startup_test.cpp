@@ -65,11 +65,7 @@ TEST_P(StartupStop, ShowsItsBoxClosesTheWindowAndWritesBackWhatWasRead) {
 
     ASSERT_EQ(ui.asked.size(), 1u);
     const Asked& box = ui.asked[0];
-    EXPECT_EQ(box.kind, Asked::box);
-    EXPECT_EQ(box.text.toStdString(), c.box(*this));
-    EXPECT_EQ(box.caption, QStringLiteral("Error ..."));
-    EXPECT_EQ(box.icon, MsgIcon::error);
-    EXPECT_EQ(box.buttons, MsgButtons::ok);
+    expect_error_box(box, QString::fromStdString(c.box(*this)));
     EXPECT_EQ(box.owner, &f);
     EXPECT_EQ(closes(), 1);
     EXPECT_EQ(f.pal, nullptr);

@@ -352,10 +352,9 @@ TEST_F(AppTest, AnExceptionFromAnEventHandlerIsReportedAndTheProgramGoesOn) {
         QEvent event(QEvent::User);
         EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));
         ASSERT_EQ(ui.asked.size(), 1u);
-        EXPECT_EQ(ui.asked[0].text, platform ? QStringLiteral("Something went wrong.") : QString());
-        EXPECT_EQ(ui.asked[0].caption, QStringLiteral("Quillmarsh UNITS.FSU viewer"));
-        EXPECT_EQ(ui.asked[0].icon, MsgIcon::error);
-        EXPECT_EQ(ui.asked[0].buttons, MsgButtons::ok);
+        expect_error_box(ui.asked[0],
+                         platform ? QStringLiteral("Something went wrong.") : QString(),
+                         QStringLiteral("Quillmarsh UNITS.FSU viewer"));
     }
 }
 

@@ -4,6 +4,7 @@
 // Run under ASan + UBSan, this also shows that none of them reads or writes out of bounds.
 #include "FSUarchive.h"
 #include "FSarchive.h"
+#include "TestFiles.h"
 
 #include "ByteWriter.h"
 #include "Exception.h"
@@ -28,23 +29,17 @@ using Bytes = std::vector<uint8_t>;
 // One file per test, rewritten for every damaged copy.
 class Scratch {
 public:
-    Scratch()
-        : path_((std::filesystem::temp_directory_path() /
-                 ("damaged_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial_)))
-                    .string()) {}
-    ~Scratch() { std::remove(path_.c_str()); }
     const std::string& write(const Bytes& bytes) const {
-        write_file(path_, bytes);
-        return path_;
+        write_file(file_.path(), bytes);
+        return file_.path();
     }
     std::string damaged(const char* reader) const {
-        return std::string("Can't load Quillmarsh ") + reader + " archive!\n File \"" + path_ +
-               "\" is damaged.";
+        return std::string("Can't load Quillmarsh ") + reader + " archive!\n File \"" +
+               file_.path() + "\" is damaged.";
     }
 
 private:
-    static inline int serial_ = 0;
-    std::string path_;
+    TempFile file_{{}};
 };
 
 class CountingList : public TListBox, public TStrings {

@@ -1,6 +1,7 @@
 // Tests of FSUarchive::load_item and get_image on archives made by the FSU writer: records,
 // span store and its growth, bounds, grouping, every result code and the state it leaves.
 #include "FSUarchive.h"
+#include "TestFiles.h"
 
 #include "ByteWriter.h"
 #include "FSUwriter.h"
@@ -34,24 +35,14 @@ constexpr int32_t MiB = 1 << 20;
 // The archive made from `bytes`, read from a file of its own that is removed afterwards.
 class Opened {
 public:
-    explicit Opened(const Bytes& bytes) {
-        static int serial = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("fsuload_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++)))
-                    .string();
-        write_file(path_, bytes);
-        archive_ = std::make_unique<FSUarchive>(widen(path_).c_str());
-    }
+    explicit Opened(const Bytes& bytes)
+        : file_(bytes), archive_(std::make_unique<FSUarchive>(file_.wide().c_str())) {}
     explicit Opened(const Archive& archive) : Opened(FSUwriter::archive_bytes(archive)) {}
-    ~Opened() {
-        archive_.reset();
-        std::remove(path_.c_str());
-    }
     FSUarchive& operator*() { return *archive_; }
     FSUarchive* operator->() { return archive_.get(); }
 
 private:
-    std::string path_;
+    TempFile file_;
     std::unique_ptr<FSUarchive> archive_;
 };
 
@@ -225,9 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
         GrowthCase{"SecondImageFits", {{3000, 1}, {3000, 1}}, MiB, 12},
         GrowthCase{"ExactStepGrowsByOneStep", {{3000, 1}, {MiB, 0}}, 2 * MiB, 6},
         GrowthCase{"OneByteMoreGrowsByTwoSteps", {{3000, 1}, {MiB + 1, 0}}, 3 * MiB, 6},
-        // Every declared row may cost 2 bytes beyond the unpacked size.
-        GrowthCase{"DeclaredRowsCountToo", {{MiB - 1, 1}}, 2 * MiB, 6},
-        // 17 headers declaring 32767 rows each write 17 x 65534 bytes from 17 x 4 unpacked.
+        // Rows whose records are in the data cost nothing beyond the unpacked size.
+        GrowthCase{"ExactStepWithRowsGrowsByOneStep", {{3000, 1}, {MiB, 3}}, 2 * MiB, 6 + 10},
+        GrowthCase{
+            "OneByteMoreWithRowsGrowsByTwoSteps", {{3000, 1}, {MiB + 1, 3}}, 3 * MiB, 6 + 10},
+        GrowthCase{"RowsInTheDataNeedNoMore", {{MiB - 1, 1}}, MiB, 6},
+        // 17 headers declaring 32767 rows each write 17 x 65534 bytes from 17 x 4 unpacked:
+        // growing by the unpacked sizes alone would overrun the store.
         GrowthCase{"RowsBeyondTheDataNeverOverrun", std::vector<Sized>(17, {4, 32767}), 2 * MiB,
                    17 * 65534}),
     [](const testing::TestParamInfo<GrowthCase>& info) { return info.param.name; });

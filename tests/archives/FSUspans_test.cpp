@@ -28,7 +28,7 @@ Converted convert(const Bytes& unpacked) {
     FSUimageHeader header{};
     EXPECT_TRUE(fsu_read_header(unpacked.data(), static_cast<int32_t>(unpacked.size()), &header));
     const auto size = static_cast<int32_t>(unpacked.size());
-    Bytes out(static_cast<size_t>(fsu_spans_room(size, header.rows)));
+    Bytes out(static_cast<size_t>(fsu_spans_room(unpacked.data(), size, header.rows)));
     const FSUrowSpans r = fsu_convert_rows(unpacked.data(), size, header.rows, out.data());
     EXPECT_LE(static_cast<size_t>(r.size), out.size());
     out.resize(static_cast<size_t>(r.size));
@@ -224,9 +224,52 @@ TEST(FSUspans, HeaderNeedsFourBytes) {
     EXPECT_EQ(header.y, -2);
 }
 
-TEST(FSUspans, RoomCoversRowsBeyondTheData) {
-    EXPECT_EQ(fsu_spans_room(4, 32767), 4 + 2 * 32767);
-    EXPECT_EQ(fsu_spans_room(3000, -5), 3000);
+// The room is the unpacked size, and 2 bytes more only for each declared row beyond the data.
+struct RoomCase {
+    std::string name;
+    Unpacked image;
+    int64_t room;
+};
+
+std::ostream& operator<<(std::ostream& os, const RoomCase& c) {
+    return os << c.name;
+}
+
+class FSUspansRoom : public testing::TestWithParam<RoomCase> {};
+
+TEST_P(FSUspansRoom, CoversWhatTheConversionWrites) {
+    const RoomCase& c = GetParam();
+    const Bytes bytes = FSUwriter::unpacked_bytes(c.image);
+    const int32_t size = static_cast<int32_t>(bytes.size());
+    EXPECT_EQ(fsu_spans_room(bytes.data(), size, c.image.rows), c.room);
+    EXPECT_LE(convert(bytes).result.size, c.room);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, FSUspansRoom,
+    testing::Values(
+        // A header and 3 records of 8 bytes: every row is in the data.
+        RoomCase{"RowsInTheData",
+                 {3,
+                  0,
+                  {plain_row(0, {{1, 2, 3, 4}}), plain_row(1, {{1, 2, 3, 4}}),
+                   plain_row(2, {{1, 2, 3, 4}})},
+                  {}},
+                 4 + 3 * 8},
+        RoomCase{"RowsBeyondTheData",
+                 {10, 0, {plain_row(0, {{1, 2, 3, 4}}), plain_row(5, {{1, 2, 3, 4}})}, {}},
+                 4 + 2 * 8 + 2 * 8},
+        RoomCase{"OnlyAHeader", {32767, 0, {}, {}}, 4 + 2 * 32767},
+        RoomCase{"NoRows", {0, 0, {plain_row(0, {{1, 2, 3, 4}})}, {}}, 4 + 8},
+        RoomCase{"NegativeRows", {-5, 0, {plain_row(0, {{1, 2, 3, 4}})}, {}}, 4 + 8},
+        // A record of 4 bytes at the very end is not read: its row is beyond the data.
+        RoomCase{
+            "ShortLastRecord", {2, 0, {plain_row(0, {{1, 2, 3, 4}}), Row{9}}, {}}, 4 + 8 + 4 + 2},
+        // A record whose groups run past the end is read, cut; the rows after it are empty.
+        RoomCase{"CutRecord", {4, 0, {}, {0, 0, 3, 0, 1, 2, 3, 4, 5}}, 4 + 9 + 2 * 3}),
+    [](const testing::TestParamInfo<RoomCase>& info) { return info.param.name; });
+
+TEST(FSUspans, HeaderOnlyImageWritesEveryRowEmpty) {
     // An image that is only a header declaring the most rows writes all of them.
     Unpacked image{32767, 0, {}, {}};
     const Converted got = convert(FSUwriter::unpacked_bytes(image));

@@ -1,19 +1,19 @@
 // fsutool as a user runs it: list and info (text, and JSON read back), export byte for byte as
-// ImageExport writes it with the same settings, the --all folder layout, refusing to overwrite,
+// the session writes it with the same settings, the --all folder layout, refusing to overwrite,
 // and every usage error (exit 1) and file or data error (exit 2) on one line of stderr.
 #include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "FSarchive.h"
 #include "FSwriter.h"
-#include "ImageExport.h"
-#include "Json.h"
 #include "SampleUnits.h"
+#include "Session.h"
 #include "TestFiles.h"
 #include "Text.h"
 #include "ToolRun.h"
 #include "UnitsPal.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -70,6 +70,8 @@ struct Files {
         put("short.fsu", {1, 0, 0, 0});
         put("count.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a"}, 1)}, 1000}));
         put("one.fsu", FSUwriter::archive_bytes({0, {item("SOLO_", {"A0a", "A1a"}, 1)}}));
+        put("twins.fsu",
+            FSUwriter::archive_bytes({0, {item("TWINS", {"A0a", "a/b", "A0a", "a_b"}, 1)}}));
         FSUwriter::Item bad = item("BAD__", {"A0a"}, 2);
         bad.images[0].offset = 0xFFFFFF00u;
         put("bad.fsu", FSUwriter::archive_bytes({0, {item("GOOD_", {"A0a"}, 1), bad}}));
@@ -122,26 +124,8 @@ struct OutDir {
     fs::path path;
 };
 
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 std::unique_ptr<FSUarchive> open_archive() {
     return std::make_unique<FSUarchive>(widen(files().archive).c_str());
-}
-
-UnitsPal palette(double gamma) {
-    FSentry units{}, system{};
-    units.data = units_pal.data();
-    units.size = int32_t(units_pal.size());
-    system.data = system_pal.data();
-    system.size = int32_t(system_pal.size());
-    UnitsPal pal(&units, &system);
-    pal.set_gamma(gamma);
-    return pal;
 }
 
 } // namespace
@@ -180,58 +164,80 @@ TEST(FsutoolInfo, TextOfOneItem) {
     EXPECT_EQ(run({"info", "{A}", "#2"}).out, r.out);
 }
 
-// Every item's fields and image names as the core has them, read back from the JSON.
+// Every item's fields and images as the core has them, read back from the JSON.
 TEST(FsutoolInfo, JsonOfAllItemsReadsBackAsTheCoreHasThem) {
     const ToolRun r = run({"info", "{A}", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const Json doc = JsonReader::parse(r.out);
-    ASSERT_EQ(doc.array().size(), 6u);
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    ASSERT_EQ(doc.size(), 6u);
     const std::vector<std::string> names = {"TANK",  "SCOUT", "TANK",
                                             "EMPTY", "A/B..", hostile_name};
     auto fsu = open_archive();
     for (int32_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(fsu->load_item(i), 0);
-        const Json& o = doc.array()[size_t(i)];
-        EXPECT_EQ(o["index"].number(), i + 1);
-        EXPECT_EQ(o["name"].string(), names[size_t(i)]);
+        const nlohmann::json& o = doc[size_t(i)];
+        EXPECT_EQ(o["index"], i + 1);
+        EXPECT_EQ(o["name"], names[size_t(i)]);
         const std::pair<const char*, int32_t> fields[] = {{"image_count", fsu->image_count},
                                                           {"x_min", fsu->x_min},
                                                           {"x_max", fsu->x_max},
                                                           {"y_min", fsu->y_min},
                                                           {"y_max", fsu->y_max},
-                                                          {"has_stand", fsu->has_stand},
                                                           {"stand_first", fsu->stand_first},
                                                           {"stand_count", fsu->stand_count},
                                                           {"frame_count", fsu->frame_count},
                                                           {"azimuth_count", fsu->azimuth_count},
                                                           {"slope_count", fsu->slope_count}};
         for (const auto& [key, value] : fields)
-            EXPECT_EQ(o[key].number(), value) << key;
-        const Json::Array& images = o["images"].array();
+            EXPECT_EQ(o[key], value) << key;
+        EXPECT_EQ(o["has_stand"], fsu->has_stand != 0);
+        EXPECT_TRUE(o["has_stand"].is_boolean());
+        const nlohmann::json& images = o["images"];
         ASSERT_EQ(images.size(), size_t(fsu->image_count));
-        for (int32_t k = 0; k < fsu->image_count; ++k)
-            EXPECT_EQ(images[size_t(k)].string(), std::string(fsu->images[k].name));
+        for (int32_t k = 0; k < fsu->image_count; ++k) {
+            const FSUimage& image = fsu->images[k];
+            EXPECT_EQ(images[size_t(k)]["name"], std::string(image.name));
+            EXPECT_EQ(images[size_t(k)]["index"], k);
+            EXPECT_EQ(images[size_t(k)]["y"], image.y);
+            EXPECT_EQ(images[size_t(k)]["rows"], image.rows);
+            EXPECT_EQ(images[size_t(k)]["left"], image.left);
+            EXPECT_EQ(images[size_t(k)]["right"], image.right);
+        }
     }
     // One item gives an array of one.
-    const Json one = JsonReader::parse(run({"info", "{A}", "#6", "--json"}).out);
-    ASSERT_EQ(one.array().size(), 1u);
-    EXPECT_EQ(one.array()[0]["name"].string(), hostile_name);
+    const nlohmann::json one = nlohmann::json::parse(run({"info", "{A}", "#6", "--json"}).out);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0]["name"], hostile_name);
+}
+
+TEST(FsutoolList, JsonReadsBackAsTheTextList) {
+    const ToolRun r = run({"list", "{A}", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    const std::vector<std::pair<std::string, int>> want = {
+        {"TANK", 6}, {"SCOUT", 3}, {"TANK", 6}, {"EMPTY", 0}, {"A/B..", 2}, {hostile_name, 1}};
+    ASSERT_EQ(doc.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(doc[i]["index"], i + 1);
+        EXPECT_EQ(doc[i]["name"], want[i].first);
+        EXPECT_EQ(doc[i]["image_count"], want[i].second);
+    }
 }
 
 struct Settings {
     const char* what;
     std::vector<std::string> options;
-    ExportSettings settings;
+    DisplaySettings settings;
     double gamma;
 };
 
 class FsutoolExport : public ::testing::TestWithParam<Settings> {};
 
-// The files are those ImageExport writes for the same item with the same settings: the road the
-// viewer's export takes.
-TEST_P(FsutoolExport, SameBytesAsImageExport) {
+// The files are those the session writes for the same item with the same settings: the road
+// the viewer's export takes.
+TEST_P(FsutoolExport, SameBytesAsTheSession) {
     const Settings& p = GetParam();
     OutDir out, reference;
     std::vector<std::string> args = {"export", "{A}", "--common", "{C}",
@@ -242,13 +248,17 @@ TEST_P(FsutoolExport, SameBytesAsImageExport) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "6 images of 1 item written to " + out.str() + "\n");
 
-    auto fsu = open_archive();
-    ASSERT_EQ(fsu->load_item(0), 0);
+    Session session;
+    session.settings = p.settings;
+    session.settings.gamma_position = DisplaySettings::position_of(p.gamma);
+    session.load_palette(files().common);
+    session.open_archive(widen(files().archive));
+    ASSERT_EQ(session.load_item(0), 0);
     fs::create_directories(reference.path);
-    const UnitsPal pal = palette(p.gamma);
-    ASSERT_EQ(ImageExport(*fsu, pal, p.settings)
-                  .write(export_paths(*fsu, default_export_path(reference.str(), *fsu))),
-              -1);
+    ASSERT_EQ(
+        session.write_export(session.plan_export(session.proposed_export_path(reference.str())),
+                             ExportFormat::bmp),
+        -1);
     const std::set<std::string> names = names_in(reference.path);
     ASSERT_EQ(names_in(out.path), names);
     for (const std::string& name : names)
@@ -266,6 +276,29 @@ INSTANTIATE_TEST_SUITE_P(Table, FsutoolExport,
                                            Settings{"gamma_step", {"--gamma", "1.05"}, {}, 1.05},
                                            Settings{"gamma_high", {"--gamma", "2"}, {}, 2.0}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Images whose names are the same, or become the same in their safe form, each get a file of
+// their own, named as the viewer names them; the check for existing files covers those names.
+TEST(FsutoolExportLayout, EveryImageItsOwnFile) {
+    OutDir out;
+    const std::vector<std::string> args = {"export", "{dir}/twins.fsu", "--common", "{C}", "--item",
+                                           "#1",     "--out",           out.str()};
+    const ToolRun r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "4 images of 1 item written to " + out.str() + "\n");
+    EXPECT_EQ(names_in(out.path),
+              (std::set<std::string>{"A0a.bmp", "a_b.bmp", "A0a~2.bmp", "a_b~2.bmp"}));
+    EXPECT_NE(slurp(out / "A0a.bmp"), slurp(out / "A0a~2.bmp"));
+
+    fs::remove(out / "A0a.bmp");
+    fs::remove(out / "a_b.bmp");
+    fs::remove(out / "a_b~2.bmp");
+    const ToolRun again = run(args);
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("A0a~2.bmp\" already exists; --force replaces it"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(names_in(out.path), (std::set<std::string>{"A0a~2.bmp"}));
+}
 
 TEST(FsutoolExportLayout, AllItemsInIndexNameFolders) {
     OutDir out;
@@ -292,22 +325,23 @@ TEST(FsutoolExportLayout, AllItemsInIndexNameFolders) {
 }
 
 TEST(FsutoolExportLayout, SeveralItemsEachInItsFolderOneItemInTheFolderItself) {
-    OutDir several, repeated, same;
-    ASSERT_EQ(
-        run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "#5", "--out", several.str()})
-            .status,
-        0);
-    EXPECT_EQ(names_in(several.path), (std::set<std::string>{"2-SCOUT", "5-A_B__"}));
+    OutDir several, shortened, same;
     ASSERT_EQ(run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "--item", "#5", "--out",
-                   repeated.str()})
+                   several.str()})
                   .status,
               0);
-    EXPECT_EQ(names_in(repeated.path), names_in(several.path));
+    EXPECT_EQ(names_in(several.path), (std::set<std::string>{"2-SCOUT", "5-A_B__"}));
+    // Short options, an option's value after "=", and the archive after the options.
+    ASSERT_EQ(run({"export", "-c", "{C}", "--item=SCOUT", "--item", "#5", "-o", shortened.str(),
+                   "-q", "--", "{A}"})
+                  .status,
+              0);
+    EXPECT_EQ(names_in(shortened.path), names_in(several.path));
     // The same item twice is one item.
-    ASSERT_EQ(
-        run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "#2", "--out", same.str()})
-            .status,
-        0);
+    ASSERT_EQ(run({"export", "{A}", "--common", "{C}", "--item", "SCOUT", "--item", "#2", "--out",
+                   same.str()})
+                  .status,
+              0);
     EXPECT_EQ(names_in(same.path), (std::set<std::string>{"A0a.bmp", "A1a.bmp", "A2a.bmp"}));
 }
 
@@ -430,9 +464,9 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "too many arguments (see fsutool list --help)"},
         Failing{"unknown_option",
-                {"list", "{A}", "--json"},
+                {"list", "{A}", "--zoom"},
                 1,
-                "unknown option --json (see fsutool list --help)"},
+                "unknown option --zoom (see fsutool list --help)"},
         Failing{"flag_with_value",
                 {"info", "{A}", "--json=yes"},
                 1,
@@ -465,6 +499,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "give either --item ITEM... or --all (see fsutool export --help)"},
         Failing{"item_without_value", exporting({"--item"}), 1,
                 "--item needs a value (see fsutool export --help)"},
+        // One value for each --item: a second word is an argument, not another item.
+        Failing{"item_takes_one_value",
+                {"export", "--item", "#1", "#2", "{A}", "-c", "{C}", "-o", "{dir}/never"},
+                1,
+                "too many arguments (see fsutool export --help)"},
+        Failing{"value_before_an_option", exporting({"--gamma", "--zoom"}), 1,
+                "--gamma needs a value (see fsutool export --help)"},
+        Failing{"quiet_with_value",
+                {"list", "{A}", "--quiet=1"},
+                1,
+                "--quiet takes no value (see fsutool list --help)"},
+        Failing{"unknown_short_option",
+                {"list", "{A}", "-x"},
+                1,
+                "unknown option -x (see fsutool list --help)"},
         Failing{"out_twice", exporting({"--out", "{dir}/other"}), 1,
                 "--out is given twice (see fsutool export --help)"},
         Failing{"out_empty",

@@ -2,6 +2,7 @@
 // the same 256 colours, for widths that need row padding and for a palette set by UnitsPal.
 #include "FSarchive.h"
 #include "TBitmap.h"
+#include "TestFiles.h"
 #include "UnitsPal.h"
 
 #include <QImage>
@@ -21,14 +22,8 @@ struct Size {
 
 class BmpReadBack : public ::testing::TestWithParam<Size> {
 protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "bmpread-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
+    TempDir scratch{"bmpread"};
+    const fs::path dir = scratch.path();
 };
 
 // A palette whose every colour differs, seen through gamma 1.3.

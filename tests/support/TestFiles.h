@@ -1,5 +1,5 @@
-// Files for tests: a temporary file holding given bytes, and a count of this process's open
-// descriptors to see that a failed load closes its file.
+// Files for tests: a temporary file holding given bytes, a temporary folder, and a count of this
+// process's open descriptors to see that a failed load closes its file.
 #pragma once
 
 #include "ByteWriter.h"
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +35,53 @@ public:
 private:
     std::string path_;
 };
+
+// A folder of its own, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    explicit TempDir(const std::string& what = "dir") {
+        static int serial = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("fsuview_test_" + what + "_" + std::to_string(getpid()) + "_" +
+                 std::to_string(serial++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The bytes of the file at `path`, empty when it cannot be read.
+inline std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+    std::vector<uint8_t> bytes;
+    if (std::FILE* file = std::fopen(path.string().c_str(), "rb")) {
+        uint8_t buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// The names in `folder`, sorted.
+inline std::set<std::string> names_in(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 inline size_t open_files() {
     size_t n = 0;

@@ -1,10 +1,10 @@
-// fsutool's three commands. Each takes the words after its name, writes its results to stdout
-// and returns the exit status; failures are thrown as Failure (Tool.h).
+// fsutool's commands. Each adds itself to the command line with its options; when chosen, it
+// writes its results to stdout and returns the exit status. Failures are thrown as Failure
+// (Tool.h).
 #pragma once
 
-#include <string>
-#include <vector>
+class CommandLine;
 
-int run_list(const std::vector<std::string>& words);
-int run_info(const std::vector<std::string>& words);
-int run_export(const std::vector<std::string>& words);
+void add_list_command(CommandLine& cli);
+void add_info_command(CommandLine& cli);
+void add_export_command(CommandLine& cli);

@@ -1,42 +1,23 @@
 // fsutool export: the BMP files the viewer's "Export images" writes, for chosen items or all,
-// through the same ImageExport code. Nothing existing is replaced without --force, and that is
-// settled for every target before the first file is written.
+// through the same session, under the same names. Nothing existing is replaced without --force,
+// and that is settled for every target before the first file is written.
 #include "Args.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Exception.h"
+#include "ExportNames.h"
 #include "FSUarchive.h"
-#include "FSarchive.h"
-#include "ImageExport.h"
 #include "Progress.h"
+#include "Session.h"
 #include "Tool.h"
-#include "UnitsPal.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The palette from COMMON.FS, seen through the gamma of bar position `position`, as the viewer
-// builds it at start-up; the common archive goes right after.
-std::unique_ptr<UnitsPal> load_palette(const std::string& common_path, int position) {
-    std::unique_ptr<UnitsPal> pal;
-    try {
-        FSarchive common(common_path.c_str());
-        const FSentry* units_pal = common.find("UNITS.PAL");
-        if (units_pal == nullptr) data_error("UNITS.PAL not found in COMMON.FS archive!");
-        const FSentry* system_pal = common.find("SYSTEM.PAL");
-        if (system_pal == nullptr) data_error("SYSTEM.PAL not found in COMMON.FS archive!");
-        pal = std::make_unique<UnitsPal>(units_pal, system_pal);
-    } catch (const Exception& error) {
-        data_error(one_line(error.Message()));
-    }
-    pal->set_gamma(position * 0.05 + 1); // the viewer's gamma for a bar position
-    return pal;
-}
 
 struct Target {
     int32_t index;
@@ -73,8 +54,9 @@ std::vector<std::string> existing_targets(Archive& archive, const std::vector<Ta
         std::error_code error;
         if (fs::exists(list[k].folder, error)) {
             archive.load(list[k].index);
-            const auto paths = existing_paths(
-                export_paths(archive.fsu(), default_export_path(list[k].folder, archive.fsu())));
+            const Session& session = archive.session();
+            const auto paths =
+                existing_paths(session.plan_export(session.proposed_export_path(list[k].folder)));
             found.insert(found.end(), paths.begin(), paths.end());
         }
         progress.set(int64_t(k + 1));
@@ -88,50 +70,49 @@ void make_folder(const std::string& folder) {
     if (error) data_error("Cannot create folder \"" + folder + "\". " + error.message());
 }
 
-} // namespace
+struct ExportRequest {
+    std::vector<std::string> args;
+    std::string common, out, gamma, background, shadow;
+    std::vector<std::string> items;
+    bool all = false, zoom = false, force = false;
+};
 
-int run_export(const std::vector<std::string>& words) {
-    const Args args = parse_args("export", words,
-                                 {{"--common", OptionSpec::value},
-                                  {"--item", OptionSpec::list},
-                                  {"--all", OptionSpec::flag},
-                                  {"--out", OptionSpec::value},
-                                  {"--zoom", OptionSpec::flag},
-                                  {"--gamma", OptionSpec::value},
-                                  {"--background", OptionSpec::value},
-                                  {"--shadow", OptionSpec::value},
-                                  {"--force", OptionSpec::flag}});
+int run_export(const ExportRequest& request, const Subcommand& command) {
     const std::string hint = " (see fsutool export --help)";
-    if (args.positional.empty()) usage_error("missing ARCHIVE" + hint);
-    if (args.positional.size() > 1) usage_error("too many arguments" + hint);
-    if (!args.has("--common")) usage_error("missing --common COMMON.FS" + hint);
-    if (!args.has("--out")) usage_error("missing --out DIR" + hint);
-    if (args.has("--item") == args.has("--all"))
+    if (!command.given("--common")) usage_error("missing --common COMMON.FS" + hint);
+    if (!command.given("--out")) usage_error("missing --out DIR" + hint);
+    if (request.items.empty() == !request.all)
         usage_error("give either --item ITEM... or --all" + hint);
 
-    ExportSettings settings; // the viewer's defaults: background 144, shadow 136, zoom off
-    settings.zoom = args.has("--zoom") ? 1 : 0;
-    if (args.has("--background"))
-        settings.background = parse_index("--background", args.value("--background"));
-    if (args.has("--shadow")) settings.shadow = parse_index("--shadow", args.value("--shadow"));
-    const int position = args.has("--gamma") ? parse_gamma_position(args.value("--gamma")) : 6;
+    DisplaySettings settings; // the viewer's defaults, changed by the options given
+    settings.zoom = request.zoom ? 1 : 0;
+    if (command.given("--background"))
+        settings.background = parse_index("--background", request.background);
+    if (command.given("--shadow")) settings.shadow = parse_index("--shadow", request.shadow);
+    if (command.given("--gamma")) settings.gamma_position = parse_gamma_position(request.gamma);
 
-    Archive archive(args.positional[0]);
+    Archive archive(request.args[0]);
+    Session& session = archive.session();
+    session.settings = settings;
     std::vector<int32_t> items;
-    if (args.has("--all")) {
+    if (request.all) {
         for (int32_t i = 0; i < archive.count(); ++i)
             items.push_back(i);
     } else {
-        for (const std::string& item : args.values.at("--item")) {
+        for (const std::string& item : request.items) {
             const int32_t index = archive.find(item);
             if (std::find(items.begin(), items.end(), index) == items.end()) items.push_back(index);
         }
     }
-    const std::unique_ptr<UnitsPal> pal = load_palette(args.value("--common"), position);
+    try {
+        session.load_palette(request.common);
+    } catch (const Exception& error) {
+        data_error(one_line(error.Message()));
+    }
     const std::vector<Target> list =
-        targets(archive, items, args.value("--out"), args.has("--all") || items.size() > 1);
+        targets(archive, items, request.out, request.all || items.size() > 1);
 
-    if (!args.has("--force")) {
+    if (!request.force) {
         const std::vector<std::string> found = existing_targets(archive, list);
         if (found.size() == 1)
             data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
@@ -144,20 +125,48 @@ int run_export(const std::vector<std::string>& words) {
     Progress progress("export", int64_t(list.size()));
     for (size_t k = 0; k < list.size(); ++k) {
         archive.load(list[k].index);
-        FSUarchive& fsu = archive.fsu();
-        if (fsu.image_count > 0) {
+        if (session.has_images()) {
             make_folder(list[k].folder);
-            ImageExport exporter(fsu, *pal, settings);
-            const int32_t refused =
-                exporter.write(export_paths(fsu, default_export_path(list[k].folder, fsu)));
-            if (refused >= 0) data_error(one_line(export_failed_message(fsu.images[refused])));
-            written += fsu.image_count;
+            const int32_t refused = session.write_export(
+                session.plan_export(session.proposed_export_path(list[k].folder)),
+                ExportFormat::bmp);
+            if (refused >= 0)
+                data_error(one_line(export_failed_message(archive.fsu().images[refused])));
+            written += archive.fsu().image_count;
         }
         progress.set(int64_t(k + 1));
     }
     progress.finish();
     write_out(std::to_string(written) + " images of " + std::to_string(list.size()) +
-              (list.size() == 1 ? " item" : " items") + " written to " + args.value("--out") +
-              "\n");
+              (list.size() == 1 ? " item" : " items") + " written to " + request.out + "\n");
     return exit_ok;
+}
+
+} // namespace
+
+void add_export_command(CommandLine& cli) {
+    auto request = std::make_shared<ExportRequest>();
+    auto command = std::make_shared<Subcommand*>();
+    Subcommand& e = cli.add(
+        "export",
+        "the images as 8-bit indexed BMP files\n"
+        "Writes every image of the chosen items as the viewer's \"Export images\" does: one\n"
+        "8-bit indexed BMP file per image, named after the image. One item goes into DIR;\n"
+        "with --all or several items each goes into DIR/INDEX-NAME. Nothing is written when\n"
+        "any target exists, unless --force.",
+        [request, command] { return run_export(*request, **command); });
+    *command = &e;
+    e.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
+    e.value("-c,--common", "COMMON.FS", request->common,
+            "the game's archive holding UNITS.PAL and SYSTEM.PAL");
+    e.values("--item", "ITEM", request->items,
+             "an item by listed name or #INDEX; repeat for more items");
+    e.flag("-a,--all", request->all, "every item");
+    e.value("-o,--out", "DIR", request->out, "where the files go; made when missing");
+    e.flag("--zoom", request->zoom, "double size");
+    e.value("--gamma", "G", request->gamma, "1.00 to 2.00 in steps of 0.05 (default 1.30)");
+    e.value("--background", "N", request->background,
+            "palette index of the background (default 144)");
+    e.value("--shadow", "N", request->shadow, "palette index of shadows (default 136)");
+    e.flag("-f,--force", request->force, "replace existing files");
 }

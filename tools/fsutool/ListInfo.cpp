@@ -1,12 +1,15 @@
 // fsutool list and fsutool info: the items of an archive with their image counts, and for one
-// item or all their bounding box, grouping and image names, as text or JSON.
-#include "Args.h"
+// item or all their bounding box, grouping and image names, as text or JSON (nlohmann-json).
+#include "CommandLine.h"
 #include "Commands.h"
 #include "FSUarchive.h"
 #include "Progress.h"
 #include "Tool.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -60,79 +63,128 @@ std::string info_text(Archive& archive, int32_t index) {
     return out + "\n";
 }
 
-// The loaded item as one JSON object on one line.
-std::string info_json(Archive& archive, int32_t index) {
+// The loaded item as one JSON object: its index and name, its bounds and grouping (has_stand
+// as a boolean), and per image its name and geometry.
+nlohmann::ordered_json info_json(Archive& archive, int32_t index) {
     const FSUarchive& fsu = archive.fsu();
-    std::string out =
-        "{\"index\":" + std::to_string(index + 1) + ",\"name\":" + json_string(archive.name(index));
-    for (const Field& f : fields)
-        out += ",\"" + std::string(f.name) + "\":" + std::to_string(fsu.*f.member);
-    out += ",\"images\":[";
-    bool first = true;
-    for (const std::string& name : image_names(fsu)) {
-        out += (first ? "" : ",") + json_string(name);
-        first = false;
+    nlohmann::ordered_json item = {{"index", index + 1}, {"name", archive.name(index)}};
+    for (const Field& f : fields) {
+        if (f.member == &FSUarchive::has_stand)
+            item[f.name] = fsu.has_stand != 0;
+        else
+            item[f.name] = fsu.*f.member;
     }
-    return out + "]}";
+    nlohmann::ordered_json images = nlohmann::ordered_json::array();
+    const FSUimage* image = nullptr;
+    for (int32_t i = 0; fsu.get_image(i, &image) == 0; ++i)
+        images.push_back({{"name", image_name(image->name)},
+                          {"index", i},
+                          {"y", image->y},
+                          {"rows", image->rows},
+                          {"left", image->left},
+                          {"right", image->right}});
+    item["images"] = std::move(images);
+    return item;
+}
+
+// One line per element of `array`, so that a long listing stays readable and greppable.
+std::string json_lines(const nlohmann::ordered_json& array) {
+    std::string out = "[";
+    for (size_t k = 0; k < array.size(); ++k)
+        out += (k == 0 ? "\n" : ",\n") +
+               array[k].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return out + "\n]\n";
 }
 
 } // namespace
 
-int run_list(const std::vector<std::string>& words) {
-    const Args args = parse_args("list", words, {});
-    if (args.positional.size() != 1)
-        usage_error(
-            std::string(args.positional.empty() ? "missing ARCHIVE" : "too many arguments") +
-            " (see fsutool list --help)");
-    Archive archive(args.positional[0]);
+namespace {
+
+int run_list(const std::string& path, bool json) {
+    Archive archive(path);
     const size_t index_width = Archive::label(std::max(archive.count() - 1, 0)).size();
     size_t name_width = 0;
     for (int32_t i = 0; i < archive.count(); ++i)
         name_width = std::max(name_width, printable(archive.name(i)).size());
 
     std::string out;
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
     Progress progress("list", archive.count());
     for (int32_t i = 0; i < archive.count(); ++i) {
         archive.load(i);
+        items.push_back({{"index", i + 1},
+                         {"name", archive.name(i)},
+                         {"image_count", archive.fsu().image_count}});
         out += pad_left(Archive::label(i), index_width) + "  " +
                pad_right(printable(archive.name(i)), name_width) + "  " +
                std::to_string(archive.fsu().image_count) + "\n";
         progress.set(i + 1);
     }
     progress.finish();
-    write_out(out);
+    write_out(json ? json_lines(items) : out);
     return exit_ok;
 }
 
-int run_info(const std::vector<std::string>& words) {
-    const Args args = parse_args("info", words, {{"--json", OptionSpec::flag}});
-    if (args.positional.empty() || args.positional.size() > 2)
-        usage_error(
-            std::string(args.positional.empty() ? "missing ARCHIVE" : "too many arguments") +
-            " (see fsutool info --help)");
-    const bool json = args.has("--json");
-    Archive archive(args.positional[0]);
+int run_info(const std::vector<std::string>& args, bool json) {
+    Archive archive(args[0]);
     std::vector<int32_t> chosen;
-    if (args.positional.size() == 2) {
-        chosen.push_back(archive.find(args.positional[1]));
+    if (args.size() == 2) {
+        chosen.push_back(archive.find(args[1]));
     } else {
         for (int32_t i = 0; i < archive.count(); ++i)
             chosen.push_back(i);
     }
 
     // Gathered whole before anything is printed, so a damaged item leaves no half a document.
-    std::string out = json ? "[" : "";
+    std::string out;
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
     Progress progress("info", int64_t(chosen.size()));
     for (size_t k = 0; k < chosen.size(); ++k) {
         archive.load(chosen[k]);
         if (json)
-            out += (k == 0 ? "\n" : ",\n") + info_json(archive, chosen[k]);
+            items.push_back(info_json(archive, chosen[k]));
         else
             out += (k == 0 ? "" : "\n") + info_text(archive, chosen[k]);
         progress.set(int64_t(k + 1));
     }
     progress.finish();
-    if (json) out += "\n]\n";
-    write_out(out);
+    write_out(json ? json_lines(items) : out);
     return exit_ok;
+}
+
+} // namespace
+
+void add_list_command(CommandLine& cli) {
+    struct Request {
+        std::vector<std::string> args;
+        bool json = false;
+    };
+    auto request = std::make_shared<Request>();
+    Subcommand& list = cli.add("list",
+                               "the items with their index, name and image count\n"
+                               "One line per item of ARCHIVE: its #INDEX, its name as the viewer "
+                               "lists it and its\nnumber of images.",
+                               [request] { return run_list(request->args[0], request->json); });
+    list.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
+    list.flag("--json", request->json,
+              "a JSON array with one object per item: index, name, image_count");
+}
+
+void add_info_command(CommandLine& cli) {
+    struct Request {
+        std::vector<std::string> args;
+        bool json = false;
+    };
+    auto request = std::make_shared<Request>();
+    Subcommand& info =
+        cli.add("info",
+                "bounds, grouping and image names of one item or all\n"
+                "For ITEM (a listed name or #INDEX) or every item: image_count, the bounding box\n"
+                "(x_min, x_max, y_min, y_max), the grouping (has_stand, stand_first, stand_count,\n"
+                "frame_count, azimuth_count, slope_count) and the image names in order.",
+                [request] { return run_info(request->args, request->json); });
+    info.positionals("ARCHIVE [ITEM]", request->args, 1, 2, "the FSU archive and one item");
+    info.flag("--json", request->json,
+              "a JSON array with one object per item, with each image's name, index, y, rows, "
+              "left and right");
 }

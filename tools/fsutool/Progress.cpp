@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -10,11 +11,22 @@ constexpr auto instant = std::chrono::milliseconds(300);
 constexpr auto redraw_every = std::chrono::milliseconds(100);
 constexpr int bar_width = 30;
 
+bool quiet_runs = false;
+
+bool draws_bars() {
+    const char* term = std::getenv("TERM");
+    return !quiet_runs && isatty(2) == 1 && !(term != nullptr && std::string(term) == "dumb");
+}
+
 } // namespace
 
 Progress::Progress(std::string label, int64_t total)
-    : label_(std::move(label)), total_(std::max<int64_t>(total, 1)), terminal_(isatty(2) == 1),
+    : label_(std::move(label)), total_(std::max<int64_t>(total, 1)), terminal_(draws_bars()),
       start_(Clock::now()) {}
+
+void Progress::set_quiet(bool quiet) {
+    quiet_runs = quiet;
+}
 
 void Progress::set(int64_t done) {
     if (!terminal_ || finished_) return;

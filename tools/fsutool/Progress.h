@@ -1,5 +1,6 @@
 // A progress bar on stderr for fsutool's longer runs. It appears only when stderr is a terminal
-// and the work has taken longer than an instant, so quick runs, pipes and files stay silent.
+// and the work has taken longer than an instant, so quick runs, pipes and files stay silent;
+// --quiet and TERM=dumb silence it too.
 // Standard C++ and POSIX only.
 #pragma once
 
@@ -10,6 +11,10 @@
 class Progress {
 public:
     Progress(std::string label, int64_t total);
+
+    // With `quiet` (fsutool's --quiet) no bar is drawn from then on; neither is one on a terminal
+    // that says it cannot move the cursor (TERM=dumb).
+    static void set_quiet(bool quiet);
     ~Progress() { finish(); }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;

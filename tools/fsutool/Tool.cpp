@@ -57,21 +57,21 @@ std::string one_line(std::string_view text) {
 
 Archive::Archive(const std::string& path) {
     try {
-        fsu_ = std::make_unique<FSUarchive>(widen(path).c_str());
+        session_.open_archive(widen(path));
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }
     NameList list;
-    fsu_->fill_list(&list);
+    fsu().fill_list(&list);
     names_ = std::move(list.lines);
 }
 
 Archive::~Archive() = default;
 
 void Archive::load(int32_t index) {
-    if (index == loaded_ && fsu_->data != nullptr) return;
+    if (index == loaded_ && session_.archive() != nullptr) return;
     loaded_ = -1;
-    if (fsu_->load_item(index) != 0)
+    if (session_.load_item(index) != 0)
         data_error("Loading unit failed! (item " + label(index) + " \"" + printable(name(index)) +
                    "\")");
     loaded_ = index;
@@ -110,23 +110,6 @@ std::string printable(std::string_view utf8) {
     for (wchar_t& c : wide)
         if (is_control(char32_t(c))) c = L'?';
     return narrow(wide);
-}
-
-std::string json_string(std::string_view utf8) {
-    std::string out = "\"";
-    for (wchar_t c : widen(utf8)) {
-        if (c == L'"' || c == L'\\') {
-            out += '\\';
-            out += char(c);
-        } else if (is_control(char32_t(c))) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-            out += escape;
-        } else {
-            out += narrow(std::wstring_view(&c, 1));
-        }
-    }
-    return out + "\"";
 }
 
 void write_out(const std::string& text) {

@@ -1,7 +1,9 @@
 // The pieces fsutool's commands share: failures with their exit status, the archive opened with
 // the names the viewer lists, looking up an ITEM, and the text forms of names for a terminal and
-// for JSON. May touch: the core (archives, imaging, platform) and standard C++; no Qt.
+// for JSON. May touch: the core (session, archives, imaging, platform) and standard C++; no Qt.
 #pragma once
+
+#include "Session.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,14 +26,16 @@ struct Failure {
 // `text` on one line: each line break, with the spaces around it, becomes one space.
 std::string one_line(std::string_view text);
 
-// An FSU archive with the displayed names of its items, as the viewer's list shows them (UTF-8).
+// An FSU archive open in a session, with the displayed names of its items as the viewer's list
+// shows them (UTF-8).
 class Archive {
 public:
     // Opens `path`; a file the core refuses is a data error with the core's message.
     explicit Archive(const std::string& path);
     ~Archive();
 
-    FSUarchive& fsu() { return *fsu_; }
+    Session& session() { return session_; }
+    FSUarchive& fsu() { return *session_.archive(); }
     int32_t count() const { return int32_t(names_.size()); }
     const std::string& name(int32_t index) const { return names_[size_t(index)]; }
 
@@ -46,7 +50,7 @@ public:
     static std::string label(int32_t index) { return "#" + std::to_string(index + 1); }
 
 private:
-    std::unique_ptr<FSUarchive> fsu_;
+    Session session_;
     std::vector<std::string> names_;
     int32_t loaded_ = -1;
 };
@@ -56,9 +60,6 @@ std::string image_name(const char (&name)[4]);
 
 // `utf8` with control characters shown as '?', safe to print on a terminal.
 std::string printable(std::string_view utf8);
-
-// `utf8` as a JSON string literal, quotes included.
-std::string json_string(std::string_view utf8);
 
 // Writes `text` to stdout; a failed write is a data error.
 void write_out(const std::string& text);

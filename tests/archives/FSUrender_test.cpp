@@ -7,6 +7,7 @@
 #include "Heap.h"
 #include "TBitmap.h"
 #include "TImage.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,8 @@ using Grid = std::vector<std::vector<uint8_t>>;
 
 // An archive of no items whose loaded item is `item`, laid out as load_item leaves it.
 std::unique_ptr<FSUarchive> loaded(const Item& item) {
-    static int serial = 0;
-    const fs::path file = fs::temp_directory_path() / ("render-" + std::to_string(getpid()) + "-" +
-                                                       std::to_string(++serial) + ".fsu");
-    std::ofstream(file, std::ios::binary).write("\0\0\0\0\0\0\0\0", 8); // no items
-    auto archive = std::make_unique<FSUarchive>(file.wstring().c_str());
-    fs::remove(file);
+    const TempFile file(std::vector<uint8_t>(8, 0)); // no items
+    auto archive = std::make_unique<FSUarchive>(file.wide().c_str());
 
     std::vector<uint8_t> store;
     archive->images =
@@ -443,11 +440,8 @@ TEST(Render, DrawsTheImagesOfALoadedItemInOneFrame) {
                    FSUwriter::image("A02", FSUwriter::sprite(252, -4, 6, 4, sprite))};
     FSUwriter::Archive file;
     file.items.push_back(unit);
-    const fs::path path =
-        fs::temp_directory_path() / ("render-" + std::to_string(getpid()) + "-loaded.fsu");
-    write_file(path.string(), FSUwriter::archive_bytes(file));
-    FSUarchive archive(path.wstring().c_str());
-    fs::remove(path);
+    const TempFile written(FSUwriter::archive_bytes(file));
+    FSUarchive archive(written.wide().c_str());
     ASSERT_EQ(archive.load_item(0), 0);
 
     for (int index = 0; index < 2; ++index) {

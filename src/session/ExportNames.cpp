@@ -1,12 +1,13 @@
-#include "ImageExport.h"
+// Naming and checking the files of an export.
+#include "ExportNames.h"
 
 #include "FSUarchive.h"
 #include "Text.h"
-#include "UnitsPal.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -38,8 +39,12 @@ std::string safe_file_name(std::string_view name) {
     return narrow(wide);
 }
 
-std::string export_file_name(const FSUimage& image) {
-    return safe_file_name(std::string_view(image.name, strnlen(image.name, 3))) + ".bmp";
+std::string safe_image_name(const FSUimage& image) {
+    return safe_file_name(std::string_view(image.name, strnlen(image.name, 3)));
+}
+
+std::string export_file_name(const FSUimage& image, ExportFormat format) {
+    return safe_image_name(image) + extension(format);
 }
 
 std::string folder_part(const std::string& path) {
@@ -47,20 +52,45 @@ std::string folder_part(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string default_export_path(const std::string& folder, const FSUarchive& fsu) {
+std::string default_export_path(const std::string& folder, const FSUarchive& fsu,
+                                ExportFormat format) {
     const FSUimage* first = nullptr;
     if (fsu.get_image(0, &first) != 0) return {};
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
-    return path + export_file_name(*first);
+    return path + export_file_name(*first, format);
 }
 
-std::vector<std::string> export_paths(const FSUarchive& fsu, const std::string& first_path) {
+std::vector<std::string> export_paths(const FSUarchive& fsu, const std::string& first_path,
+                                      ExportFormat format) {
     std::vector<std::string> paths;
-    const std::string folder = folder_part(first_path);
     const FSUimage* image = nullptr;
+    if (fsu.get_image(0, &image) != 0) return paths;
+    const std::string folder = folder_part(first_path);
+    const int32_t count = fsu.image_count;
+
+    std::set<std::string> own; // every image's own file name
     for (int32_t i = 0; fsu.get_image(i, &image) == 0; ++i)
-        paths.push_back(i == 0 ? first_path : folder + export_file_name(*image));
+        own.insert(export_file_name(*image, format));
+    std::set<std::string> taken = {first_path.substr(folder.size())};
+    // The smallest N still worth trying per name: the names taken only grow, so it never falls.
+    std::map<std::string, int64_t> next;
+
+    paths.reserve(size_t(count));
+    paths.push_back(first_path);
+    for (int32_t i = 1; fsu.get_image(i, &image) == 0; ++i) {
+        std::string file = export_file_name(*image, format);
+        if (taken.count(file)) {
+            const std::string base = safe_image_name(*image);
+            int64_t& n = next.try_emplace(base, 2).first->second;
+            for (;; ++n) {
+                file = base + "~" + std::to_string(n) + extension(format);
+                if (!taken.count(file) && !own.count(file)) break;
+            }
+        }
+        taken.insert(file);
+        paths.push_back(folder + file);
+    }
     return paths;
 }
 
@@ -78,26 +108,4 @@ std::string export_failed_message(const FSUimage& image) {
     // At most the 3 name bytes, even in a record without its zero.
     std::snprintf(text, sizeof text, "Exporting failed at image \"%.3s\"!\n", image.name);
     return text;
-}
-
-ImageExport::ImageExport(FSUarchive& fsu, const UnitsPal& pal, ExportSettings settings)
-    : fsu_(fsu), settings_(settings) {
-    pal.apply(&bitmap_);
-}
-
-int32_t ImageExport::render(int32_t index) {
-    bitmap_.SetWidth(0);
-    bitmap_.SetHeight(0);
-    return fsu_.render(index, &bitmap_, settings_.zoom, settings_.background, settings_.shadow);
-}
-
-int32_t ImageExport::write(const std::vector<std::string>& paths, const ExportProgress& progress) {
-    const int32_t count =
-        static_cast<int32_t>(std::min<size_t>(paths.size(), size_t(std::max(fsu_.image_count, 0))));
-    for (int32_t i = 0; i < count; ++i) {
-        if (progress) progress(i, count);
-        if (render(i) != 0) return i;
-        bitmap_.SaveToFile(paths[size_t(i)]);
-    }
-    return -1;
 }

@@ -1,0 +1,135 @@
+// Session: the palette, the archive and its loaded item, drawing with the display settings, and
+// the export loop.
+#include "Session.h"
+
+#include "Exception.h"
+#include "ExportNames.h"
+#include "FSUarchive.h"
+#include "FSarchive.h"
+#include "TBitmap.h"
+#include "TImage.h"
+#include "UnitsPal.h"
+
+#include <algorithm>
+
+Session::Session() = default;
+Session::~Session() = default;
+
+void Session::load_palette(const std::string& common_path) {
+    pal_.reset();
+    FSarchive common(common_path.c_str());
+    const FSentry* units_pal = common.find("UNITS.PAL");
+    if (units_pal == nullptr) throw Exception("UNITS.PAL not found in COMMON.FS archive!");
+    const FSentry* system_pal = common.find("SYSTEM.PAL");
+    if (system_pal == nullptr) throw Exception("SYSTEM.PAL not found in COMMON.FS archive!");
+    pal_ = std::make_unique<UnitsPal>(units_pal, system_pal);
+    pal_->set_gamma(settings.gamma());
+}
+
+void Session::open_archive(const std::wstring& path) {
+    fsu_.reset();
+    fsu_ = std::make_unique<FSUarchive>(path.c_str());
+}
+
+void Session::close_archive() {
+    fsu_.reset();
+}
+
+int32_t Session::load_item(int32_t index) {
+    if (!fsu_) return 1;
+    const int32_t result = fsu_->load_item(index);
+    if (result > 1) fsu_.reset(); // the archive released itself; nothing of it is left to use
+    return result;
+}
+
+bool Session::has_images() const {
+    return fsu_ && fsu_->image_count > 0;
+}
+
+Grouping Session::grouping() const {
+    return fsu_ ? Grouping::of(*fsu_) : Grouping{};
+}
+
+void Session::set_gamma_position(int32_t position) {
+    settings.gamma_position = position;
+    if (pal_) pal_->set_gamma(settings.gamma());
+}
+
+int32_t Session::draw(int32_t index, TImage* image) const {
+    if (!fsu_) return 1;
+    return fsu_->render_to_image(index, image, settings.zoom, settings.picture_background(),
+                                 settings.shadow);
+}
+
+int32_t Session::render(int32_t index, TBitmap& bitmap) const {
+    if (!fsu_) return 1;
+    bitmap.SetWidth(0);
+    bitmap.SetHeight(0);
+    return fsu_->render(index, &bitmap, settings.zoom, settings.background, settings.shadow);
+}
+
+std::string Session::proposed_export_path(const std::string& folder, ExportFormat format) const {
+    return fsu_ ? default_export_path(folder, *fsu_, format) : std::string();
+}
+
+std::vector<std::string> Session::plan_export(const std::string& first_path,
+                                              ExportFormat format) const {
+    return fsu_ ? export_paths(*fsu_, first_path, format) : std::vector<std::string>();
+}
+
+int32_t Session::write_export(const std::vector<std::string>& paths, ExportFormat format,
+                              const ExportProgress& progress) const {
+    if (!has_images() || !pal_) return paths.empty() ? -1 : 0;
+    const int32_t count = int32_t(std::min<size_t>(paths.size(), size_t(fsu_->image_count)));
+    // One bitmap for every image, 8-bit with the palette through the gamma of this moment.
+    TBitmap bitmap;
+    pal_->apply(&bitmap);
+    for (int32_t i = 0; i < count; ++i) {
+        if (progress) progress(i, count);
+        if (render(i, bitmap) != 0) return i;
+        write_image_file(bitmap, paths[size_t(i)], format);
+    }
+    return -1;
+}
+
+ExportResult Session::export_item(const std::string& folder, const ExportCalls& calls,
+                                  ExportFormat format) const {
+    ExportResult result;
+    if (!has_images() || !pal_) return result;
+    const int32_t count = fsu_->image_count;
+    TBitmap bitmap;
+    pal_->apply(&bitmap);
+    std::vector<std::string> paths;
+    for (int32_t i = 0; i < count; ++i) {
+        if (calls.progress) calls.progress(i, count);
+        if (render(i, bitmap) != 0) {
+            result.end = ExportResult::refused;
+            result.failed = i;
+            const FSUimage* image = nullptr;
+            const FSUimage unnamed{};
+            result.message =
+                export_failed_message(fsu_->get_image(i, &image) == 0 ? *image : unnamed);
+            return result;
+        }
+        if (i == 0) {
+            std::string first = proposed_export_path(folder, format);
+            if (calls.choose && !calls.choose(first)) {
+                result.end = ExportResult::cancelled;
+                return result;
+            }
+            // Every final target is checked before the first is written, so that no file is
+            // replaced without the question.
+            paths = plan_export(first, format);
+            const std::vector<std::string> existing = existing_paths(paths);
+            if (!existing.empty() && !(calls.overwrite && calls.overwrite(existing))) {
+                result.end = ExportResult::declined;
+                return result;
+            }
+        }
+        if (calls.writing) calls.writing(i, paths[size_t(i)]);
+        write_image_file(bitmap, paths[size_t(i)], format);
+        result.written = i + 1;
+    }
+    result.end = ExportResult::done;
+    return result;
+}

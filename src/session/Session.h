@@ -1,0 +1,133 @@
+// Session: what one browsing or exporting session holds, shared by the viewer's window and
+// fsutool: the palette built from COMMON.FS, the open unit archive with its loaded item, the
+// browsing rules of that item, the display settings, and the export of its images (planning
+// the files, the existence check, the one question, writing with progress).
+// Core code: standard C++ and the core libraries; the person is reached only through callbacks.
+#pragma once
+
+#include "BarMapping.h"
+#include "DisplaySettings.h"
+#include "ExportFormat.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FSUarchive;
+class TBitmap;
+class TImage;
+class UnitsPal;
+
+// Called before image `index` of `count` is drawn and written.
+using ExportProgress = std::function<void(int32_t index, int32_t count)>;
+
+// The person's part in an export. Every call is optional.
+struct ExportCalls {
+    // Before each image, also the first one, before the question.
+    ExportProgress progress;
+    // Once, after image 0 is drawn, with the proposed path of its file: may change it; false
+    // cancels the export. Without it the proposed path is taken.
+    std::function<bool(std::string& first_path)> choose;
+    // Once, before anything is written, when any final target exists already (given in order):
+    // true replaces them. Without it nothing existing is replaced and the export ends there.
+    std::function<bool(const std::vector<std::string>& existing)> overwrite;
+    // Just before the file of image `index` is written to `path`.
+    std::function<void(int32_t index, const std::string& path)> writing;
+};
+
+// How an export ended. A file that cannot be written raises Exception instead; the files
+// written before it stay.
+struct ExportResult {
+    enum End {
+        done,      // every image written
+        nothing,   // no item with images loaded: nothing was asked or written
+        cancelled, // `choose` said no
+        declined,  // targets exist and `overwrite` said no (or was not given)
+        refused,   // the renderer refused image `failed`; `message` is the text to show
+    };
+    End end = nothing;
+    int32_t written = 0; // files written, images 0 to written - 1
+    int32_t failed = -1;
+    std::string message;
+};
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // --- Palette.
+    // Builds the palette from UNITS.PAL and SYSTEM.PAL of the COMMON.FS archive at
+    // `common_path`, seen through the gamma of `settings`; the common archive goes right after.
+    // Raises Exception with the text to show: the archive's own message, "UNITS.PAL not found
+    // in COMMON.FS archive!", "SYSTEM.PAL not found in COMMON.FS archive!", or the palette's;
+    // the palette is none then.
+    void load_palette(const std::string& common_path);
+    UnitsPal* palette() const { return pal_.get(); }
+    const std::unique_ptr<UnitsPal>& palette_holder() const { return pal_; }
+
+    // --- Archive and item.
+    // Releases the open archive, then opens the one at `path`. Raises Exception with the
+    // archive's message; no archive is open then.
+    void open_archive(const std::wstring& path);
+    void close_archive();
+    FSUarchive* archive() const { return fsu_.get(); }
+    const std::unique_ptr<FSUarchive>& archive_holder() const { return fsu_; }
+    // Decodes item `index` of the open archive: 0 on success; otherwise the archive's result,
+    // and a failed decode (2 to 4) drops the archive. 1 also when no archive is open.
+    int32_t load_item(int32_t index);
+    // An archive is open and its loaded item has images.
+    bool has_images() const;
+
+    // --- Browsing the loaded item (see BarMapping.h); an empty grouping without an archive.
+    Grouping grouping() const;
+    ItemRoles item_roles() const { return ::item_roles(grouping()); }
+    BarRanges bar_ranges(int32_t group) const { return ::bar_ranges(grouping(), group); }
+    int32_t image_index(int32_t group, int32_t lev1, int32_t lev2) const {
+        return ::image_index(grouping(), group, lev1, lev2);
+    }
+    std::optional<BarPosition> bar_position(int32_t index) const {
+        return ::bar_position(grouping(), index);
+    }
+    std::vector<int32_t> unreachable_images() const { return ::unreachable_images(grouping()); }
+
+    // --- Display.
+    DisplaySettings settings;
+    // Takes `position` as the gamma bar position and rebuilds the palette's gamma table.
+    void set_gamma_position(int32_t position);
+    // Draws image `index` into `image`'s bitmap at the control's size with the settings (the
+    // picture's background, see DisplaySettings::picture_background); 1 when
+    // there is no archive or the index is not an image of the item (nothing is drawn then).
+    int32_t draw(int32_t index, TImage* image) const;
+    // Draws image `index` into `bitmap` sized afresh to the item's bounding box (doubled with
+    // zoom): width 0, height 0, then the renderer. 0, or 1 when the renderer refuses it.
+    int32_t render(int32_t index, TBitmap& bitmap) const;
+
+    // --- Export of every image of the loaded item, one file each.
+    // The path proposed for image 0 in `folder`, empty without images.
+    std::string proposed_export_path(const std::string& folder,
+                                     ExportFormat format = ExportFormat::bmp) const;
+    // The final file of every image when image 0 goes to `first_path` (export_paths).
+    std::vector<std::string> plan_export(const std::string& first_path,
+                                         ExportFormat format = ExportFormat::bmp) const;
+    // Image i to paths[i], in order, drawn with the settings and the palette's gamma of this
+    // moment, calling `progress` first each time. -1 when all were written, or the index of the
+    // image the renderer refused, whose file and those after it are not written. Raises
+    // Exception when a file cannot be written.
+    int32_t write_export(const std::vector<std::string>& paths, ExportFormat format,
+                         const ExportProgress& progress = {}) const;
+    // The whole export as the viewer runs it: for each image, progress, then drawing; after
+    // image 0 is drawn, `choose` once, then the plan of all final targets and, when any exists,
+    // `overwrite` once; then the files in order, each announced by `writing`.
+    ExportResult export_item(const std::string& folder, const ExportCalls& calls,
+                             ExportFormat format = ExportFormat::bmp) const;
+
+private:
+    std::unique_ptr<UnitsPal> pal_;
+    std::unique_ptr<FSUarchive> fsu_;
+};
