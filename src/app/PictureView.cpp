@@ -45,7 +45,7 @@ PictureView::PictureView(PictureBox& box) : QObject(&box), box_(box) {
 }
 
 void PictureView::set_scale(int scale) {
-    scale = std::clamp(scale, min_scale, max_scale);
+    scale = ViewSettings::held_scale(scale);
     if (scale == scale_) return;
     // The content point in the middle of the viewport, before and after.
     const QSize seen = viewport();

@@ -6,6 +6,8 @@
 // May touch: the picture control and Qt.
 #pragma once
 
+#include "ViewSettings.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -21,8 +23,8 @@ class QScrollBar;
 
 class PictureView : public QObject {
 public:
-    static constexpr int min_scale = 1;
-    static constexpr int max_scale = 8;
+    static constexpr int min_scale = ViewSettings::min_scale;
+    static constexpr int max_scale = ViewSettings::max_scale;
     static constexpr int checker_square = 8; // pixels of the screen
 
     // The part of the bitmap the item's images are drawn in, and the palette index of the

@@ -5,7 +5,6 @@
 
 #include <QSlider>
 
-#include <algorithm>
 #include <cmath>
 
 Playback::Playback(QSlider& bar, QObject* parent) : QObject(parent), bar_(bar) {
@@ -18,7 +17,7 @@ Playback::Playback(QSlider& bar, QObject* parent) : QObject(parent), bar_(bar) {
 }
 
 void Playback::set_speed(int images_per_second) {
-    speed_ = std::clamp(images_per_second, min_speed, max_speed);
+    speed_ = ViewSettings::held_speed(images_per_second);
     timer_.setInterval(int(std::lround(1000.0 / speed_)));
     if (on_change) on_change();
 }
@@ -49,12 +48,9 @@ void Playback::toggle() {
         play();
 }
 
-int Playback::next_position(int position, int last) {
-    return position >= last || position < 0 ? 0 : position + 1;
-}
-
 void Playback::step() {
-    bar_.setValue(next_position(bar_.value() - bar_.minimum(), bar_.maximum() - bar_.minimum()) +
+    bar_.setValue(ViewSettings::next_position(bar_.value() - bar_.minimum(),
+                                              bar_.maximum() - bar_.minimum()) +
                   bar_.minimum());
 }
 

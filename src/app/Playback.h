@@ -4,6 +4,8 @@
 // May touch: the bar it steps, a timer, and Qt.
 #pragma once
 
+#include "ViewSettings.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -13,9 +15,9 @@ class QSlider;
 
 class Playback : public QObject {
 public:
-    static constexpr int min_speed = 2;
-    static constexpr int max_speed = 30;
-    static constexpr int default_speed = 10;
+    static constexpr int min_speed = ViewSettings::min_speed;
+    static constexpr int max_speed = ViewSettings::max_speed;
+    static constexpr int default_speed = ViewSettings::default_speed;
 
     Playback(QSlider& bar, QObject* parent);
 
@@ -35,10 +37,9 @@ public:
     void play();
     void stop();
     void toggle();
-    // One step: the bar's next position, from its last back to its first.
+    // One step: the bar's next position, from its last back to its first
+    // (ViewSettings::next_position).
     void step();
-    // The position after `position` on a bar of positions 0 to `last`.
-    static int next_position(int position, int last);
 
 private:
     void tick();

@@ -156,14 +156,11 @@ void WindowExtras::repainted() {
 
 void WindowExtras::started(TIniFile& ini) {
     started_ = true;
-    read_speed_ = ini.ReadInteger("VIEW", "speed", Playback::default_speed);
-    read_scale_ = ini.ReadInteger("VIEW", "scale", 1);
-    read_centre_ = ini.ReadInteger("VIEW", "centre", 0) > 0 ? 1 : 0;
-    read_checker_ = ini.ReadInteger("VIEW", "checkerboard", 0) > 0 ? 1 : 0;
-    playback_->set_speed(read_speed_);
-    view_->set_scale(read_scale_);
-    view_->set_centred(read_centre_ != 0);
-    view_->set_checker(read_checker_ != 0);
+    read_view_ = ViewSettings::read(ini);
+    playback_->set_speed(read_view_.speed);
+    view_->set_scale(read_view_.scale);
+    view_->set_centred(read_view_.centre);
+    view_->set_checker(read_view_.checkerboard);
     recent_->read(ini);
     if (!start_path_.empty()) {
         std::error_code error;
@@ -181,13 +178,12 @@ void WindowExtras::closing(TIniFile* ini) {
     playback_->stop();
     if (all_images_) all_images_->close();
     if (!ini || !started_) return;
-    auto write = [ini](const char* key, int value, int read) {
-        if (value != read) ini->WriteInteger("VIEW", key, value);
-    };
-    write("speed", playback_->speed(), read_speed_);
-    write("scale", view_->scale(), read_scale_);
-    write("centre", view_->centred() ? 1 : 0, read_centre_);
-    write("checkerboard", view_->checker() ? 1 : 0, read_checker_);
+    ViewSettings now;
+    now.speed = playback_->speed();
+    now.scale = view_->scale();
+    now.centre = view_->centred();
+    now.checkerboard = view_->checker();
+    now.write(*ini, read_view_);
     recent_->write(*ini);
 }
 

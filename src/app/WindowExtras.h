@@ -9,6 +9,8 @@
 // May touch: the main window's controls and fields, the core (read only), config.ini, and Qt.
 #pragma once
 
+#include "ViewSettings.h"
+
 #include <QObject>
 #include <QString>
 
@@ -79,8 +81,8 @@ private:
     AllImagesWindow* all_images_ = nullptr;
     std::string start_path_;
     bool started_ = false;
-    // Values of [VIEW] as read, so that only changes are written back.
-    int read_speed_ = 0, read_scale_ = 1, read_centre_ = 0, read_checker_ = 0;
+    // [VIEW] as read, so that only changes are written back.
+    ViewSettings read_view_;
     // An image drawn without a bar position, and whether its own repaint is running.
     int32_t override_ = -1;
     bool drawing_override_ = false;

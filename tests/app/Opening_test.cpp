@@ -144,15 +144,6 @@ TEST_F(OpeningTest, ADroppedFileOpensAsTheOpenCommandOpensIt) {
     EXPECT_EQ(f.fsu, before);
 }
 
-TEST(RecentRule, NewestFirstWithoutDoublesAndAtMostTheCap) {
-    std::vector<std::string> list;
-    for (const char* path : {"a", "b", "c", "b"})
-        list = RecentFiles::with_first(list, path, 3);
-    EXPECT_EQ(list, (std::vector<std::string>{"b", "c", "a"}));
-    list = RecentFiles::with_first(list, "d", 3);
-    EXPECT_EQ(list, (std::vector<std::string>{"d", "b", "c"}));
-}
-
 TEST_F(OpeningTest, OpenRecentListsTheLastEightKeepsThemAndDropsAMissingOneWithAMessage) {
     std::vector<std::string> names;
     for (int i = 0; i < 9; ++i) {

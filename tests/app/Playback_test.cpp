@@ -21,14 +21,6 @@ public:
     Playback& playback() const { return extras().playback(); }
 };
 
-TEST(PlaybackRule, NextPositionGoesRoundFromTheLastToTheFirst) {
-    EXPECT_EQ(Playback::next_position(0, 3), 1);
-    EXPECT_EQ(Playback::next_position(2, 3), 3);
-    EXPECT_EQ(Playback::next_position(3, 3), 0);
-    EXPECT_EQ(Playback::next_position(0, 0), 0);
-    EXPECT_EQ(Playback::next_position(7, 3), 0); // a position the bar no longer has
-}
-
 TEST_F(PlaybackTest, EveryStepRunsTheBarsHandlersAndTheStatusFollows) {
     TMForm& f = launch(); // TANK: 3 azimuths, 2 frames
     f.TBlev1->setValue(2);
