@@ -43,12 +43,12 @@ TEST_P(Inspection, ReportsEveryPixelOfTheFrameAsDrawn) {
                 EXPECT_EQ(report->index, index);
                 EXPECT_EQ(report->red, big.ColorTable()[index].red);
                 EXPECT_EQ(report->blue, big.ColorTable()[index].blue);
-                const PixelKind kind = probe_pixel(fsu, image, x / scale, y / scale).kind;
-                EXPECT_EQ(int(report->kind), int(kind));
-                if (kind == PixelKind::sprite)
-                    EXPECT_EQ(index, probe_pixel(fsu, image, x / scale, y / scale).value);
-                if (kind == PixelKind::shadow) EXPECT_EQ(index, 136);
-                if (kind == PixelKind::background) EXPECT_EQ(index, 144);
+                const PixelProbe probe = probe_pixel(fsu, image, x / scale, y / scale);
+                EXPECT_EQ(int(report->kind), int(probe.kind));
+                const int drawn = probe.kind == PixelKind::sprite   ? probe.value
+                                  : probe.kind == PixelKind::shadow ? 136
+                                                                    : 144;
+                EXPECT_EQ(index, drawn);
             }
     }
 }
