@@ -1,10 +1,17 @@
 // StatusBar: panels drawn as sunken frames with their text inset, clipped to the panel.
 #include "StatusBar.h"
 
+#include "StatusBarAccessible.h"
+
 #include <QPainter>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionFrame>
+
+StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
+    // Before the bar's first accessible name, which may already make its interface.
+    StatusBarAccessible::install();
+}
 
 void StatusBar::add_panel(int width, Qt::Alignment alignment, const QString& text) {
     panels_.push_back({text, width, alignment});

@@ -10,6 +10,9 @@
 #include <vector>
 
 class StatusBar : public QWidget {
+    // Named in the meta-object, so that its accessible interface (StatusBarAccessible) is found.
+    Q_OBJECT
+
 public:
     struct Panel {
         QString text;
@@ -17,7 +20,7 @@ public:
         Qt::Alignment alignment;
     };
 
-    explicit StatusBar(QWidget* parent) : QWidget(parent) {}
+    explicit StatusBar(QWidget* parent);
 
     void add_panel(int width, Qt::Alignment alignment, const QString& text = {});
     int panel_count() const { return int(panels_.size()); }

@@ -215,6 +215,26 @@ TEST_F(OpeningTest, CtrlQExitsAndTheBarsAndPictureCarryTheirOwnNames) {
     f.TBlev1->setValue(1);
     EXPECT_EQ(f.img->accessibleName(), QStringLiteral("image B0a"));
     EXPECT_EQ(f.SB->accessibleName(), QStringLiteral("4 items, #1, 8 images, B0a"));
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(f.SB);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->role(), QAccessible::StatusBar);
+    ASSERT_EQ(bar->childCount(), 5);
+    const QString panels[] = {QStringLiteral("4 items"), QStringLiteral("#1"), QString(),
+                              QStringLiteral("8 images"), QStringLiteral("B0a")};
+    int left = 0;
+    for (int i = 0; i < 5; ++i) {
+        QAccessibleInterface* panel = bar->child(i);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->text(QAccessible::Name), panels[i]);
+        EXPECT_EQ(panel->role(), QAccessible::StaticText);
+        EXPECT_EQ(panel->parent(), bar);
+        EXPECT_EQ(bar->indexOfChild(panel), i);
+        EXPECT_EQ(panel->rect().left(), f.SB->mapToGlobal(QPoint(left, 0)).x());
+        left += f.SB->panel(i).width;
+    }
+    EXPECT_EQ(
+        bar->childAt(f.SB->mapToGlobal(QPoint(1, 1)).x(), f.SB->mapToGlobal(QPoint(1, 1)).y()),
+        bar->child(0));
     // Menu icons drawn for screens of two device pixels per pixel too.
     for (const QIcon& icon : f.ImageList1)
         EXPECT_EQ(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
