@@ -1,20 +1,21 @@
 // Speed of exporting images. A 200-image unit exported by the session into a temporary folder,
-// beside writing the very same bytes to the same names with plain open/write/close, and with
-// plain writes through a temporary file renamed over the target, as a safe save writes. And
+// in turns with writing the very same bytes to the same names with plain open/write/close, and
+// with plain writes through a temporary file renamed over the target, as a safe save writes. And
 // `fsutool export --all` of a realistic archive (100 units of 8 azimuths x 8 frames + 8 standing,
 // sprites of about 64 x 64, made by the FSU writer): units/s and bytes written/s, beside the
 // same export in process and the decode alone of the same archive.
 #include "FSUarchive.h"
 #include "Session.h"
 
-#include "ByteWriter.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "SampleUnits.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr int units = 100;
 constexpr int azimuths = 8;
 constexpr int frames = 8;
+constexpr int images_per_unit = azimuths * frames + azimuths;
 
 const Bytes units_pal = SampleUnits::palette_bytes(288, 9);
 const Bytes system_pal = SampleUnits::palette_bytes(96, 60);
@@ -53,6 +55,14 @@ fs::path scratch(const std::string& what) {
     fs::remove_all(path);
     fs::create_directories(path);
     return path;
+}
+
+// Files under `folder`; an export of the realistic archive writes one per image, 7,200.
+int64_t folder_files(const fs::path& folder) {
+    int64_t n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        n += entry.is_regular_file() ? 1 : 0;
+    return n;
 }
 
 int64_t folder_bytes(const fs::path& folder) {
@@ -97,73 +107,78 @@ OneUnit& one_unit() {
     return f;
 }
 
-// Arg 0: every file replaces one of the same name (a repeated export); arg 1: into an empty
-// folder (the files are removed between iterations, outside the timing).
-void prepare(benchmark::State& state, const OneUnit& f) {
-    if (state.range(0) == 0) return;
-    state.PauseTiming();
-    for (const std::string& p : f.paths)
-        ::unlink(p.c_str());
-    state.ResumeTiming();
+bool write_all(int fd, const Bytes& bytes) {
+    return fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
 }
 
-void label(benchmark::State& state, const OneUnit& f) {
+// The export itself.
+bool export_once(OneUnit& f) {
+    return f.session.write_export(f.paths, ExportFormat::bmp) == -1;
+}
+
+// The floor: the same bytes into the same files, each opened, truncated, written and closed.
+bool plain_writes(OneUnit& f) {
+    bool good = true;
+    for (size_t i = 0; i < f.paths.size(); ++i) {
+        const int fd = ::open(f.paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        good = write_all(fd, f.contents[i]) && good;
+        ::close(fd);
+    }
+    return good;
+}
+
+// Plain writes the way a save that never destroys a file must write: a new temporary file
+// beside the target, renamed over it.
+bool plain_writes_renamed(OneUnit& f) {
+    bool good = true;
+    for (size_t i = 0; i < f.paths.size(); ++i) {
+        const std::string temporary = f.paths[i] + ".~tmp";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        good = write_all(fd, f.contents[i]) && ::close(fd) == 0 &&
+               ::rename(temporary.c_str(), f.paths[i].c_str()) == 0 && good;
+    }
+    return good;
+}
+
+// The export and the two plain ways of writing its files take turns within each iteration, the
+// first of them rotating, so that none of them always comes right after the removal of the
+// files and pays the file system's clean-up of it. Arg 0: every file replaces one of the same
+// name (a repeated export); arg 1: into an empty folder (the files are removed before each turn,
+// outside its time). The time shown is the export's; `vs_plain` and `vs_renamed` are the
+// export's time over that of the plain writes and of the renamed plain writes.
+void BM_export_unit(benchmark::State& state) {
+    OneUnit& f = one_unit();
+    if (f.session.archive()->image_count != 200) state.SkipWithError("fixture has no 200 images");
+    bool (*const ways[])(OneUnit&) = {export_once, plain_writes, plain_writes_renamed};
+    double seconds[3] = {};
+    size_t first = 0;
+    for (auto _ : state) {
+        double export_seconds = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t way = (first + k) % 3;
+            if (state.range(0) == 1)
+                for (const std::string& p : f.paths)
+                    ::unlink(p.c_str());
+            const auto start = std::chrono::steady_clock::now();
+            if (!ways[way](f)) state.SkipWithError("a write failed");
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds[way] += took;
+            if (way == 0) export_seconds = took;
+        }
+        first = (first + 1) % 3;
+        state.SetIterationTime(export_seconds);
+    }
     state.SetLabel(state.range(0) == 0 ? "replace" : "fresh");
     state.SetItemsProcessed(state.iterations() * int64_t(f.paths.size()));
     int64_t bytes = 0;
     for (const Bytes& b : f.contents)
         bytes += int64_t(b.size());
     state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["vs_plain"] = seconds[0] / seconds[1];
+    state.counters["vs_renamed"] = seconds[0] / seconds[2];
 }
-
-void BM_export_unit(benchmark::State& state) {
-    OneUnit& f = one_unit();
-    if (f.session.archive()->image_count != 200) state.SkipWithError("fixture has no 200 images");
-    for (auto _ : state) {
-        prepare(state, f);
-        if (f.session.write_export(f.paths, ExportFormat::bmp) != -1)
-            state.SkipWithError("render refused");
-    }
-    label(state, f);
-}
-BENCHMARK(BM_export_unit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-bool write_all(int fd, const Bytes& bytes) {
-    return fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-}
-
-// The floor: the same bytes into the same files, each opened, truncated, written and closed.
-void BM_plain_writes(benchmark::State& state) {
-    OneUnit& f = one_unit();
-    for (auto _ : state) {
-        prepare(state, f);
-        for (size_t i = 0; i < f.paths.size(); ++i) {
-            const int fd = ::open(f.paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (!write_all(fd, f.contents[i])) state.SkipWithError("plain write failed");
-            ::close(fd);
-        }
-    }
-    label(state, f);
-}
-BENCHMARK(BM_plain_writes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Plain writes the way a save that never destroys a file must write: a new temporary file
-// beside the target, renamed over it.
-void BM_plain_writes_renamed(benchmark::State& state) {
-    OneUnit& f = one_unit();
-    for (auto _ : state) {
-        prepare(state, f);
-        for (size_t i = 0; i < f.paths.size(); ++i) {
-            const std::string temporary = f.paths[i] + ".~tmp";
-            const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (!write_all(fd, f.contents[i]) || ::close(fd) != 0 ||
-                ::rename(temporary.c_str(), f.paths[i].c_str()) != 0)
-                state.SkipWithError("renamed write failed");
-        }
-    }
-    label(state, f);
-}
-BENCHMARK(BM_plain_writes_renamed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_export_unit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The realistic archive, its COMMON.FS and an output folder.
 struct Realistic {
@@ -231,6 +246,8 @@ void BM_fsutool_export_all(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * units); // items/s: units per second
     state.SetBytesProcessed(state.iterations() * folder_bytes(f.out));
+    if (folder_files(f.out) != units * images_per_unit)
+        state.SkipWithError("the export wrote fewer files than there are images");
 }
 BENCHMARK(BM_fsutool_export_all)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -258,6 +275,8 @@ void BM_export_all_in_process(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * units);
     state.SetBytesProcessed(state.iterations() * folder_bytes(out));
+    if (folder_files(out) != units * images_per_unit)
+        state.SkipWithError("the export wrote fewer files than there are images");
 }
 BENCHMARK(BM_export_all_in_process)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,15 +1,16 @@
 // Speed of FSUarchive::load_item on a realistic archive made by the FSU writer: 100 units of
 // 8 azimuths x 8 frames plus 8 standing images, sprites of about 64 x 64 with shadows and
-// transparency. Also the two halves alone, LZ decode and row conversion, on the same images.
+// transparency; bytes/s counts unpacked bytes. Also the two halves alone, LZ decode and row
+// conversion, on the same images.
 #include "FSUarchive.h"
 #include "FSUspans.h"
 #include "LZWdct.h"
 
-#include "ByteWriter.h"
 #include "FSUwriter.h"
 #include "Heap.h"
 #include "SampleUnits.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +83,12 @@ void BM_load_item(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
     state.SetItemsProcessed(state.iterations());
     state.counters["images/unit"] = azimuths * frames + azimuths;
+    state.counters["images/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * (azimuths * frames + azimuths)),
+                           benchmark::Counter::kIsRate);
+    if (f.archive->frame_count != frames || f.archive->azimuth_count != azimuths ||
+        f.archive->stand_count != azimuths)
+        state.SkipWithError("the archive's units do not group as made");
 }
 BENCHMARK(BM_load_item)->Unit(benchmark::kMicrosecond);
 

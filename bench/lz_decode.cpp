@@ -1,98 +1,75 @@
-// Speed of lz_decode as a unit load drives it: the images of an item decoded one after another
-// into one reused output block with a kept dictionary, freed after the last image. Over
-// sprite-like pictures, random bytes and long runs, each beside a memcpy of the same output sizes.
-// Figures are bytes of output per second.
-#include "Heap.h"
-#include "LZWdct.h"
-#include "LZencoder.h"
-#include "SampleUnits.h"
+// Speed of lz_decode as a unit load drives it (LZsets.h): on the unpacked images the archive
+// holds (row records), on the same pictures as rasters, on random bytes and on long runs, each
+// beside a memcpy of the same output sizes; and the fixed cost of one call, a block of one code.
+// Figures are bytes of output per second. The peers are in lz_peers.cpp.
+#include "LZsets.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
-#include <random>
-#include <vector>
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace lz_bench;
 
-struct Set {
-    std::vector<Bytes> blocks;
-    std::vector<int32_t> sizes;
-    int64_t total = 0;  // output bytes
-    int64_t packed = 0; // block bytes
-};
-
-template <typename Make> Set make_set(int count, Make make) {
-    Set s;
-    for (int i = 0; i < count; ++i) {
-        const Bytes data = make(static_cast<uint32_t>(i));
-        s.blocks.push_back(lz_encode(data));
-        s.sizes.push_back(static_cast<int32_t>(data.size()));
-        s.total += static_cast<int64_t>(data.size());
-        s.packed += static_cast<int64_t>(s.blocks.back().size());
-    }
+const ImageSet& randoms() {
+    static const ImageSet s = [] {
+        ImageSet set;
+        for (uint32_t i = 0; i < 16; ++i)
+            set.add(SampleUnits::random_bytes(16384, i));
+        return set;
+    }();
+    return s;
+}
+const ImageSet& runs() {
+    static const ImageSet s = [] {
+        ImageSet set;
+        for (uint32_t i = 0; i < 8; ++i)
+            set.add(SampleUnits::long_runs(262144, i));
+        return set;
+    }();
     return s;
 }
 
-const Set& sprites() {
-    // One unit: 72 pictures of 64 x 64, as 8 azimuths x 9 frames.
-    static const Set s = make_set(72, [](uint32_t i) {
-        std::mt19937 random(i);
-        return SampleUnits::sprite(int(i % 10), int(i % 8), int(i / 8), 64, random);
-    });
-    return s;
-}
-const Set& randoms() {
-    static const Set s =
-        make_set(16, [](uint32_t i) { return SampleUnits::random_bytes(16384, i); });
-    return s;
-}
-const Set& runs() {
-    static const Set s = make_set(8, [](uint32_t i) { return SampleUnits::long_runs(262144, i); });
-    return s;
-}
-
-void decode_set(benchmark::State& state, const Set& set) {
-    uint8_t* out = nullptr;
-    int32_t cap = 0;
+void decode_set(benchmark::State& state, const ImageSet& set) {
+    LZrunner lz;
+    if (!lz.decode(set, true)) state.SkipWithError("decode failed");
     for (auto _ : state) {
-        lz_setup(3, 65536, 65536, 65536);
-        for (const Bytes& block : set.blocks) {
-            int32_t len = 0;
-            if (lz_decode(block.data(), block.data() + block.size(), &out, &cap, &len) != 0) {
-                state.SkipWithError("decode failed");
-                break;
-            }
-            benchmark::DoNotOptimize(out);
-        }
-        lz_free_dictionary();
+        lz.decode(set);
+        benchmark::DoNotOptimize(lz.out());
     }
-    heap_free(out);
     state.SetBytesProcessed(state.iterations() * set.total);
-    state.counters["ratio"] = static_cast<double>(set.total) / static_cast<double>(set.packed);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.images.size()));
+    state.counters["ratio"] = set.ratio();
 }
 
-void copy_set(benchmark::State& state, const Set& set) {
-    const int32_t largest = *std::max_element(set.sizes.begin(), set.sizes.end());
-    const Bytes source(static_cast<size_t>(largest), 0x5A);
-    Bytes target(static_cast<size_t>(largest));
+void copy_set(benchmark::State& state, const ImageSet& set) {
+    size_t largest = 0;
+    for (const Bytes& image : set.images)
+        largest = std::max(largest, image.size());
+    const Bytes source(largest, 0x5A);
+    Bytes target(largest);
     for (auto _ : state) {
-        for (const int32_t size : set.sizes) {
-            std::memcpy(target.data(), source.data(), static_cast<size_t>(size));
+        for (const Bytes& image : set.images) {
+            std::memcpy(target.data(), source.data(), image.size());
             benchmark::ClobberMemory();
         }
     }
     state.SetBytesProcessed(state.iterations() * set.total);
 }
 
-void BM_lz_decode_sprites(benchmark::State& s) {
-    decode_set(s, sprites());
+void BM_lz_decode_rows(benchmark::State& s) {
+    decode_set(s, unit_sets().rows);
 }
-void BM_memcpy_sprites(benchmark::State& s) {
-    copy_set(s, sprites());
+void BM_memcpy_rows(benchmark::State& s) {
+    copy_set(s, unit_sets().rows);
+}
+void BM_lz_decode_rasters(benchmark::State& s) {
+    decode_set(s, unit_sets().rasters);
+}
+void BM_memcpy_rasters(benchmark::State& s) {
+    copy_set(s, unit_sets().rasters);
 }
 void BM_lz_decode_random(benchmark::State& s) {
     decode_set(s, randoms());
@@ -107,11 +84,34 @@ void BM_memcpy_runs(benchmark::State& s) {
     copy_set(s, runs());
 }
 
-BENCHMARK(BM_lz_decode_sprites);
-BENCHMARK(BM_memcpy_sprites);
+// What every call costs besides its codes: the argument and header checks, the dictionary object
+// with its alphabet of 256, the reader, the release. One code (65) and its spare bits, decoded
+// with a kept dictionary and output block, as the images of a unit after its first are.
+void BM_lz_decode_fixed_cost(benchmark::State& state) {
+    const uint8_t block[] = {0x00, 0x01, 0x09, 0x20, 0x80};
+    uint8_t* out = nullptr;
+    int32_t cap = 0;
+    lz_setup(3, 0x10000, 0x10000, 0x10000);
+    for (auto _ : state) {
+        int32_t len = 0;
+        if (lz_decode(block, block + sizeof block, &out, &cap, &len) != 0 || len != 1) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out);
+    }
+    lz_free_dictionary();
+    heap_free(out);
+}
+
+BENCHMARK(BM_lz_decode_rows);
+BENCHMARK(BM_memcpy_rows);
+BENCHMARK(BM_lz_decode_rasters);
+BENCHMARK(BM_memcpy_rasters);
 BENCHMARK(BM_lz_decode_random);
 BENCHMARK(BM_memcpy_random);
 BENCHMARK(BM_lz_decode_runs);
 BENCHMARK(BM_memcpy_runs);
+BENCHMARK(BM_lz_decode_fixed_cost);
 
 } // namespace

@@ -1,9 +1,9 @@
 // One redraw as the window does it: render_to_image of a 64 x 64 sprite into a 293 x 320
 // picture at zoom 0 and 1, beside filling the same bitmap with one memset and row by row.
-#include "ByteWriter.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "TImage.h"
+#include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
 

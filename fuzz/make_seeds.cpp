@@ -1,9 +1,9 @@
 // Writes the seed corpus of every fuzz target, made with the format writers:
 // make_seeds <folder> creates <folder>/<target>/<seed> for each target.
-#include "ByteWriter.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "LZencoder.h"
+#include "WriteFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -80,6 +80,31 @@ void lz_seeds(Corpus& corpus) {
         }
 }
 
+void lz_encode_seeds(Corpus& corpus) {
+    // Data under each choice of options, and pictures of unit sprites for the image encoder.
+    const Bytes data[] = {pattern(3000, 7, 255),
+                          pattern(6000, 3, 4),
+                          pattern(400, 5, 2),
+                          FSUwriter::unpacked_bytes(sprite(-3, 2, 12, 9, 130)),
+                          {}};
+    for (const Bytes& d : data)
+        for (uint8_t control : {0x00, 0x01, 0x06, 0x02, 0x13, 0x10})
+            for (uint8_t where : {0, 60}) {
+                Bytes input{control, where};
+                input.insert(input.end(), d.begin(), d.end());
+                corpus.add("lz_encode", input);
+            }
+    for (uint8_t control : {0x94, 0x80, 0xBF, 0xD4})
+        for (uint8_t width : {11, 63, 200}) {
+            Bytes input{control, width};
+            for (uint32_t i = 0; i < 64u * (width + 1u); ++i) {
+                const uint32_t r = i / (width + 1u), c = i % (width + 1u);
+                input.push_back((r + c) % 5 == 0 ? 254 : c < r ? 254 : uint8_t(r * 3 + c));
+            }
+            corpus.add("lz_encode", input);
+        }
+}
+
 void fs_seeds(Corpus& corpus) {
     const Bytes units = pattern(288, 1, 255), system = pattern(96, 2, 255);
     corpus.add("fs_archive", fs_write({{"UNITS.PAL", units}, {"SYSTEM.PAL", system}}));
@@ -149,6 +174,7 @@ int main(int argc, char** argv) {
     }
     Corpus corpus(argv[1]);
     lz_seeds(corpus);
+    lz_encode_seeds(corpus);
     fs_seeds(corpus);
     fsu_seeds(corpus);
     pal_seeds(corpus);

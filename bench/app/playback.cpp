@@ -7,7 +7,6 @@
 // standing image).
 #include "Playback.h"
 #include "Application.h"
-#include "ByteWriter.h"
 #include "FSwriter.h"
 #include "Main.h"
 #include "PictureBox.h"
@@ -15,6 +14,7 @@
 #include "SampleUnits.h"
 #include "Ui.h"
 #include "WindowExtras.h"
+#include "WriteFile.h"
 
 #include <QCheckBox>
 #include <QImage>

@@ -4,12 +4,12 @@
 // alone. Zoom off and on. The window runs on the offscreen platform in a folder of its own with a
 // config.ini, a COMMON.FS and a UNITS.FSU of one 8-azimuth, 4-frame unit opened at start-up.
 #include "Application.h"
-#include "ByteWriter.h"
 #include "FSwriter.h"
 #include "Main.h"
 #include "PictureBox.h"
 #include "SampleUnits.h"
 #include "Ui.h"
+#include "WriteFile.h"
 
 #include <QCheckBox>
 #include <QImage>

@@ -15,6 +15,7 @@
 #include "ListBox.h"
 #include "Look.h"
 #include "PictureBox.h"
+#include "SheetExport.h"
 #include "StatusBar.h"
 #include "TIniFile.h"
 #include "Text.h"
@@ -47,7 +48,8 @@ namespace {
 const char* const caption = "Quillmarsh UNITS.FSU viewer";
 const char* const open_filter = "Quillmarsh units archive (UNITS.FSU)|UNITS.FSU|"
                                 "Quillmarsh FSU archive (*.FSU)|*.FSU|All files (*.*)|*.*";
-const char* const save_filter = "8-bit indexed bitmap (*.bmp)|*.bmp";
+const char* const save_filter =
+    "8-bit indexed bitmap (*.bmp)|*.bmp|8-bit palette PNG, transparent (*.png)|*.png";
 
 QString text(const char* latin1) {
     return QString::fromLatin1(latin1);
@@ -101,6 +103,7 @@ TMForm::TMForm(Ui& ui, QWidget* parent)
     : QMainWindow(parent), OD1(FileDialog::open, text(open_filter)),
       SD1(FileDialog::save, text(save_filter)), ui_(ui) {
     anchors_ = new Anchors(this);
+    sheet_export_ = std::make_unique<SheetExport>();
     setObjectName(QStringLiteral("MForm"));
     setWindowTitle(text(caption));
     setWindowIcon(window_icon());
@@ -143,6 +146,8 @@ void TMForm::build_menu() {
                   &TMForm::MMopenClick);
     MMexp = item(File1, "MMexp", "Export images", QKeySequence(Qt::CTRL | Qt::Key_S), 0,
                  &TMForm::MMexpClick);
+    MMsheet = item(File1, "MMsheet", "Export sprite sheet...",
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0, &TMForm::MMsheetClick);
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     MMexit =
@@ -287,7 +292,7 @@ bool TMForm::eventFilter(QObject* watched, QEvent* event) {
     // field would otherwise keep Ctrl+A (About) as "select all".
     if (event->type() == QEvent::ShortcutOverride) {
         const QKeySequence keys(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QAction* action : {MMopen, MMexp, MMexit, MMhelp, MMabout}) {
+        for (const QAction* action : {MMopen, MMexp, MMsheet, MMexit, MMhelp, MMabout}) {
             if (action->shortcut() == keys) {
                 event->ignore();
                 return true;
@@ -442,6 +447,10 @@ void TMForm::MMexpClick() {
                                QStringLiteral("Warning ..."), MsgIcon::warning,
                                MsgButtons::yes_no) == MsgResult::yes;
     };
+    // The second type of the dialog exports PNG files under the same rules.
+    calls.chosen_format = [this] {
+        return SD1.filter_index == 1 ? ExportFormat::png : ExportFormat::bmp;
+    };
     calls.writing = [this](int32_t, const std::string& path) {
         SD1.file_name = from_utf8(path);
         SD1.initial_dir = from_utf8(folder_part(path));
@@ -462,6 +471,15 @@ void TMForm::MMexpClick() {
     if (result.end != ExportResult::done) return;
     ui_.message_box(this, QStringLiteral("All images successfully exported!"),
                     QStringLiteral("Info ..."), MsgIcon::information, MsgButtons::ok);
+    SB->set_text(2, QStringLiteral(" Export done!"));
+}
+
+void TMForm::MMsheetClick() {
+    const int row = LBfsu->currentRow();
+    const QString name = row >= 0 && row < LBfsu->count() ? LBfsu->item(row)->text() : QString();
+    const QString folder = sheet_export_->run(ui_, this, session, SD1.initial_dir, name, row);
+    if (folder.isEmpty()) return;
+    SD1.initial_dir = folder;
     SB->set_text(2, QStringLiteral(" Export done!"));
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 class Anchors;
+class SheetExport;
 class FSUarchive;
 class ListBox;
 class PictureBox;
@@ -92,6 +93,7 @@ public:
     QMenu* Help1;
     QAction* MMopen;
     QAction* MMexp;
+    QAction* MMsheet;
     QAction* N1;
     QAction* MMexit;
     QAction* MMhelp;
@@ -117,6 +119,7 @@ public slots:
 
     void MMopenClick();
     void MMexpClick();
+    void MMsheetClick();
     void MMexitClick();
     void MMhelpClick();
     void MMaboutClick();
@@ -150,6 +153,7 @@ private:
 
     Ui& ui_;
     Anchors* anchors_;
+    std::unique_ptr<SheetExport> sheet_export_;
     bool shown_ = false;
     // How many of the keys the close handler writes (last_path, export_path, gamma, zoom, in
     // that order) start-up has read so far; only those are written back.

@@ -30,8 +30,29 @@ constexpr std::array<uint32_t, LZWdct::max_width> masks = [] {
     return m;
 }();
 
-// Holds a copy of the previous string across a clear code.
+// Every block of a dictionary string buffer that this module allocates has this many bytes past
+// dict_cap, which the 16-byte block moves may touch. The module's own buffer only ever holds such
+// blocks, so lz_decode needs no room test for them.
+constexpr size_t dict_spare = 16;
+
+// The longest previous string a clear code may come after: the carry-over area of the format.
 constexpr int32_t carry_size = 4096;
+
+// Entry i at offset i with length 1, for every slot: the entries of any alphabet.
+constexpr std::array<LZentry, LZWdct::slots> standard_entries = [] {
+    std::array<LZentry, LZWdct::slots> e{};
+    for (int32_t i = 0; i < LZWdct::slots; ++i)
+        e[static_cast<size_t>(i)] = {i, 1};
+    return e;
+}();
+
+// The byte values in order: the bytes of an alphabet whose bit 8 is set.
+constexpr std::array<uint8_t, 256> byte_values = [] {
+    std::array<uint8_t, 256> b{};
+    for (int i = 0; i < 256; ++i)
+        b[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    return b;
+}();
 
 enum class Header { fits, ends_inside, invalid };
 
@@ -61,7 +82,8 @@ bool grown_capacity(int32_t cap, int32_t n, int32_t step, int32_t* grown) {
 bool grow_dictionary(LZdictBuffer& d, int32_t need) {
     int32_t cap = 0;
     void* block = nullptr;
-    if (grown_capacity(d.dict_cap, need, d.dict_step, &cap)) block = heap_realloc(d.dict_buf, cap);
+    if (grown_capacity(d.dict_cap, need, d.dict_step, &cap))
+        block = heap_realloc(d.dict_buf, static_cast<size_t>(cap) + dict_spare);
     if (!block) {
         heap_free(d.dict_buf);
         d.dict_buf = nullptr;
@@ -74,41 +96,141 @@ bool grow_dictionary(LZdictBuffer& d, int32_t need) {
     return true;
 }
 
-// Copies n bytes. When `room` bytes may be touched on both sides it moves whole 16-byte blocks,
-// which the compiler keeps inline, instead of calling the library for a string of a few bytes.
-// Each block goes through a local, so a destination just past the source is no overlap.
-inline void copy_string(uint8_t* dst, const uint8_t* src, int32_t n, int32_t room) {
-    if (n + 15 <= room) {
-        while (n > 0) {
-            uint8_t block[16];
-            std::memcpy(block, src, 16);
-            std::memcpy(dst, block, 16);
-            dst += 16;
-            src += 16;
-            n -= 16;
+// Moves n bytes (n may be 0) in whole 16-byte blocks, which the compiler keeps inline, instead
+// of calling the library for a string of a few bytes; most strings take one block. Up to 15 bytes
+// past the end of both ranges are touched, so the caller checks that room. Each block is loaded
+// before it is stored, so the destination may lie below the source, or at least n bytes above it.
+inline void move_blocks(uint8_t* dst, const uint8_t* src, int32_t n) {
+    uint8_t block[16];
+    std::memcpy(block, src, 16);
+    std::memcpy(dst, block, 16);
+    for (int32_t at = 16; at < n; at += 16)
+        [[unlikely]] {
+            std::memcpy(block, src + at, 16);
+            std::memcpy(dst + at, block, 16);
         }
-    } else {
-        std::memcpy(dst, src, static_cast<size_t>(n));
+}
+
+// The dictionary while it is in use, as plain values: the table, the string buffer's block,
+// capacity and length, next_code, the width and the next_code at which the width grows. lz_decode
+// keeps one in locals for the whole decode, since every byte stored through a pointer could alias
+// the members of LZWdct and LZdictBuffer and would force a reload after each copy; the LZWdct
+// methods load one from their members and store it back. Either way the entry logic here is the
+// only one.
+struct Work {
+    LZentry* entries;
+    uint8_t* buf;
+    int32_t cap;
+    int32_t len;
+    int32_t next_code;
+    int32_t width;
+    int32_t grow_at;
+
+    static Work of(LZWdct& d) {
+        const LZdictBuffer& s = *d.strings;
+        return {d.entries.data(), s.dict_buf, s.dict_cap,         s.dict_len,
+                d.next_code,      d.width,    grow_point(d.width)};
     }
-}
+    void store(LZWdct& d) const {
+        d.strings->dict_len = len;
+        d.next_code = next_code;
+        d.width = width;
+    }
+    // The width grows one code earlier than the dictionary needs it: once next_code + 1 reaches
+    // 2 to the power width.
+    static int32_t grow_point(int32_t width) { return (int32_t{1} << width) - 1; }
 
-// Appends the previous string's bytes and `first` as the entry of slot next_code, then steps
-// next_code and the width. The buffer has room for the entry; prev_room is how many bytes may be
-// read from `prev` on.
-inline void put_entry(LZentry* entries, uint8_t* buf, int32_t cap, int32_t& len, int32_t& next_code,
-                      int32_t& width, const uint8_t* prev, int32_t prev_len, int32_t prev_room,
-                      uint8_t first) {
-    copy_string(buf + len, prev, prev_len, std::min(cap - len, prev_room));
-    buf[len + prev_len] = first;
-    entries[next_code] = {len, prev_len + 1};
-    len += prev_len + 1;
-    ++next_code;
-    // The width grows one code earlier than the dictionary needs it.
-    if (next_code + 1 >= int32_t{1} << width) ++width;
-}
+    // Makes the entry of slot next_code: the n bytes of the previous string (at `carry`, or at
+    // offset prev_off of the buffer) followed by `first`. `d` is the buffer this mirrors; when it
+    // cannot grow it is released and the result is false. With `spare`, as in lz_decode, the
+    // buffer's block has dict_spare bytes past its capacity, there is no carry, and the previous
+    // string either ends at or before len or, after a clear code, is an alphabet entry or starts
+    // at or after len (its bytes from before the clear are still in place).
+    template <bool spare>
+    inline bool add(LZdictBuffer& d, const uint8_t* carry, int32_t prev_off, int32_t n,
+                    uint8_t first) {
+        if (n + 1 > cap - len) [[unlikely]] {
+            if (!grow_dictionary(d, n + 1)) {
+                buf = nullptr;
+                cap = len = 0;
+                return false;
+            }
+            buf = d.dict_buf;
+            cap = d.dict_cap;
+        }
+        const uint8_t* prev = carry ? carry : buf + prev_off;
+        if (spare || (!carry && n + 16 <= cap - len && prev_off + n <= len))
+            move_blocks(buf + len, prev, n);
+        else
+            std::memmove(buf + len, prev, static_cast<size_t>(n));
+        buf[len + n] = first;
+        entries[next_code] = {len, n + 1};
+        len += n + 1;
+        if (++next_code >= grow_at) [[unlikely]] {
+            ++width;
+            grow_at = grow_point(width);
+        }
+        return true;
+    }
 
-// The code of n bits (1 to 12) at pos, bit; -1 when no bit of the block would follow it.
-inline int32_t read_bits(const uint8_t*& pos, int32_t& bit, const uint8_t* end, int32_t n) {
+    void reset(int32_t alphabet_size, int32_t init_width) {
+        len = alphabet_size;
+        next_code = alphabet_size;
+        width = init_width;
+        grow_at = grow_point(width);
+    }
+};
+
+// The codes after the header, most significant bit first: per code one 8-byte load at the byte
+// of the bit position, a byte swap and two shifts. Up to the block's last 8 bytes the loads stay
+// inside the block, and a code that fits there always has bits after it, so one test does for
+// both; the last bytes are then read from a zero-padded copy, where the test is the exact one.
+class CodeReader {
+public:
+    static constexpr size_t tail_size = 24; // at most 9 bytes from the block, then zeros
+
+    CodeReader(const uint8_t* codes, const uint8_t* end)
+        : base_(codes), size_(static_cast<size_t>(end - codes)),
+          limit_(size_ > 7 ? (size_ - 7) * 8 : 0) {}
+
+    // A code of n bits is delivered only when at least one bit of the block follows it.
+    bool has(int32_t n) const { return bit_ + static_cast<uint64_t>(n) < limit_; }
+
+    // When has() fails before the tail: moves on to the tail, copied into `tail`, and returns
+    // true, so has() is asked again.
+    bool to_tail(uint8_t (&tail)[tail_size]) {
+        if (base_ == tail) return false;
+        const size_t from = static_cast<size_t>(bit_ >> 3);
+        std::memset(tail, 0, tail_size);
+        std::memcpy(tail, base_ + from, size_ - from);
+        base_ = tail;
+        size_ -= from;
+        bit_ -= from * 8;
+        limit_ = size_ * 8;
+        return true;
+    }
+
+    int32_t take(int32_t n) {
+        uint64_t word;
+        std::memcpy(&word, base_ + (bit_ >> 3), 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        const auto code = static_cast<int32_t>(word << (bit_ & 7) >> (64 - n));
+        bit_ += static_cast<uint64_t>(n);
+        return code;
+    }
+
+    int32_t bit_pos() const { return 7 - static_cast<int32_t>(bit_ & 7); }
+
+private:
+    const uint8_t* base_;
+    size_t size_;
+    uint64_t bit_ = 0;
+    uint64_t limit_;
+};
+
+// The code of n bits (1 to 12) at pos, bit, for lz_read_code; -1 when no bit of the block would
+// follow it.
+int32_t read_bits(const uint8_t*& pos, int32_t& bit, const uint8_t* end, int32_t n) {
     uint32_t word;
     if (end - pos >= 4) {
         word = uint32_t{pos[0]} << 24 | uint32_t{pos[1]} << 16 | uint32_t{pos[2]} << 8 | pos[3];
@@ -127,8 +249,116 @@ inline int32_t read_bits(const uint8_t*& pos, int32_t& bit, const uint8_t* end, 
     return static_cast<int32_t>(code);
 }
 
-int64_t unread_bits(const uint8_t* pos, int32_t bit, const uint8_t* end) {
-    return (end - pos - 1) * int64_t{8} + bit + 1;
+// What ends the codes of a block.
+enum class Stop { end, overlong, invalid, dictionary_memory, output_memory };
+
+// One decode's state from the set-up to the end.
+struct Run {
+    const uint8_t* codes; // the first byte after the header
+    const uint8_t* end;
+    Work w;
+    int32_t alphabet_size;
+    int32_t init_width;
+    int32_t out_step;
+    uint8_t* out; // the caller's block, its capacity and the length decoded so far
+    int32_t cap;
+    int32_t len;
+    int32_t bit_pos = 7;
+};
+
+// The codes of one block, into the caller's block. A function of its own, with its whole state in
+// locals written back at the end, so that the caller's variables do not take the loop's
+// registers.
+[[gnu::noinline]] Stop decode_codes(Run& run) {
+    CodeReader codes(run.codes, run.end);
+    uint8_t tail[CodeReader::tail_size];
+    Work w = run.w;
+    const int32_t clear = run.alphabet_size;
+    const int32_t init_width = run.init_width;
+    uint8_t* out = run.out;
+    int32_t cap = run.cap;
+    uint8_t* put = out + run.len;
+    // A string that fits before this is moved in 16-byte blocks.
+    uint8_t* fast_end = cap > 15 ? out + (cap - 15) : out;
+    // The previous string: prev_len bytes at prev_off in the dictionary string buffer, empty
+    // before the first code. A clear code leaves it where it is: nothing is written to the buffer
+    // until the next code's entry, made from it.
+    int32_t prev_off = 0;
+    int32_t prev_len = 0;
+    Stop stop = Stop::end;
+
+    for (;;) {
+        if (!codes.has(w.width)) {
+            if (codes.to_tail(tail)) continue;
+            break;
+        }
+        if (w.width > LZWdct::max_width) {
+            // The last entry is made: the stream may end here but holds no further code.
+            stop = Stop::invalid;
+            break;
+        }
+        const int32_t code = codes.take(w.width);
+        if (code == clear) [[unlikely]] {
+            if (prev_len > carry_size) {
+                stop = Stop::overlong;
+                break;
+            }
+            w.reset(clear, init_width);
+            continue;
+        }
+        if (code > w.next_code || w.next_code >= LZWdct::slots) [[unlikely]] {
+            stop = Stop::invalid;
+            break;
+        }
+
+        int32_t cur_off = 0;
+        int32_t cur_len;
+        uint8_t cur_first;
+        const bool known = code < w.next_code;
+        if (known) [[likely]] {
+            cur_off = w.entries[code].offset;
+            cur_len = w.entries[code].length;
+            cur_first = w.buf[cur_off];
+        } else { // the entry this code makes: the previous string and its own first byte
+            cur_len = prev_len + 1;
+            cur_first = w.buf[prev_off];
+        }
+        if (!w.add<true>(dict, nullptr, prev_off, prev_len, cur_first)) [[unlikely]] {
+            stop = Stop::dictionary_memory;
+            break;
+        }
+        if (!known) cur_off = w.len - cur_len;
+
+        if (cur_len <= fast_end - put) [[likely]] {
+            move_blocks(put, w.buf + cur_off, cur_len);
+        } else {
+            const auto len = static_cast<int32_t>(put - out);
+            if (cur_len > cap - len) {
+                int32_t grown = 0;
+                void* block = nullptr;
+                if (grown_capacity(cap, cur_len, run.out_step, &grown))
+                    block = heap_realloc(out, static_cast<size_t>(grown));
+                if (!block) {
+                    stop = Stop::output_memory;
+                    break;
+                }
+                out = static_cast<uint8_t*>(block);
+                cap = grown;
+                put = out + len;
+                fast_end = cap > 15 ? out + (cap - 15) : out;
+            }
+            std::memcpy(put, w.buf + cur_off, static_cast<size_t>(cur_len));
+        }
+        put += cur_len;
+        prev_off = cur_off;
+        prev_len = cur_len;
+    }
+    run.w = w;
+    run.out = out;
+    run.cap = cap;
+    run.len = static_cast<int32_t>(put - out);
+    run.bit_pos = codes.bit_pos();
+    return stop;
 }
 
 // Results 2 to 5 other than a failed output growth: the caller's length goes back to where it
@@ -187,7 +417,7 @@ LZWdct::LZWdct(LZdictBuffer* strings_, const uint8_t** pos, const uint8_t* end) 
         throw Exception("Quillmarsh LZ decoder failed! Invalid parameters!");
     LZdictBuffer& d = *strings_;
     if (!d.dict_buf || d.dict_cap < d.dict_init_size) {
-        void* block = heap_realloc(d.dict_buf, static_cast<size_t>(d.dict_init_size));
+        void* block = heap_realloc(d.dict_buf, static_cast<size_t>(d.dict_init_size) + dict_spare);
         if (!block) {
             heap_free(d.dict_buf);
             d.dict_buf = nullptr;
@@ -198,21 +428,27 @@ LZWdct::LZWdct(LZdictBuffer* strings_, const uint8_t** pos, const uint8_t* end) 
         d.dict_buf = static_cast<uint8_t*>(block);
         d.dict_cap = d.dict_init_size;
     }
-    d.dict_len = 0;
 
     const uint8_t* p = *pos;
     const int32_t n = p[0] | p[1] << 8;
     init_width = p[2];
     p += 3;
-    const bool listed = !(n & 0x100); // bit 8 clear: the alphabet's bytes follow the header
-    for (int32_t i = 0; i < n; ++i) {
-        init_entries[i] = {d.dict_len, 1};
-        d.dict_buf[d.dict_len++] = listed ? *p++ : static_cast<uint8_t>(i);
+    // Alphabet entry i is the byte at offset i, whichever bytes they are: a copy of the prepared
+    // table.
+    std::memcpy(init_entries.data(), standard_entries.data(), sizeof(LZentry) * n);
+    if (n & 0x100) { // bit 8 set: the bytes i mod 256
+        for (int32_t at = 0; at < n; at += 256)
+            std::memcpy(d.dict_buf + at, byte_values.data(),
+                        static_cast<size_t>(std::min(256, n - at)));
+    } else { // bit 8 clear: the alphabet's bytes follow the header
+        std::memcpy(d.dict_buf, p, static_cast<size_t>(n));
+        p += n;
     }
+    d.dict_len = n;
     *pos = p;
 
     alphabet_size = n;
-    std::copy_n(init_entries.begin(), n, entries.begin());
+    std::memcpy(entries.data(), standard_entries.data(), sizeof(LZentry) * n);
     strings = strings_;
     next_code = n;
     width = init_width;
@@ -220,20 +456,17 @@ LZWdct::LZWdct(LZdictBuffer* strings_, const uint8_t** pos, const uint8_t* end) 
 
 int32_t LZWdct::add_entry(const LZstring* prev, const LZstring* cur) {
     if (!prev || !cur || cur->length < 1 || next_code >= slots) return 1;
-    LZdictBuffer& d = *strings;
-    if (prev->length + 1 > d.dict_cap - d.dict_len && !grow_dictionary(d, prev->length + 1))
-        return 1;
-    const uint8_t first = *cur->bytes(d);
-    const int32_t prev_room = prev->carry ? prev->length : d.dict_cap - prev->offset;
-    put_entry(entries.data(), d.dict_buf, d.dict_cap, d.dict_len, next_code, width, prev->bytes(d),
-              prev->length, prev_room, first);
-    return 0;
+    Work w = Work::of(*this);
+    const bool made =
+        w.add<false>(*strings, prev->carry, prev->offset, prev->length, *cur->bytes(*strings));
+    w.store(*this);
+    return made ? 0 : 1;
 }
 
 void LZWdct::reset() {
-    strings->dict_len = alphabet_size;
-    next_code = alphabet_size;
-    width = init_width;
+    Work w = Work::of(*this);
+    w.reset(alphabet_size, init_width);
+    w.store(*this);
 }
 
 int32_t LZWdct::get_entry(int32_t code, LZstring* ref) const {
@@ -269,112 +502,28 @@ int32_t lz_decode(const uint8_t* src, const uint8_t* end, uint8_t** out_buf, int
     if (!dct) return fail(2, start_len, out_buf, out_cap, out_len);
     const uint8_t* block_end = end;
     lz_read_code(&block_end, 0);
-
-    // The loop does what get_entry, add_entry and reset do, on local copies of the dictionary's
-    // counters, the buffers' fields and the reader state: every byte stored through a pointer
-    // could alias them, so as members they would be reloaded after each copy.
-    LZentry* const entries = dct->entries.data();
-    const int32_t clear = dct->alphabet_size;
-    const int32_t init_width = dct->init_width;
-    int32_t next_code = dct->next_code;
-    int32_t width = dct->width;
-    uint8_t* dbuf = dict.dict_buf;
-    int32_t dcap = dict.dict_cap;
-    int32_t dlen = dict.dict_len;
-    uint8_t* out = *out_buf;
-    int32_t cap = *out_cap;
-    int32_t len = *out_len;
-    int32_t bit = reader.bit_pos;
-    LZstring prev; // empty before the first code
-    uint8_t carry[carry_size];
-    int32_t result = 0;
-    bool output_failed = false;
-
-    while (pos < end) {
-        if (width > LZWdct::max_width) {
-            // The last entry is made: the stream may end here but holds no further code.
-            if (unread_bits(pos, bit, end) > width) result = 4;
-            break;
-        }
-        const int32_t code = read_bits(pos, bit, end, width);
-        if (code < 0) break;
-
-        if (code == clear) {
-            if (prev.length > carry_size) {
-                result = 3;
-                break;
-            }
-            // The copy only feeds the placeholder entry of the next code.
-            if (!prev.carry) {
-                std::memcpy(carry, dbuf + prev.offset, static_cast<size_t>(prev.length));
-                prev.carry = carry;
-            }
-            dlen = clear;
-            next_code = clear;
-            width = init_width;
-            continue;
-        }
-        if (code > next_code || next_code >= LZWdct::slots) {
-            result = 4;
-            break;
-        }
-
-        LZstring cur;
-        if (code < next_code) cur = {entries[code].offset, entries[code].length, nullptr};
-        if (prev.length + 1 > dcap - dlen) {
-            dict.dict_len = dlen;
-            if (!grow_dictionary(dict, prev.length + 1)) {
-                dlen = 0;
-                result = 5;
-                break;
-            }
-            dbuf = dict.dict_buf;
-            dcap = dict.dict_cap;
-        }
-        const uint8_t* prev_bytes = prev.carry ? prev.carry : dbuf + prev.offset;
-        const int32_t prev_room = prev.carry ? carry_size : dcap - prev.offset;
-        // A code equal to next_code names the entry it makes: prev and its own first byte.
-        const uint8_t first = code < next_code ? dbuf[cur.offset] : prev_bytes[0];
-        if (code == next_code) cur = {dlen, prev.length + 1, nullptr};
-        put_entry(entries, dbuf, dcap, dlen, next_code, width, prev_bytes, prev.length, prev_room,
-                  first);
-
-        if (cur.length > cap - len) {
-            int32_t grown = 0;
-            void* block = nullptr;
-            if (grown_capacity(cap, cur.length, options.out_step, &grown))
-                block = heap_realloc(out, static_cast<size_t>(grown));
-            if (!block) {
-                output_failed = true;
-                break;
-            }
-            out = static_cast<uint8_t*>(block);
-            cap = grown;
-            *out_buf = out;
-            *out_cap = cap;
-        }
-        copy_string(out + len, dbuf + cur.offset, cur.length,
-                    std::min(cap - len, dcap - cur.offset));
-        len += cur.length;
-        prev = cur;
-    }
-
-    if (dict.dict_buf) dict.dict_len = dlen;
-    dct->next_code = next_code;
-    dct->width = width;
-    reader.bit_pos = bit;
+    Run run{
+        pos,      end,      Work::of(*dct), dct->alphabet_size, dct->init_width, options.out_step,
+        *out_buf, *out_cap, *out_len};
+    const Stop stop = decode_codes(run);
+    run.w.store(*dct);
+    reader.bit_pos = run.bit_pos;
     delete dct;
 
-    if (output_failed) {
-        heap_free(out);
+    if (stop == Stop::output_memory) { // the caller's block is released in either setting
+        heap_free(run.out);
         *out_buf = nullptr;
         *out_cap = 0;
         *out_len = 0;
         if (options.free_on_error) lz_free_dictionary();
         return 5;
     }
-    if (result != 0) return fail(result, start_len, out_buf, out_cap, out_len);
-    *out_len = len;
+    *out_buf = run.out;
+    *out_cap = run.cap;
+    if (stop == Stop::overlong) return fail(3, start_len, out_buf, out_cap, out_len);
+    if (stop == Stop::invalid) return fail(4, start_len, out_buf, out_cap, out_len);
+    if (stop == Stop::dictionary_memory) return fail(5, start_len, out_buf, out_cap, out_len);
+    *out_len = run.len;
     if (!options.keep_dictionary) lz_free_dictionary();
     return 0;
 }

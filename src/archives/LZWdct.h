@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // The dictionary string buffer, one for the whole program: the bytes of every string of the
-// current dictionary, each entry's string as one run.
+// current dictionary, each entry's string as one run. The blocks the decoder allocates are a few
+// bytes longer than dict_cap, for its block moves; dict_cap is what the growth rules count.
 struct LZdictBuffer {
     uint8_t* dict_buf = nullptr;
     int32_t dict_cap = 0;

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "Heap.h"
+#include "SafeFile.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -30,43 +31,6 @@ void put32(uint8_t*& at, uint32_t v) {
 
 [[noreturn]] void cannot_create(const std::string& path, int error) {
     throw Exception("Cannot create file \"" + path + "\". " + std::strerror(error));
-}
-
-// Writes both parts with as few calls as the system allows: one, for a BMP of any usual size.
-bool write_all(int fd, const uint8_t* head, size_t head_size, const uint8_t* body,
-               size_t body_size) {
-    iovec parts[2] = {{const_cast<uint8_t*>(head), head_size},
-                      {const_cast<uint8_t*>(body), body_size}};
-    int first = 0;
-    while (first < 2) {
-        const ssize_t done = ::writev(fd, parts + first, 2 - first);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        size_t left = size_t(done);
-        while (first < 2 && left >= parts[first].iov_len) {
-            left -= parts[first].iov_len;
-            ++first;
-        }
-        if (first < 2) {
-            parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + left;
-            parts[first].iov_len -= left;
-        }
-    }
-    return true;
-}
-
-// A new file beside `path`, named after it, that no one else has: the save's temporary file.
-int create_temporary(const std::string& path, std::string& name) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 } // namespace
@@ -139,7 +103,7 @@ void TBitmap::SaveToFile(const std::wstring& path) const {
     SaveToFile(narrow(path));
 }
 
-void TBitmap::SaveToFile(const std::string& path) const {
+bool TBitmap::write_bmp(int fd) const {
     const uint32_t image_size = uint32_t(row_length() * height_); // at most 1 GiB
     std::array<uint8_t, pixel_offset> head{};
     uint8_t* at = head.data();
@@ -167,27 +131,25 @@ void TBitmap::SaveToFile(const std::string& path) const {
         *at++ = c.red;
         *at++ = 0;
     }
+    // Headers and rows in one call, for a BMP of any usual size.
+    iovec parts[2] = {{head.data(), head.size()}, {pixels_, image_size}};
+    return write_all(fd, parts, 2);
+}
 
-    // A new file is written in place: created exclusively, and removed again if the write
-    // fails. An existing file is replaced through a temporary file renamed over it, so a failed
-    // save never destroys it.
-    std::string temporary;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    const bool in_place = fd >= 0;
-    if (!in_place) {
-        if (errno != EEXIST) cannot_create(path, errno);
-        fd = create_temporary(path, temporary);
-        if (fd < 0) cannot_create(path, errno);
-    }
-    const std::string& written_to = in_place ? path : temporary;
-    bool written = write_all(fd, head.data(), head.size(), pixels_, image_size);
-    int error = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && (in_place || ::rename(temporary.c_str(), path.c_str()) == 0)) return;
-    if (written) error = errno;
-    ::unlink(written_to.c_str());
-    cannot_create(path, error);
+void TBitmap::SaveToFile(const std::string& path) const {
+    // Relative to the current folder, path and all: the folder is not opened for each file.
+    const int error =
+        path.empty() || path.back() == '/' ? EISDIR : save_error(AT_FDCWD, path, true);
+    if (error != 0) cannot_create(path, error);
+}
+
+void TBitmap::save_to(int dirfd, const std::string& name, bool replace,
+                      const std::string& shown) const {
+    const int error = save_error(dirfd, name, replace);
+    if (error != 0) cannot_create(shown, error);
+}
+
+int TBitmap::save_error(int dirfd, const std::string& name, bool replace) const {
+    return write_file_at(
+        dirfd, name, [this](int fd) { return write_bmp(fd); }, replace);
 }

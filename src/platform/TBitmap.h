@@ -65,16 +65,26 @@ public:
     bool PaletteModified() const { return palette_modified_; }
     void SetPaletteModified(bool on) { palette_modified_ = on; }
 
-    // Writes an 8-bit indexed BMP file: headers, the colour table, the rows bottom-up. A new file
-    // is written in place and removed again if the write fails; an existing one is replaced by a
-    // temporary file beside it renamed over it, so a failed save leaves it as it was. Raises
-    // Exception naming the file when it fails.
-    // The path is UTF-8 (narrow) or wide.
+    // Writes an 8-bit indexed BMP file: headers, the colour table, the rows bottom-up. The file
+    // is written under a temporary name in the same folder and renamed into place, replacing a
+    // file of that name, so neither a failed save nor a killed process ever leaves a short file
+    // under the name: it holds the old file or the whole new one. A symbolic link at the name is
+    // replaced, never written through. Raises Exception naming the file when it fails
+    // ("Cannot create file \"PATH\". REASON"); the temporary file is gone then.
+    // The path is the file system's bytes (narrow) or wide (turned into UTF-8).
     void SaveToFile(const std::string& path) const;
     void SaveToFile(const std::wstring& path) const;
+    // The same into the folder open as `dirfd` (see OutputFolder), under `name`. Without
+    // `replace` an existing name (file, folder or link, even one that appeared a moment ago) is
+    // never replaced: the save raises with "File exists". `shown` is the path the message names.
+    void save_to(int dirfd, const std::string& name, bool replace, const std::string& shown) const;
+    // The BMP file's bytes written to `fd` at its offset: for OutputFolder::write_file and
+    // other writers. False with errno set when a write fails.
+    bool write_bmp(int fd) const;
 
 private:
     [[noreturn]] static void bad_scan_line();
+    int save_error(int dirfd, const std::string& name, bool replace) const;
     void resize(int32_t width, int32_t height);
     int64_t row_length() const { return (int64_t(width_) + 3) / 4 * 4; }
 

@@ -1,27 +1,30 @@
-// TIniFile: reading keys from the file as it is, and rewriting one line through a temporary file
-// and a rename. Standard C++ and POSIX only.
+// TIniFile: reading keys from the file as it is, in one pass over its bytes, and rewriting one
+// line through a temporary file and a rename (or in place where a rename would lose something).
+// Standard C++ and POSIX only.
 #include "TIniFile.h"
 
 #include "Exception.h"
+#include "SafeFile.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
 enum class Kind { other, section, key };
 
-// One line of the file: `raw` is the whole line with its line break, as it stands in the file.
+// One line of the text: [begin, body_end) is the line, [body_end, end) its line break (empty on
+// a last line without one).
 struct Line {
-    std::string_view raw;
+    size_t begin = 0;
+    size_t body_end = 0;
+    size_t end = 0;
     Kind kind = Kind::other;
     std::string_view name;  // the section's name or the key, trimmed
     std::string_view value; // a key's value, trimmed
@@ -48,23 +51,34 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view without_break(std::string_view raw) {
-    if (!raw.empty() && raw.back() == '\n') raw.remove_suffix(1);
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    return raw;
-}
+// The lines of a text one after the other, each looked at once: nothing is kept per line, so a
+// file of a hundred million blank lines costs no more memory than its bytes.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
 
-std::vector<Line> split(std::string_view text) {
-    std::vector<Line> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        Line line;
-        line.raw = text.substr(at, end - at);
-        std::string_view body = without_break(line.raw);
-        if (at == 0 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+    bool next(Line& line) {
+        const size_t n = text_.size();
+        if (at_ >= n) return false;
+        size_t i = at_;
+        while (i < n && text_[i] != '\n' && text_[i] != '\r')
+            ++i;
+        line.begin = at_;
+        line.body_end = i;
+        if (i < n) i += text_[i] == '\r' && i + 1 < n && text_[i + 1] == '\n' ? 2 : 1;
+        line.end = at_ = i;
+        classify(line);
+        return true;
+    }
+
+    std::string_view text() const { return text_; }
+
+private:
+    void classify(Line& line) const {
+        std::string_view body = text_.substr(line.begin, line.body_end - line.begin);
+        if (line.begin == 0 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
         body = trim(body);
+        line.kind = Kind::other;
         if (!body.empty() && body.front() == '[') {
             const size_t close = body.find(']');
             if (close != std::string_view::npos) {
@@ -79,68 +93,176 @@ std::vector<Line> split(std::string_view text) {
                 line.value = trim(body.substr(eq + 1));
             }
         }
-        lines.push_back(line);
-        at = end;
     }
-    return lines;
-}
 
-// Where a key stands: the index of its section's header line (or npos) and of its key line (or
-// npos), and the last key or header line of that section, after which a new key goes.
-struct Place {
-    size_t header = std::string_view::npos;
-    size_t key = std::string_view::npos;
-    size_t last = std::string_view::npos;
+    std::string_view text_;
+    size_t at_ = 0;
 };
 
-Place locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+// Where a key stands: its line in the first section of the name that holds it; else the end of
+// the last key or header line of the first section of the name, after which a new key goes.
+// The file's first line break and whether its last line is blank serve a key added at the end.
+struct Place {
+    bool found = false;
+    Line key;
+    bool section = false;
+    size_t insert_at = 0;
+    std::string_view line_break = "\n";
+    bool last_line_blank = true;
+};
+
+Place locate(std::string_view text, std::string_view section, std::string_view key) {
     Place place;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
+    bool break_seen = false;
+    bool in_section = false; // the current section has the name
+    bool in_first = false;   // ...and is the first of the name
+    Lines lines(text);
+    Line line;
+    while (lines.next(line)) {
+        if (!break_seen && line.end > line.body_end) {
+            place.line_break = text.substr(line.body_end, line.end - line.body_end);
+            break_seen = true;
+        }
+        place.last_line_blank = trim(text.substr(line.begin, line.body_end - line.begin)).empty();
         if (line.kind == Kind::section) {
-            if (place.header != std::string_view::npos) break; // the first such section counts
-            if (same_name(line.name, section)) place.header = place.last = i;
-        } else if (line.kind == Kind::key && place.header != std::string_view::npos) {
-            place.last = i;
-            if (same_name(line.name, key)) {
-                place.key = i;
-                break;
+            in_section = same_name(line.name, section);
+            in_first = in_section && !place.section;
+            if (in_first) {
+                place.section = true;
+                place.insert_at = line.end;
             }
+        } else if (line.kind == Kind::key && in_section) {
+            if (same_name(line.name, key)) {
+                place.found = true;
+                place.key = line;
+                return place;
+            }
+            if (in_first) place.insert_at = line.end;
         }
     }
     return place;
 }
 
-std::string_view line_break_of(const std::vector<Line>& lines) {
-    for (const Line& line : lines) {
-        if (line.raw.ends_with("\r\n")) return "\r\n";
-        if (line.raw.ends_with("\n")) return "\n";
+// A line break after what `out` holds, unless it ends with one. A last line cut after its CR (a
+// CRLF file cut short) needs only the LF: a whole line break after the CR would add a blank line.
+void end_line(std::string& out, std::string_view line_break) {
+    if (out.empty() || out.back() == '\n') return;
+    if (out.back() == '\r') {
+        if (line_break == "\r\n") out += '\n';
+        return;
     }
-    return "\n";
+    out += line_break;
 }
 
 [[noreturn]] void fail_write(const std::string& path, int error) {
     throw Exception("Can't write \"" + path + "\": " + std::strerror(error) + ".");
 }
 
+// A file that exists but is neither a regular file nor a folder: a FIFO, a device, a socket.
+constexpr int not_regular = -1;
+
+std::string describe(int error) {
+    return error == not_regular ? "not a regular file" : std::strerror(error);
+}
+
+// Writes `content` over the file `name` in `dirfd` itself, keeping its inode: its links, owner
+// and permissions. The space is reserved before the first byte is written, so a full disk fails
+// with the file untouched. 0 or the errno of the failure.
+int write_in_place(int dirfd, const char* name, const std::string& content) {
+    const int fd = ::openat(dirfd, name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = EINVAL;
+    else if (off_t(content.size()) > info.st_size &&
+             ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0 &&
+             errno != EOPNOTSUPP && errno != ENOSYS)
+        error = errno;
+    if (error == 0 && !write_all(fd, content.data(), content.size())) error = errno;
+    if (error == 0 && ::ftruncate(fd, off_t(content.size())) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// Writes `content` to a new temporary file in `dirfd` with `mode` and renames it over `name`.
+// 0 or the errno of the failure; `no_temporary` tells that the temporary could not be created.
+int replace_by_rename(int dirfd, const std::string& name, const std::string& content, bool existed,
+                      mode_t mode, bool& no_temporary) {
+    std::string temporary;
+    const int fd = create_temporary(dirfd, name, temporary);
+    no_temporary = fd < 0;
+    if (no_temporary) return errno;
+    int error = 0;
+    if (!write_all(fd, content.data(), content.size())) error = errno;
+    if (error == 0 && existed) ::fchmod(fd, mode & 07777);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) error = move_into_place(dirfd, temporary, name, true);
+    if (error != 0) ::unlinkat(dirfd, temporary.c_str(), 0);
+    return error;
+}
+
 } // namespace
+
+struct TIniFile::Loaded {
+    std::string text;
+    int error = 0; // an errno value, or not_regular; 0 when read or missing
+};
 
 TIniFile::TIniFile(std::string path, char decimal_separator)
     : path_(std::move(path)), separator_(decimal_separator) {}
 
-std::string TIniFile::load() const {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+TIniFile::Loaded TIniFile::load() const {
+    Loaded loaded;
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) loaded.error = errno;
+        return loaded;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        loaded.error = errno;
+    else if (S_ISDIR(info.st_mode))
+        loaded.error = EISDIR;
+    else if (!S_ISREG(info.st_mode))
+        loaded.error = not_regular;
+    try {
+        // One byte more than the size, so the read that sees the end needs no growth.
+        if (loaded.error == 0) loaded.text.resize(size_t(info.st_size) + 1);
+        size_t got = 0;
+        while (loaded.error == 0) {
+            if (got == loaded.text.size()) loaded.text.resize(got + got / 2 + 4096);
+            const ssize_t n = ::read(fd, loaded.text.data() + got, loaded.text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) loaded.error = errno;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        loaded.text.resize(got);
+    } catch (const std::bad_alloc&) {
+        loaded.error = ENOMEM;
+    }
+    ::close(fd);
+    if (loaded.error != 0) loaded.text = std::string();
+    return loaded;
+}
+
+std::string TIniFile::read_failure() const {
+    const Loaded loaded = load();
+    return loaded.error == 0 ? std::string() : describe(loaded.error);
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const {
-    const std::string text = load();
-    const std::vector<Line> lines = split(text);
-    const Place place = locate(lines, section, key);
-    if (place.key == std::string_view::npos) return std::string(def);
-    return std::string(lines[place.key].value);
+    const Loaded loaded = load();
+    const Place place = locate(loaded.text, section, key);
+    if (!place.found) return std::string(def);
+    return std::string(place.key.value);
 }
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
@@ -157,50 +279,39 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (value.find_first_of("\r\n") != std::string_view::npos)
         throw Exception("Can't write \"" + path_ + "\": the value of " + std::string(key) +
                         " holds a line break.");
-    const std::string text = load();
-    const std::vector<Line> lines = split(text);
-    const Place place = locate(lines, section, key);
-    const std::string_view nl = line_break_of(lines);
+    const Loaded loaded = load();
+    // A file we could not read is never replaced by what the reads made of it.
+    if (loaded.error != 0) {
+        if (loaded.error == not_regular) fail_write(path_, EINVAL);
+        fail_write(path_, loaded.error);
+    }
+    const std::string_view text = loaded.text;
+    const Place place = locate(text, section, key);
 
     std::string out;
-    out.reserve(text.size() + key.size() + value.size() + section.size() + 8);
-    // A last line cut after its CR (a CRLF file cut short) needs only the LF: a whole line break
-    // after the CR would leave the CR in the line's value.
-    auto end_line = [&] {
-        if (!out.ends_with('\n')) out += out.ends_with('\r') ? std::string_view("\n") : nl;
-    };
-    if (place.key != std::string_view::npos) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i != place.key) {
-                out += lines[i].raw;
-                continue;
-            }
+    try {
+        out.reserve(text.size() + key.size() + value.size() + section.size() + 8);
+        if (place.found) {
             // Keep the line's indentation, the key as spelled there and its line break.
-            const std::string_view raw = lines[i].raw;
-            const size_t eq = raw.find('=');
-            out += raw.substr(0, eq + 1);
-            out += value;
-            out += raw.substr(without_break(raw).size());
-        }
-    } else if (place.header != std::string_view::npos) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i != place.last) {
-                out += lines[i].raw;
-                continue;
+            const size_t eq = text.find('=', place.key.begin);
+            out.append(text.substr(0, eq + 1)).append(value);
+            out.append(text.substr(place.key.body_end));
+        } else if (place.section) {
+            out.append(text.substr(0, place.insert_at));
+            end_line(out, place.line_break);
+            out.append(key).append("=").append(value).append(place.line_break);
+            out.append(text.substr(place.insert_at));
+        } else {
+            out.append(text);
+            if (!out.empty()) {
+                end_line(out, place.line_break);
+                if (!place.last_line_blank) out += place.line_break;
             }
-            out += lines[i].raw;
-            end_line();
-            out.append(key).append("=").append(value).append(nl);
+            out.append("[").append(section).append("]").append(place.line_break);
+            out.append(key).append("=").append(value).append(place.line_break);
         }
-    } else {
-        for (const Line& line : lines)
-            out += line.raw;
-        if (!out.empty()) {
-            end_line();
-            if (!lines.empty() && !trim(without_break(lines.back().raw)).empty()) out += nl;
-        }
-        out.append("[").append(section).append("]").append(nl);
-        out.append(key).append("=").append(value).append(nl);
+    } catch (const std::bad_alloc&) {
+        fail_write(path_, ENOMEM);
     }
     save(out);
 }
@@ -287,7 +398,7 @@ std::string TIniFile::format_real(double value) const {
 }
 
 void TIniFile::save(const std::string& content) const {
-    // A symbolic link stays a link: the file it names is the one replaced.
+    // A symbolic link stays a link: the file it names is the one written.
     std::string target = path_;
     struct stat link_info {};
     if (::lstat(path_.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
@@ -296,37 +407,31 @@ void TIniFile::save(const std::string& content) const {
             std::free(real);
         }
     }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const int dirfd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) fail_write(path_, errno);
+
     struct stat info {};
-    const bool existed = ::stat(target.c_str(), &info) == 0;
-
-    static unsigned counter = 0;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) fail_write(path_, errno);
-    }
-    if (fd < 0) fail_write(path_, EEXIST);
-
+    const bool existed = ::fstatat(dirfd, name.c_str(), &info, 0) == 0;
     int error = 0;
-    const char* at = content.data();
-    size_t left = content.size();
-    while (left > 0 && error == 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n < 0) {
-            if (errno != EINTR) error = errno;
-            continue;
-        }
-        at += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (error == 0 && existed) ::fchmod(fd, info.st_mode & 07777);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    if (existed && (info.st_mode & 0222) == 0)
+        error = EACCES; // made read-only by its owner: respected even where root could write
+    else if (existed && ::faccessat(dirfd, name.c_str(), W_OK, AT_EACCESS) != 0)
+        error = errno;
     if (error != 0) {
-        ::unlink(temp.c_str());
+        ::close(dirfd);
         fail_write(path_, error);
     }
+    clean_stale_temporaries(dirfd, name);
+    // A rename gives a new inode: it would cut a hard link and take the file from its owner.
+    const bool in_place = existed && (info.st_nlink > 1 || info.st_uid != ::geteuid());
+    bool no_temporary = false;
+    if (!in_place)
+        error = replace_by_rename(dirfd, name, content, existed, info.st_mode, no_temporary);
+    // A folder that refuses new files may still hold a file we can write.
+    if (in_place || (no_temporary && existed)) error = write_in_place(dirfd, name.c_str(), content);
+    ::close(dirfd);
+    if (error != 0) fail_write(path_, error);
 }

@@ -1,11 +1,24 @@
 // TIniFile: an INI file (sections in square brackets, lines of key=value) read and written in
 // place. Standard C++ and POSIX only; no Qt.
 //
-// Sections and keys match without regard to ASCII case; the first match counts. Every read takes
-// the file as it is on disk and every write goes to the file at once, replacing it through a
-// temporary file in the same folder and a rename, so the file is never left half written. A write
-// touches only the one line of its key (or adds it): comments, blank lines, other keys and other
-// sections stay byte for byte, line endings included.
+// Sections and keys match without regard to ASCII case. A key is looked up in the first section
+// of its name that holds it (a section may stand twice); a key that no such section holds is
+// added to the first section of the name. CR, LF and CRLF all end a line; a line added takes the
+// file's own line break (the first one in the file). Every read takes the file as it is on disk
+// and every write goes to the file at once. A write touches only the one line of its key (or
+// adds it): comments, blank lines, other keys and other sections stay byte for byte. Reading and
+// writing take time and memory linear in the file's size (the file and one copy of it).
+//
+// Paths and values are bytes: nothing here re-encodes them, so a Latin-1 folder name in a path or
+// a value travels from the file to the file system and back unchanged.
+//
+// A write replaces the file through a temporary file of our pattern (NAME.tmpPID-N) in the same
+// folder and a rename, so the file is never left half written, except where a rename would lose
+// something the user set up: a file with more than one hard link, or owned by another user, is
+// written in place (the links, owner and permissions stay), and so is a file in a folder that
+// refuses new files (the space is reserved first, so a full disk fails before a byte changes).
+// A file without write permission (0444, also for root) is not written at all. A temporary of our
+// pattern left by a process that no longer runs is removed at the next write.
 #pragma once
 
 #include <cstdint>
@@ -15,21 +28,34 @@
 
 class TIniFile {
 public:
-    // `path` is UTF-8. Reals are read and written with `decimal_separator`, the user's.
+    // `path` is the file system's bytes. Reals are read and written with `decimal_separator`,
+    // the user's.
     explicit TIniFile(std::string path, char decimal_separator = '.');
 
     const std::string& FileName() const { return path_; }
     char DecimalSeparator() const { return separator_; }
 
-    // A missing file, section or key gives `def`; so does a value that does not parse.
+    // Whether the file can be read as it is now: true when it was read or does not exist (a
+    // missing file reads as empty and a write creates it). False when it exists but cannot be
+    // read: no permission, a folder, a FIFO or device, out of memory. Every read then gives its
+    // default and every write raises Exception, so a file the program could not see is never
+    // replaced by what little the reads gave. Start-up asks this before trusting the reads.
+    bool readable() const { return read_failure().empty(); }
+    // Why the file cannot be read ("Permission denied", "Is a directory", "not a regular file",
+    // "Cannot allocate memory"); empty when it can.
+    std::string read_failure() const;
+
+    // A missing file, section or key gives `def`; so does a value that does not parse, and so
+    // does every key of a file that cannot be read (see readable()).
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def) const;
     // Decimal, or hexadecimal after 0x, with an optional sign; 32 bits.
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
     double ReadFloat(std::string_view section, std::string_view key, double def) const;
 
-    // Raise Exception when the file cannot be written, or when `value` holds a line break (it
-    // would end the line and start another); the file is unchanged then.
+    // Raise Exception when the file cannot be read or written, or when `value` holds a line
+    // break (it would end the line and start another); the file is unchanged then. The message is
+    // "Can't write \"PATH\": REASON."
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     // The shortest general form with up to 15 significant digits: 1.3, 2, 1.05.
@@ -40,7 +66,8 @@ public:
     std::string format_real(double value) const;
 
 private:
-    std::string load() const;
+    struct Loaded;
+    Loaded load() const;
     void save(const std::string& content) const;
 
     std::string path_;

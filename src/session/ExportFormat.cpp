@@ -1,18 +1,36 @@
 // The file writers of an export, chosen by format.
 #include "ExportFormat.h"
 
+#include "PngWriter.h"
 #include "TBitmap.h"
 
 const char* extension(ExportFormat format) {
     switch (format) {
+    case ExportFormat::png:
+        return ".png";
     case ExportFormat::bmp:
         break;
     }
     return ".bmp";
 }
 
-void write_image_file(const TBitmap& bitmap, const std::string& path, ExportFormat format) {
-    switch (format) {
+ImageFileWriter::ImageFileWriter(ExportFormat format, const UnitsPal& pal,
+                                 const DisplaySettings& settings, int32_t shadow_alpha)
+    : format_(format), background_(settings.background), shadow_(settings.shadow) {
+    if (format == ExportFormat::png) {
+        background_ = png_transparent_index;
+        shadow_ = png_shadow_index;
+        png_ = std::make_unique<PngWriter>(pal, settings.shadow, shadow_alpha);
+    }
+}
+
+ImageFileWriter::~ImageFileWriter() = default;
+
+void ImageFileWriter::write(const TBitmap& bitmap, const std::string& path) const {
+    switch (format_) {
+    case ExportFormat::png:
+        png_->save(bitmap, path);
+        return;
     case ExportFormat::bmp:
         bitmap.SaveToFile(path);
         return;

@@ -1,18 +1,52 @@
-// The formats an export writes and the writing of one file, the one place where an exported
-// file reaches the disk. Core code: standard C++ and src/platform; no UI.
+// The formats an export writes and the writing of one file of them, the one place where an
+// exported image reaches the disk. Core code: standard C++, src/platform and src/imaging; no UI.
 #pragma once
 
+#include "DisplaySettings.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
 
+class PngWriter;
 class TBitmap;
+class UnitsPal;
 
-// A new format is one more value here, its extension and its case in write_image_file.
-enum class ExportFormat { bmp };
+// A new format is one more value here, its extension and its cases in ImageFileWriter.
+enum class ExportFormat {
+    bmp, // 8-bit indexed BMP, the background painted in
+    png, // 8-bit palette PNG, the background transparent and the shadow its own entry
+};
 
 // The file name extension of `format`, with its dot: ".bmp".
 const char* extension(ExportFormat format);
 
-// Writes `bitmap` (8-bit, with its colour table) to `path` as a file of `format`, creating it
-// or replacing the file of that name. Raises Exception when the file cannot be written; an
-// existing file of that name then stays as it was.
-void write_image_file(const TBitmap& bitmap, const std::string& path, ExportFormat format);
+// The shadow alpha that keeps a PNG's shadow opaque in the colour of the shadow index.
+inline constexpr int32_t opaque_shadow = 255;
+
+// How one export draws and writes its images: the indices the renderer draws the background and
+// the shadow with, and the file writer, fixed with the palette's colours of this moment.
+class ImageFileWriter {
+public:
+    // BMP draws with the settings' background and shadow; PNG with its reserved transparent and
+    // shadow indices, the shadow coloured as `shadow_alpha` says (see PngWriter).
+    ImageFileWriter(ExportFormat format, const UnitsPal& pal, const DisplaySettings& settings,
+                    int32_t shadow_alpha = opaque_shadow);
+    ~ImageFileWriter();
+    ImageFileWriter(const ImageFileWriter&) = delete;
+    ImageFileWriter& operator=(const ImageFileWriter&) = delete;
+
+    uint8_t background() const { return background_; }
+    uint8_t shadow() const { return shadow_; }
+
+    // Writes `bitmap` (8-bit, with its colour table) to `path`, creating it or replacing the
+    // file of that name. Raises Exception when the file cannot be written; an existing file of
+    // that name then stays as it was.
+    void write(const TBitmap& bitmap, const std::string& path) const;
+
+private:
+    ExportFormat format_;
+    uint8_t background_;
+    uint8_t shadow_;
+    std::unique_ptr<PngWriter> png_;
+};

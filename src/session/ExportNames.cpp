@@ -4,6 +4,7 @@
 #include "FSUarchive.h"
 #include "Text.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -45,6 +46,21 @@ std::string safe_image_name(const FSUimage& image) {
 
 std::string export_file_name(const FSUimage& image, ExportFormat format) {
     return safe_image_name(image) + extension(format);
+}
+
+std::string path_for_format(const std::string& path, ExportFormat format) {
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty()) return path;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return path + extension(format);
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (ExportFormat other : {ExportFormat::bmp, ExportFormat::png})
+        if (ext == extension(other))
+            return path.substr(0, path.size() - ext.size()) + extension(format);
+    return path;
 }
 
 std::string folder_part(const std::string& path) {

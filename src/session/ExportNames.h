@@ -25,6 +25,11 @@ std::string safe_image_name(const FSUimage& image);
 // The file an image is exported to: its safe name followed by the format's extension.
 std::string export_file_name(const FSUimage& image, ExportFormat format = ExportFormat::bmp);
 
+// `path` for a file of `format`: a last extension of another export format (".bmp" or ".png",
+// any case) becomes the format's, and a name without an extension gets it; any other name
+// stays as the person gave it.
+std::string path_for_format(const std::string& path, ExportFormat format);
+
 // The folder part of `path`: up to and including its last '/', empty when it has none.
 std::string folder_part(const std::string& path);
 

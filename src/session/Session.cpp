@@ -6,6 +6,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "FSarchive.h"
+#include "SpriteSheet.h"
 #include "TBitmap.h"
 #include "TImage.h"
 #include "UnitsPal.h"
@@ -62,10 +63,22 @@ int32_t Session::draw(int32_t index, TImage* image) const {
 }
 
 int32_t Session::render(int32_t index, TBitmap& bitmap) const {
+    return render(index, bitmap, settings.background, settings.shadow);
+}
+
+int32_t Session::render(int32_t index, TBitmap& bitmap, uint8_t background, uint8_t shadow) const {
     if (!fsu_) return 1;
     bitmap.SetWidth(0);
     bitmap.SetHeight(0);
-    return fsu_->render(index, &bitmap, settings.zoom, settings.background, settings.shadow);
+    return fsu_->render(index, &bitmap, settings.zoom, background, shadow);
+}
+
+void Session::adopt_palette(std::unique_ptr<UnitsPal> pal) {
+    pal_ = std::move(pal);
+}
+
+void Session::adopt_archive(std::unique_ptr<FSUarchive> fsu) {
+    fsu_ = std::move(fsu);
 }
 
 std::string Session::proposed_export_path(const std::string& folder, ExportFormat format) const {
@@ -84,10 +97,11 @@ int32_t Session::write_export(const std::vector<std::string>& paths, ExportForma
     // One bitmap for every image, 8-bit with the palette through the gamma of this moment.
     TBitmap bitmap;
     pal_->apply(&bitmap);
+    const ImageFileWriter writer(format, *pal_, settings, shadow_alpha);
     for (int32_t i = 0; i < count; ++i) {
         if (progress) progress(i, count);
-        if (render(i, bitmap) != 0) return i;
-        write_image_file(bitmap, paths[size_t(i)], format);
+        if (render(i, bitmap, writer.background(), writer.shadow()) != 0) return i;
+        writer.write(bitmap, paths[size_t(i)]);
     }
     return -1;
 }
@@ -99,10 +113,12 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
     const int32_t count = fsu_->image_count;
     TBitmap bitmap;
     pal_->apply(&bitmap);
+    // The format may change with the person's choice after image 0 is drawn; the writer follows.
+    auto writer = std::make_unique<ImageFileWriter>(format, *pal_, settings, shadow_alpha);
     std::vector<std::string> paths;
     for (int32_t i = 0; i < count; ++i) {
         if (calls.progress) calls.progress(i, count);
-        if (render(i, bitmap) != 0) {
+        if (render(i, bitmap, writer->background(), writer->shadow()) != 0) {
             result.end = ExportResult::refused;
             result.failed = i;
             const FSUimage* image = nullptr;
@@ -117,6 +133,12 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
                 result.end = ExportResult::cancelled;
                 return result;
             }
+            if (calls.chosen_format && calls.chosen_format() != format) {
+                format = calls.chosen_format();
+                writer = std::make_unique<ImageFileWriter>(format, *pal_, settings, shadow_alpha);
+                first = path_for_format(first, format);
+                render(0, bitmap, writer->background(), writer->shadow());
+            }
             // Every final target is checked before the first is written, so that no file is
             // replaced without the question.
             paths = plan_export(first, format);
@@ -127,9 +149,33 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
             }
         }
         if (calls.writing) calls.writing(i, paths[size_t(i)]);
-        write_image_file(bitmap, paths[size_t(i)], format);
+        writer->write(bitmap, paths[size_t(i)]);
         result.written = i + 1;
     }
     result.end = ExportResult::done;
     return result;
+}
+
+int32_t Session::write_sheet(const std::string& png_path, const std::string& json_path,
+                             const std::string& item_name, int32_t item_index, int32_t padding,
+                             bool with_palette) const {
+    if (!has_images() || !pal_) return 1;
+    SheetSettings sheet_settings;
+    sheet_settings.zoom = settings.zoom;
+    sheet_settings.shadow = settings.shadow;
+    sheet_settings.shadow_alpha = shadow_alpha;
+    sheet_settings.padding = padding;
+    sheet_settings.with_palette = with_palette;
+    SpriteSheet sheet(*fsu_, *pal_, sheet_settings);
+    if (sheet.render() != 0) return 1;
+    sheet.write(png_path, json_path, item_name, item_index);
+    return 0;
+}
+
+std::string Session::sheet_json_path(const std::string& png_path) {
+    const size_t slash = png_path.rfind('/');
+    const size_t dot = png_path.rfind('.');
+    const bool has_extension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (has_extension ? png_path.substr(0, dot) : png_path) + ".json";
 }

@@ -31,6 +31,10 @@ struct ExportCalls {
     // Once, after image 0 is drawn, with the proposed path of its file: may change it; false
     // cancels the export. Without it the proposed path is taken.
     std::function<bool(std::string& first_path)> choose;
+    // Once, right after `choose`: the format the person chose (the save dialog's file type).
+    // When it differs from the export's, image 0 is drawn again for it and the chosen path
+    // takes its extension (path_for_format). Without it the export's format stays.
+    std::function<ExportFormat()> chosen_format;
     // Once, before anything is written, when any final target exists already (given in order):
     // true replaces them. Without it nothing existing is replaced and the export ends there.
     std::function<bool(const std::vector<std::string>& existing)> overwrite;
@@ -70,6 +74,8 @@ public:
     void load_palette(const std::string& common_path);
     UnitsPal* palette() const { return pal_.get(); }
     const std::unique_ptr<UnitsPal>& palette_holder() const { return pal_; }
+    // Takes a palette made elsewhere (a test's, a tool's), replacing the one held.
+    void adopt_palette(std::unique_ptr<UnitsPal> pal);
 
     // --- Archive and item.
     // Releases the open archive, then opens the one at `path`. Raises Exception with the
@@ -78,6 +84,8 @@ public:
     void close_archive();
     FSUarchive* archive() const { return fsu_.get(); }
     const std::unique_ptr<FSUarchive>& archive_holder() const { return fsu_; }
+    // Takes an archive opened elsewhere, with its loaded item, replacing the one held.
+    void adopt_archive(std::unique_ptr<FSUarchive> fsu);
     // Decodes item `index` of the open archive: 0 on success; otherwise the archive's result,
     // and a failed decode (2 to 4) drops the archive. 1 also when no archive is open.
     int32_t load_item(int32_t index);
@@ -109,16 +117,19 @@ public:
     int32_t render(int32_t index, TBitmap& bitmap) const;
 
     // --- Export of every image of the loaded item, one file each.
+    // The shadow of PNG files: opaque_shadow keeps the shadow index's colour, below it the
+    // shadow is black at this alpha. BMP files do not use it.
+    int32_t shadow_alpha = opaque_shadow;
     // The path proposed for image 0 in `folder`, empty without images.
     std::string proposed_export_path(const std::string& folder,
                                      ExportFormat format = ExportFormat::bmp) const;
     // The final file of every image when image 0 goes to `first_path` (export_paths).
     std::vector<std::string> plan_export(const std::string& first_path,
                                          ExportFormat format = ExportFormat::bmp) const;
-    // Image i to paths[i], in order, drawn with the settings and the palette's gamma of this
-    // moment, calling `progress` first each time. -1 when all were written, or the index of the
-    // image the renderer refused, whose file and those after it are not written. Raises
-    // Exception when a file cannot be written.
+    // Image i to paths[i], in order, drawn with the settings (a PNG with its transparent and
+    // shadow indices) and the palette's gamma of this moment, calling `progress` first each time.
+    // -1 when all were written, or the index of the image the renderer refused, whose file and
+    // those after it are not written. Raises Exception when a file cannot be written.
     int32_t write_export(const std::vector<std::string>& paths, ExportFormat format,
                          const ExportProgress& progress = {}) const;
     // The whole export as the viewer runs it: for each image, progress, then drawing; after
@@ -127,7 +138,20 @@ public:
     ExportResult export_item(const std::string& folder, const ExportCalls& calls,
                              ExportFormat format = ExportFormat::bmp) const;
 
+    // --- Sprite sheet of the loaded item (SpriteSheet.h), drawn with the zoom, the shadow index
+    // and shadow_alpha: its PNG to `png_path` and its JSON to `json_path`, the item named
+    // `item_name` at `item_index`. Returns 0, or 1 when no item with images is loaded or the
+    // renderer refuses an image (nothing is written then). Raises Exception when a file
+    // cannot be written.
+    int32_t write_sheet(const std::string& png_path, const std::string& json_path,
+                        const std::string& item_name, int32_t item_index, int32_t padding,
+                        bool with_palette) const;
+    // The JSON file beside a sheet's PNG: its name with ".json" in place of ".png".
+    static std::string sheet_json_path(const std::string& png_path);
+
 private:
+    int32_t render(int32_t index, TBitmap& bitmap, uint8_t background, uint8_t shadow) const;
+
     std::unique_ptr<UnitsPal> pal_;
     std::unique_ptr<FSUarchive> fsu_;
 };

@@ -1,8 +1,8 @@
 #include "AppTest.h"
 
-#include "ByteWriter.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
+#include "WriteFile.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -5,7 +5,6 @@
 #include "AppTest.h"
 #include "Heap.h"
 
-#include "ByteWriter.h"
 #include "Exception.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
@@ -14,6 +13,7 @@
 #include "StatusBar.h"
 #include "TBitmap.h"
 #include "UnitsPal.h"
+#include "WriteFile.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,7 +6,6 @@
 // saves reaching the application's report, and image names that try to leave the folder.
 #include "AppTest.h"
 
-#include "ByteWriter.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "FSarchive.h"
@@ -14,6 +13,7 @@
 #include "StatusBar.h"
 #include "TBitmap.h"
 #include "UnitsPal.h"
+#include "WriteFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,7 +66,7 @@ FSUwriter::Unpacked image_of(int i) {
     return FSUwriter::sprite(2 * i, 3 * (i % 3), width, height, pixels);
 }
 
-Bytes read_bytes(const fs::path& path) {
+Bytes read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -75,7 +75,7 @@ Files files_in(const fs::path& folder) {
     Files files;
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.is_regular_file())
-            files[entry.path().filename().string()] = read_bytes(entry.path());
+            files[entry.path().filename().string()] = read_file(entry.path());
     return files;
 }
 
@@ -178,7 +178,7 @@ public:
             const std::string name = "image" + std::to_string(i) + ".bmp";
             bitmap.SaveToFile((folder / name).string());
             files[item == twelve ? image_name(i) : "image" + std::to_string(i)] =
-                read_bytes(folder / name);
+                read_file(folder / name);
         }
         return files;
     }
@@ -453,7 +453,7 @@ TEST_P(ExportFailedSave, ReachesTheApplicationsReport) {
     for (int i = 0; i < c.failing; ++i)
         EXPECT_TRUE(got.count(image_name(i)) && got.at(image_name(i)) == want.at(image_name(i)))
             << image_name(i);
-    EXPECT_EQ(read_bytes(out / "C0a.bmp" / "inside"), Bytes{'y'});
+    EXPECT_EQ(read_file(out / "C0a.bmp" / "inside"), Bytes{'y'});
 
     // Nothing is left over from the failed run: the next export into a free folder completes.
     fs::remove_all(out / "C0a.bmp");
@@ -542,3 +542,58 @@ TEST_F(ExportTest, NothingHappensWithoutAnArchiveOrImages) {
 }
 
 } // namespace
+
+// The save dialog's second type writes every image as a transparent PNG under the same rules;
+// the proposed BMP name takes the PNG extension.
+TEST_F(ExportTest, ThePngTypeWritesTransparentPngFiles) {
+    TMForm& f = launch();
+    ui.files = {in_out("A0a.bmp")};
+    ui.filters = {1};
+    form->MMexp->trigger();
+    ASSERT_EQ(ui.asked.size(), 2u);
+    expect_success_box(ui.asked[1]);
+    std::set<std::string> want;
+    for (int32_t i = 0; i < 12; ++i)
+        want.insert(twelve_names()[size_t(i)] + ".png");
+    EXPECT_EQ(names_in(out), want);
+    const QImage png(in_out("B1a.png"));
+    ASSERT_EQ(png.format(), QImage::Format_Indexed8);
+    TBitmap drawn;
+    ASSERT_EQ(f.fsu->render(5, &drawn, 0, 254, 253), 0);
+    ASSERT_EQ(png.width(), drawn.Width());
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x) {
+            ASSERT_EQ(png.pixelIndex(x, y), drawn.ScanLine(y)[x]);
+            ASSERT_EQ(qAlpha(png.pixel(x, y)), drawn.ScanLine(y)[x] == 254 ? 0 : 255);
+        }
+    // The type stays as last chosen.
+    run_export(in_out("A0a.bmp"));
+    EXPECT_EQ(files_in(out).count("A0a.bmp"), 0u);
+}
+
+TEST_F(ExportTest, SpriteSheetWithItsJsonAskedBeforeReplacing) {
+    TMForm& f = launch();
+    ui.files = {in_out("TWELV.png")};
+    f.MMsheet->trigger();
+    ASSERT_EQ(ui.asked.size(), 2u);
+    EXPECT_EQ(ui.asked[0].kind, Asked::dialog);
+    EXPECT_EQ(ui.asked[0].text, qpath("TWELV.png"));
+    EXPECT_EQ(ui.asked[1].text, QStringLiteral("Sprite sheet successfully exported!"));
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"TWELV.png", "TWELV.json"}));
+    const QImage sheet(in_out("TWELV.png"));
+    ASSERT_EQ(sheet.format(), QImage::Format_Indexed8);
+    // 3 frames of 4 azimuths: 4 rows of 3 cells, each the item's box.
+    EXPECT_EQ(sheet.width(), 3 * (f.fsu->x_max - f.fsu->x_min));
+    EXPECT_EQ(sheet.height(), 4 * (f.fsu->y_max - f.fsu->y_min));
+    EXPECT_EQ(f.SD1.initial_dir, in_out(""));
+
+    // Again: one question, and a no leaves both files as they are.
+    const Files before = files_in(out);
+    ui.asked.clear();
+    ui.files = {in_out("TWELV.png")};
+    ui.answers = {MsgResult::no};
+    f.MMsheet->trigger();
+    ASSERT_EQ(ui.asked.size(), 2u);
+    EXPECT_EQ(ui.asked[1].caption, QStringLiteral("Warning ..."));
+    EXPECT_EQ(files_in(out), before);
+}

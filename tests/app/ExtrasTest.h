@@ -5,13 +5,13 @@
 #pragma once
 
 #include "AppTest.h"
-#include "ByteWriter.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "PictureBox.h"
 #include "StatusBar.h"
 #include "TBitmap.h"
 #include "WindowExtras.h"
+#include "WriteFile.h"
 
 #include "ListBox.h"
 

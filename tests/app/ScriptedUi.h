@@ -40,6 +40,10 @@ public:
         files.pop_front();
         if (!file) return false;
         dialog.file_name = *file;
+        if (!filters.empty()) {
+            dialog.filter_index = filters.front();
+            filters.pop_front();
+        }
         return true;
     }
 
@@ -60,4 +64,6 @@ public:
     std::deque<MsgResult> answers;
     std::deque<std::optional<QString>> files;
     bool document_opens = true; // whether a program takes the documents asked for
+    // The file type each accepted dialog leaves chosen; none left keeps the dialog's own.
+    std::deque<int> filters;
 };

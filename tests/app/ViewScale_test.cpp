@@ -49,7 +49,7 @@ TEST_F(ViewTest, StandsBetweenFileAndHelpWithShortcutsOfItsOwn) {
     EXPECT_EQ(menus[1], extras().view_menu().menu->menuAction());
     EXPECT_EQ(menus[1]->text().remove(QLatin1Char('&')), QStringLiteral("View"));
     std::set<int> taken;
-    for (QAction* action : {f.MMopen, f.MMexp, f.MMexit, f.MMhelp, f.MMabout})
+    for (QAction* action : {f.MMopen, f.MMexp, f.MMsheet, f.MMexit, f.MMhelp, f.MMabout})
         for (const QKeySequence& keys : action->shortcuts())
             EXPECT_TRUE(taken.insert(keys[0].toCombined()).second) << keys.toString().toStdString();
     for (QAction* action : extras().view_menu().menu->findChildren<QAction*>())

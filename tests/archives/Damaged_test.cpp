@@ -6,12 +6,12 @@
 #include "FSarchive.h"
 #include "TestFiles.h"
 
-#include "ByteWriter.h"
 #include "Exception.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "TListBox.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include <gtest/gtest.h>
 

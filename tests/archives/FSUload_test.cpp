@@ -3,11 +3,11 @@
 #include "FSUarchive.h"
 #include "TestFiles.h"
 
-#include "ByteWriter.h"
 #include "FSUwriter.h"
 #include "Heap.h"
 #include "TListBox.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include "FSUchecks.h"
 

@@ -1,6 +1,5 @@
 // The renderer: sizing, placement modulo 256, pixel substitution, zoom, clipping and refusals,
 // on items whose decoded fields are filled by hand, and against a plain reference drawing.
-#include "ByteWriter.h"
 #include "Exception.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
@@ -8,6 +7,7 @@
 #include "TBitmap.h"
 #include "TImage.h"
 #include "TestFiles.h"
+#include "WriteFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Round trips through the test encoder and the decoder: data shapes, both alphabet forms, any
 // initial width, clear codes where asked and where the width limit needs them, a series of
 // decodes as a unit load runs them, and damaged streams.
+#include "Exception.h"
 #include "Heap.h"
 #include "LZWdct.h"
 #include "LZencoder.h"
@@ -213,6 +214,41 @@ TEST_F(LZround, SeriesOfImagesAsAUnitLoadDecodesThem) {
     EXPECT_NE(lz_dictionary().dict_buf, nullptr);
     lz_free_dictionary();
     EXPECT_EQ(lz_dictionary().dict_buf, nullptr);
+}
+
+TEST(LZencoder, RefusesOptionsThatCannotCarryTheData) {
+    const Bytes data = {'x', 'y', 'w'};
+    EXPECT_THROW(lz_encode(data, listed({'x', 'y'}, 2)), Exception); // 'w' not in the alphabet
+    EXPECT_THROW(lz_encode(data, word(4094, 12)), Exception);        // no room for a code
+    EXPECT_THROW(lz_encode(data, word(0x100, 13)), Exception);
+    EXPECT_THROW(lz_encode(data, word(0x100, 0)), Exception);
+    LZencodeOptions short_list = listed({'x', 'y', 'w'}, 2);
+    short_list.alphabet_word = 4;
+    EXPECT_THROW(lz_encode(data, short_list), Exception);
+    LZencodeOptions narrow_clear = word(0x100, 8); // the clear code 256 needs 9 bits
+    narrow_clear.clear_at = {0};
+    EXPECT_THROW(lz_encode(data, narrow_clear), Exception);
+}
+
+TEST_F(LZround, OneEncoderReusedGivesTheStreamsOfFreshOnes) {
+    // Short and long inputs in turn use tables of different sizes and fill the dictionary; a
+    // refused input leaves entries behind that the next stream must not see.
+    LZencoder reused;
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        const size_t n = round % 4 == 0 ? 20000 + rng() % 20000 : rng() % 3000;
+        const Bytes data =
+            round % 3 == 0 ? random_bytes(n, uint32_t(round)) : sprite(24 + round, uint32_t(round));
+        if (round % 5 == 2) {
+            Bytes bad = over("xyz", 500, uint32_t(round));
+            bad.push_back('w'); // not in the alphabet: refused after 500 bytes of entries
+            EXPECT_THROW(reused.encode(bad, listed({'x', 'y', 'z'}, 2)), Exception);
+        }
+        const Bytes block = reused.encode(data);
+        ASSERT_EQ(block, lz_encode(data)) << "round " << round;
+        ASSERT_EQ(decode(block), 0);
+        ASSERT_EQ(output(), data) << "round " << round;
+    }
 }
 
 TEST_F(LZround, EveryTruncationDecodesToAPrefix) {

@@ -5,6 +5,7 @@
 #include "FSUwriter.h"
 #include "FSarchive.h"
 #include "FSwriter.h"
+#include "PngRead.h"
 #include "SampleUnits.h"
 #include "Session.h"
 #include "TestFiles.h"
@@ -345,6 +346,68 @@ TEST(FsutoolExportLayout, SeveralItemsEachInItsFolderOneItemInTheFolderItself) {
     EXPECT_EQ(names_in(same.path), (std::set<std::string>{"A0a.bmp", "A1a.bmp", "A2a.bmp"}));
 }
 
+// PNG export: the same files the session writes, with the PNG extension, the shadow's alpha
+// as asked; BMP stays the default.
+TEST(FsutoolExportPng, SameBytesAsTheSessionWithTheShadowAlpha) {
+    OutDir out, reference;
+    const ToolRun r = run({"export", "{A}", "-c", "{C}", "--item", "#1", "-o", out.str(),
+                           "--format", "png", "--shadow-alpha", "90", "--zoom"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Session session;
+    session.settings.zoom = 1;
+    session.shadow_alpha = 90;
+    session.load_palette(files().common);
+    session.open_archive(widen(files().archive));
+    ASSERT_EQ(session.load_item(0), 0);
+    fs::create_directories(reference.path);
+    const std::vector<std::string> paths = session.plan_export(
+        session.proposed_export_path(reference.str(), ExportFormat::png), ExportFormat::png);
+    ASSERT_EQ(session.write_export(paths, ExportFormat::png), -1);
+    EXPECT_EQ(names_in(out.path), names_in(reference.path));
+    for (const std::string& name : names_in(reference.path)) {
+        EXPECT_EQ(name.substr(name.size() - 4), ".png");
+        EXPECT_EQ(read_file(out.path / name), read_file(reference.path / name)) << name;
+    }
+    EXPECT_EQ(read_png(read_file(out.path / "A0a.png")).trns.at(253), 90);
+}
+
+TEST(FsutoolSheet, RectanglesCutTheSheetIntoTheExportedImages) {
+    OutDir sheets, singles;
+    ASSERT_EQ(run({"sheet", "{A}", "-c", "{C}", "--all", "-o", sheets.str(), "--padding", "1",
+                   "--palette", "-q"})
+                  .status,
+              0);
+    // Every item with images has its two files under INDEX-NAME; the empty item has none.
+    EXPECT_EQ(names_in(sheets.path),
+              (std::set<std::string>{"1-TANK.png", "1-TANK.json", "2-SCOUT.png", "2-SCOUT.json",
+                                     "3-TANK.png", "3-TANK.json", "5-A_B__.png", "5-A_B__.json",
+                                     "6-Q\"__Z.png", "6-Q\"__Z.json"}));
+    ASSERT_EQ(
+        run({"export", "{A}", "-c", "{C}", "--item", "#1", "-o", singles.str(), "--format", "png"})
+            .status,
+        0);
+    const nlohmann::json doc = nlohmann::json::parse(read_file(sheets.path / "1-TANK.json"));
+    EXPECT_EQ(doc["image"], "1-TANK.png");
+    EXPECT_EQ(doc["palette"].size(), 256u);
+    const PngFile sheet = read_png(read_file(sheets.path / "1-TANK.png"));
+    ASSERT_EQ(doc["images"].size(), 6u);
+    for (const nlohmann::json& image : doc["images"]) {
+        const std::string name = image["name"];
+        const PngFile one = read_png(read_file(singles.path / (name + ".png")));
+        const nlohmann::json& rect = image["rect"];
+        ASSERT_EQ(rect["width"], one.width) << name;
+        ASSERT_EQ(rect["height"], one.height) << name;
+        for (uint32_t y = 0; y < one.height; ++y)
+            for (uint32_t x = 0; x < one.width; ++x)
+                ASSERT_EQ(sheet.at(uint32_t(rect["x"]) + x, uint32_t(rect["y"]) + y), one.at(x, y))
+                    << name << " " << x << "," << y;
+    }
+    // A second run replaces nothing without --force.
+    const ToolRun again = run({"sheet", "{A}", "-c", "{C}", "--item", "SCOUT", "-o", sheets.str()});
+    EXPECT_EQ(again.status, 0) << "one item's files are named after it, not INDEX-NAME";
+    EXPECT_EQ(run({"sheet", "{A}", "-c", "{C}", "--item", "SCOUT", "-o", sheets.str()}).status, 2);
+}
+
 // Any target in the way stops the export before it writes anything; --force replaces.
 TEST(FsutoolExportOverwrite, RefusedWithoutForce) {
     OutDir out;
@@ -520,6 +583,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"export", "{A}", "--common", "{C}", "--all", "--out="},
                 1,
                 "--out needs a value (see fsutool export --help)"},
+        Failing{"format_unknown", exporting({"--format", "gif"}), 1,
+                "--format takes bmp or png (got \"gif\")"},
+        Failing{"shadow_alpha_without_png", exporting({"--shadow-alpha", "10"}), 1,
+                "--shadow-alpha needs --format png (see fsutool export --help)"},
+        Failing{"shadow_alpha_too_big", exporting({"--format", "png", "--shadow-alpha", "256"}), 1,
+                "--shadow-alpha takes an alpha from 0 to 255 (got \"256\")"},
+        Failing{"sheet_padding",
+                {"sheet", "{A}", "-c", "{C}", "--all", "-o", "{dir}/never", "--padding", "-1"},
+                1,
+                "--padding takes a number from 0 to 64 (got \"-1\")"},
         Failing{"gamma_off_the_bar", exporting({"--gamma", "1.33"}), 1,
                 "--gamma takes 1.00 to 2.00 in steps of 0.05 (got \"1.33\")"},
         Failing{"gamma_above", exporting({"--gamma", "2.05"}), 1,

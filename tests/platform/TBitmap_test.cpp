@@ -1,7 +1,10 @@
 // The platform bitmap: sizes, rows, palette hand-over and the BMP file it saves.
 #include "Exception.h"
 #include "Heap.h"
+#include "OutputFolder.h"
 #include "TBitmap.h"
+
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +28,7 @@ std::unique_ptr<ColorPalette> test_palette() {
     return palette;
 }
 
-std::vector<uint8_t> read_bytes(const fs::path& path) {
+std::vector<uint8_t> read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -219,7 +222,7 @@ TEST_P(BmpFile, HoldsTheHeadersTheColourTableAndBottomUpRows) {
     const fs::path path = dir / "A01.bmp";
     bitmap.SaveToFile(path.string());
 
-    const std::vector<uint8_t> b = read_bytes(path);
+    const std::vector<uint8_t> b = read_file(path);
     const uint32_t image_size = c.row_length * uint32_t(c.height);
     ASSERT_EQ(b.size(), 1078 + image_size);
     EXPECT_EQ(b[0], 'B');
@@ -265,7 +268,7 @@ TEST_F(BmpSave, ReplacesAnExistingFileAndLeavesNoTemporary) {
     bitmap.SetWidth(2);
     bitmap.SetHeight(2);
     bitmap.SaveToFile(path.wstring());
-    EXPECT_EQ(read_bytes(path).size(), 1078u + 8u);
+    EXPECT_EQ(read_file(path).size(), 1078u + 8u);
     EXPECT_EQ(names_in_dir(), std::vector<std::string>{"A01.bmp"});
 }
 
@@ -314,11 +317,64 @@ TEST_F(BmpSave, AFullDiskKeepsTheOldFileWholeAndLeavesNoNewOne) {
     bitmap.SetHeight(64);
 
     EXPECT_TRUE(save_on_full_disk(bitmap, path));
-    const std::vector<uint8_t> kept = read_bytes(path);
+    const std::vector<uint8_t> kept = read_file(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
     EXPECT_EQ(names_in_dir(), std::vector<std::string>{"A01.bmp"});
 
     // A file that did not exist is written in place; a failed write removes it again.
     EXPECT_TRUE(save_on_full_disk(bitmap, dir / "A02.bmp"));
     EXPECT_EQ(names_in_dir(), std::vector<std::string>{"A01.bmp"});
+}
+
+// A save killed part way (here by the file size signal, as SIGKILL would) leaves no short file
+// under the final name: nothing at all (an unnamed file), or on a file system without unnamed
+// files a temporary of ours, which the next export's cleaning removes.
+TEST_F(BmpSave, ASaveKilledPartWayLeavesNothingUnderTheFinalName) {
+    TBitmap bitmap;
+    bitmap.SetWidth(64);
+    bitmap.SetHeight(64);
+    const fs::path path = dir / "A01.bmp";
+    const auto code = run_in_child([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit small{2000, 2000};
+        CHILD_CHECK(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        bitmap.SaveToFile(path.string());
+        return 0;
+    });
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 128 + SIGXFSZ);
+    EXPECT_FALSE(fs::exists(path));
+    for (const std::string& name : names_in_dir())
+        EXPECT_TRUE(temporary_owner(name, "A01.bmp").has_value()) << name;
+    const OutputFolder folder = OutputFolder::open(dir.string(), false);
+    folder.clean_stale_temporaries();
+    EXPECT_TRUE(names_in_dir().empty());
+}
+
+TEST_F(BmpSave, ASaveIntoAFolderHandleWritesTheSameBytesAndReplacesOnlyWhenAsked) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    bitmap.SetPalette(test_palette());
+    bitmap.SetWidth(7);
+    bitmap.SetHeight(3);
+    bitmap.ScanLine(1)[6] = 99;
+    bitmap.SaveToFile((dir / "plain.bmp").string());
+    const OutputFolder folder = OutputFolder::open(dir.string(), false);
+    bitmap.save_to(folder.fd(), "A00.bmp", false, folder.file_path("A00.bmp"));
+    EXPECT_EQ(read_file(dir / "A00.bmp"), read_file(dir / "plain.bmp"));
+
+    std::ofstream(dir / "A01.bmp") << "not ours";
+    try {
+        bitmap.save_to(folder.fd(), "A01.bmp", false, folder.file_path("A01.bmp"));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  "Cannot create file \"" + folder.file_path("A01.bmp") + "\". File exists");
+    }
+    const std::vector<uint8_t> kept = read_file(dir / "A01.bmp");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "not ours");
+    folder.write_file(
+        "A01.bmp", [&](int fd) { return bitmap.write_bmp(fd); }, true);
+    EXPECT_EQ(read_file(dir / "A01.bmp"), read_file(dir / "plain.bmp"));
+    EXPECT_EQ(names_in_dir().size(), 3u);
 }

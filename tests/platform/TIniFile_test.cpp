@@ -1,20 +1,47 @@
 #include "TIniFile.h"
 
+#include "ChildProcess.h"
 #include "Exception.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+void put_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string get_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// True when `write` raises Exception with a message holding `reason`.
+template <class Write> bool write_fails(Write&& write, const std::string& reason) {
+    try {
+        write();
+    } catch (const Exception& e) {
+        if (e.Message().find(reason) != std::string::npos) return true;
+        std::fprintf(stderr, "message: %s\n", e.Message().c_str());
+    }
+    return false;
+}
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -26,17 +53,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    void put(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    std::string get() const {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    void put(const std::string& text) { put_file(path, text); }
+    std::string get() const { return get_file(path); }
 
     fs::path dir;
     std::string path;
 };
 
-TEST_F(IniFileTest, SectionsAndKeysMatchWithoutCaseAndTheFirstMatchCounts) {
+TEST_F(IniFileTest, SectionsAndKeysMatchWithoutCaseAndTheFirstSectionHoldingTheKeyCounts) {
     put("; comment=1\n"
         "orphan=before any section\n"
         "[Path]\n"
@@ -50,7 +74,7 @@ TEST_F(IniFileTest, SectionsAndKeysMatchWithoutCaseAndTheFirstMatchCounts) {
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString("PATH", "last_path", "d"), "/games/UNITS.FSU");
     EXPECT_EQ(ini.ReadString("path", "LAST_PATH", "d"), "/games/UNITS.FSU");
-    EXPECT_EQ(ini.ReadString("PATH", "common_path", "d"), "d");
+    EXPECT_EQ(ini.ReadString("PATH", "common_path", "d"), "nor this one");
     EXPECT_EQ(ini.ReadString("PATH", "orphan", "d"), "d");
     EXPECT_EQ(ini.ReadString("PATH", "; comment", "d"), "d");
     EXPECT_EQ(ini.ReadString("NONE", "last_path", "d"), "d");
@@ -238,6 +262,285 @@ TEST_F(IniFileTest, AWriteThatCannotHappenRaisesAndChangesNothing) {
         FAIL() << "no exception";
     } catch (const Exception& e) {
         EXPECT_NE(e.Message().find("missing/config.ini"), std::string::npos) << e.Message();
+    }
+}
+
+struct LineEndCase {
+    const char* name;
+    const char* before;
+    const char* section; // of the key written and read back
+    const char* key;
+    const char* after;         // the whole file after writing the key as "b"
+    const char* other_section; // a key that must read as before
+    const char* other_key;
+    const char* other_value;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// CR, LF and CRLF all end a line; a line added takes the file's first line break.
+const LineEndCase line_end_cases[] = {
+    {"CrReplacesAKey", "[PATH]\rlast_path=a\rcommon_path=/c\r", "PATH", "last_path",
+     "[PATH]\rlast_path=b\rcommon_path=/c\r", "PATH", "common_path", "/c"},
+    {"CrAddsAKeyToItsSection", "[PATH]\rcommon_path=/c\r[SETUP]\rgamma=1.3\r", "PATH", "last_path",
+     "[PATH]\rcommon_path=/c\rlast_path=b\r[SETUP]\rgamma=1.3\r", "SETUP", "gamma", "1.3"},
+    {"CrAddsASection", "[PATH]\rcommon_path=/c", "SETUP", "zoom",
+     "[PATH]\rcommon_path=/c\r\r[SETUP]\rzoom=b\r", "PATH", "common_path", "/c"},
+    {"CrLastKeyWithoutBreak", "[A]\rk=1", "A", "k", "[A]\rk=b", "A", "none", ""},
+    {"LfAddsASection", "[PATH]\ncommon_path=/c\n", "SETUP", "zoom",
+     "[PATH]\ncommon_path=/c\n\n[SETUP]\nzoom=b\n", "PATH", "common_path", "/c"},
+    {"CrlfAddsAKey", "[PATH]\r\ncommon_path=/c\r\n", "PATH", "last_path",
+     "[PATH]\r\ncommon_path=/c\r\nlast_path=b\r\n", "PATH", "common_path", "/c"},
+    {"MixedTakesTheFirstBreak", "[PATH]\r\ncommon_path=/c\nx=1\r", "SETUP", "zoom",
+     "[PATH]\r\ncommon_path=/c\nx=1\r\n\r\n[SETUP]\r\nzoom=b\r\n", "PATH", "x", "1"},
+    {"LfThenCrIsTwoBreaks", "[A]\n\rk=1\n", "A", "k", "[A]\n\rk=b\n", "A", "k", "b"},
+};
+
+class IniLineEnds : public IniFileTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(IniLineEnds, EveryKindOfBreakEndsALineAndAWriteKeepsTheFilesStyle) {
+    const LineEndCase& c = GetParam();
+    put(c.before);
+    TIniFile ini(path);
+    ini.WriteString(c.section, c.key, "b");
+    EXPECT_EQ(get(), c.after);
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "-"), "b");
+    if (*c.other_value != 0) {
+        EXPECT_EQ(ini.ReadString(c.other_section, c.other_key, "-"), c.other_value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniLineEnds, ::testing::ValuesIn(line_end_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, ASectionTwiceIsSearchedInBothAndWrittenWhereTheKeyStands) {
+    put("[PATH]\nlast_path=a\n[SETUP]\ngamma=1.3\n[path]\ncommon_path=/c\nlast_path=hidden\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("PATH", "common_path", ""), "/c");
+    EXPECT_EQ(ini.ReadString("PATH", "last_path", ""), "a");
+    ini.WriteString("PATH", "common_path", "/d");
+    ini.WriteString("PATH", "export_path", "/e"); // held by neither: into the first
+    ini.WriteString("PATH", "last_path", "b");
+    EXPECT_EQ(get(), "[PATH]\nlast_path=b\nexport_path=/e\n[SETUP]\ngamma=1.3\n[path]\n"
+                     "common_path=/d\nlast_path=hidden\n");
+}
+
+TEST_F(IniFileTest, PathsAndValuesAreBytesThatSurviveAReadAndAWrite) {
+    const fs::path latin1 = dir / "caf\xe9";
+    ASSERT_EQ(::mkdir(latin1.c_str(), 0755), 0);
+    const std::string file = latin1.string() + "/config.ini";
+    const std::string value = "/x/\xfc/u.fsu";
+    put_file(file, "[PATH]\nlast_path=" + value + "\n");
+    TIniFile ini(file);
+    EXPECT_TRUE(ini.readable());
+    EXPECT_EQ(ini.ReadString("PATH", "last_path", ""), value);
+    ini.WriteString("PATH", "export_path", "/e/\xe9t\xe9");
+    ini.WriteString("PATH", "last_path", value + "\xff");
+    EXPECT_EQ(get_file(file), "[PATH]\nlast_path=" + value + "\xff\nexport_path=/e/\xe9t\xe9\n");
+    EXPECT_EQ(ini.FileName(), file);
+}
+
+// A folder or a FIFO named config.ini exists but cannot be read: the reads say so and give
+// their defaults, and a write changes nothing. A FIFO must not block the open.
+TEST_F(IniFileTest, AFileThatExistsButCannotBeReadIsReportedAndNeverWritten) {
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    {
+        TIniFile ini(path);
+        EXPECT_FALSE(ini.readable());
+        EXPECT_EQ(ini.read_failure(), "Is a directory");
+        EXPECT_EQ(ini.ReadString("PATH", "common_path", "d"), "d");
+        EXPECT_TRUE(write_fails([&] { ini.WriteString("PATH", "last_path", "x"); },
+                                "Can't write \"" + path + "\": Is a directory."));
+        EXPECT_TRUE(fs::is_directory(path));
+    }
+    ASSERT_EQ(::rmdir(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    const auto code = run_in_child(
+        [&] {
+            TIniFile ini(path);
+            CHILD_CHECK(!ini.readable());
+            CHILD_CHECK(ini.read_failure() == "not a regular file");
+            CHILD_CHECK(ini.ReadInteger("SETUP", "zoom", 7) == 7);
+            CHILD_CHECK(write_fails([&] { ini.WriteInteger("SETUP", "zoom", 1); }, "Can't write"));
+            return 0;
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(code.has_value()) << "blocked on the FIFO";
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(fs::is_fifo(path));
+    EXPECT_TRUE(TIniFile((dir / "absent.ini").string()).readable());
+}
+
+TEST(IniFilePermissions, AFileWithoutReadPermissionIsReportedAndNeverWritten) {
+    const auto code = run_as_non_root([](const std::string& dir) {
+        const std::string path = dir + "/config.ini";
+        const std::string text = "[PATH]\ncommon_path=/c\n[COLORS]\nbackground=1\n";
+        for (mode_t mode : {0000, 0200}) {
+            put_file(path, text);
+            CHILD_CHECK(::chmod(path.c_str(), mode) == 0);
+            TIniFile ini(path);
+            CHILD_CHECK(!ini.readable());
+            CHILD_CHECK(ini.read_failure() == "Permission denied");
+            CHILD_CHECK(ini.ReadString("PATH", "common_path", "") == "");
+            CHILD_CHECK(write_fails([&] { ini.WriteString("PATH", "last_path", ""); },
+                                    "Can't write \"" + path + "\": Permission denied."));
+            CHILD_CHECK(::chmod(path.c_str(), 0600) == 0);
+            CHILD_CHECK(get_file(path) == text);
+        }
+        return 0;
+    });
+    if (!code) GTEST_SKIP() << "cannot run as a user other than root";
+    EXPECT_EQ(*code, 0);
+}
+
+TEST_F(IniFileTest, AReadOnlyFileIsNotReplacedEvenByRoot) {
+    put("[A]\nk=1\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    TIniFile ini(path);
+    EXPECT_TRUE(ini.readable());
+    EXPECT_TRUE(write_fails([&] { ini.WriteInteger("A", "k", 2); },
+                            "Can't write \"" + path + "\": Permission denied."));
+    EXPECT_EQ(get(), "[A]\nk=1\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(IniFileTest, AFileWithASecondLinkOrAnotherOwnerIsWrittenInPlace) {
+    const std::string link = (dir / "link.ini").string();
+    for (const bool hard_link : {true, false}) {
+        SCOPED_TRACE(hard_link ? "hard link" : "other owner");
+        fs::remove(link);
+        put("[A]\nk=1\n; a longer tail than the new content leaves behind\n");
+        if (hard_link) {
+            ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+        } else if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        } else {
+            continue; // only root can give a file away
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        TIniFile ini(path);
+        ini.WriteInteger("A", "k", 1234567);
+        ini.WriteString("A", "k", "2");
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(get(), "[A]\nk=2\n; a longer tail than the new content leaves behind\n");
+        if (hard_link) {
+            EXPECT_EQ(get_file(link), get());
+        }
+    }
+}
+
+TEST(IniFilePermissions, AFolderThatRefusesNewFilesIsWrittenInPlace) {
+    const auto code = run_as_non_root([](const std::string& dir) {
+        const std::string path = dir + "/config.ini";
+        put_file(path, "[PATH]\nlast_path=a very long old path that is longer than the new\n");
+        CHILD_CHECK(::chmod(dir.c_str(), 0555) == 0);
+        TIniFile ini(path);
+        ini.WriteString("PATH", "last_path", "/b");
+        ini.WriteInteger("SETUP", "zoom", 1);
+        CHILD_CHECK(get_file(path) == "[PATH]\nlast_path=/b\n\n[SETUP]\nzoom=1\n");
+        CHILD_CHECK(std::distance(fs::directory_iterator(dir), fs::directory_iterator()) == 1);
+        // Without the file there is nothing to write in place.
+        TIniFile absent(dir + "/absent.ini");
+        CHILD_CHECK(write_fails([&] { absent.WriteInteger("A", "k", 1); }, "Permission denied"));
+        return 0;
+    });
+    if (!code) GTEST_SKIP() << "cannot run as a user other than root";
+    EXPECT_EQ(*code, 0);
+}
+
+// A process killed during a write leaves its temporary file; the next write removes it, and only
+// what is ours: the pattern for this file, from a process that no longer runs.
+TEST_F(IniFileTest, AStaleTemporaryOfAKilledWriteIsRemovedAtTheNextWrite) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string removed = "config.ini.tmp" + dead + "-3";
+    const std::vector<std::string> kept = {"config.ini.tmp1-1", // PID 1 runs
+                                           "config.ini.tmp" + dead + "-x",
+                                           "other.ini.tmp" + dead + "-1", "config.ini"};
+    put("[A]\nk=1\n");
+    for (const std::string& name : {removed, kept[0], kept[1], kept[2]})
+        put_file((dir / name).string(), std::string(1000, 'x'));
+    TIniFile(path).WriteInteger("A", "k", 2);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want = kept;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want);
+}
+
+bool running_under_sanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+long virtual_size_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmSize:") {
+            long kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+    return -1;
+}
+
+// 16 MB of blank lines, then keys: read and written in a child that may take only a few times
+// the file's size of memory, which a file kept as one record per line would far exceed.
+TEST_F(IniFileTest, AHugeFileOfBlankLinesIsReadAndWrittenInMemoryLinearInItsSize) {
+    constexpr size_t blank_lines = size_t(16) << 20;
+    for (const char* line_break : {"\n", "\r"}) {
+        SCOPED_TRACE(line_break[0] == '\n' ? "LF" : "CR");
+        std::string text(blank_lines, line_break[0]);
+        text += std::string("[PATH]") + line_break + "common_path=/c" + line_break;
+        put(text);
+        text.clear();
+        text.shrink_to_fit();
+        const auto code = run_in_child([&] {
+            if (!running_under_sanitizer()) { // the sanitizers' own maps would not fit
+                const long now = virtual_size_bytes();
+                CHILD_CHECK(now > 0);
+                const rlimit limit{rlim_t(now) + 8 * blank_lines, rlim_t(now) + 8 * blank_lines};
+                CHILD_CHECK(::setrlimit(RLIMIT_AS, &limit) == 0);
+            }
+            TIniFile ini(path);
+            CHILD_CHECK(ini.readable());
+            CHILD_CHECK(ini.ReadString("PATH", "common_path", "") == "/c");
+            ini.WriteString("PATH", "last_path", "/l");
+            ini.WriteInteger("SETUP", "zoom", 1);
+            CHILD_CHECK(ini.ReadString("PATH", "last_path", "") == "/l");
+            CHILD_CHECK(ini.ReadInteger("SETUP", "zoom", 0) == 1);
+            return 0;
+        });
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 0);
+        const std::string after = get();
+        const std::string lb = line_break;
+        EXPECT_EQ(after.substr(blank_lines), "[PATH]" + lb + "common_path=/c" + lb +
+                                                 "last_path=/l" + lb + lb + "[SETUP]" + lb +
+                                                 "zoom=1" + lb);
+        EXPECT_EQ(after.find_first_not_of(line_break[0]), blank_lines);
     }
 }
 

@@ -2,8 +2,8 @@
 // process's open descriptors to see that a failed load closes its file.
 #pragma once
 
-#include "ByteWriter.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include <cstdint>
 #include <cstdio>

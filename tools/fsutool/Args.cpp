@@ -34,3 +34,29 @@ int parse_gamma_position(const std::string& text) {
                     "\")");
     return int(position);
 }
+
+namespace {
+
+// A decimal number from 0 to `max`, or none.
+bool parse_decimal(const std::string& text, int32_t max, int32_t& value) {
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    return !text.empty() && error == std::errc() && end == last && value >= 0 && value <= max;
+}
+
+} // namespace
+
+int32_t parse_alpha(const std::string& option, const std::string& text) {
+    int32_t value = 0;
+    if (!parse_decimal(text, 255, value))
+        usage_error(option + " takes an alpha from 0 to 255 (got \"" + printable(text) + "\")");
+    return value;
+}
+
+int32_t parse_count(const std::string& option, const std::string& text, int32_t max) {
+    int32_t value = 0;
+    if (!parse_decimal(text, max, value))
+        usage_error(option + " takes a number from 0 to " + std::to_string(max) + " (got \"" +
+                    printable(text) + "\")");
+    return value;
+}

@@ -8,3 +8,4 @@ class CommandLine;
 void add_list_command(CommandLine& cli);
 void add_info_command(CommandLine& cli);
 void add_export_command(CommandLine& cli);
+void add_sheet_command(CommandLine& cli);

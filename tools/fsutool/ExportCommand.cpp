@@ -8,6 +8,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "Progress.h"
+#include "Selection.h"
 #include "Session.h"
 #include "Tool.h"
 
@@ -29,25 +30,17 @@ struct Target {
 // the folders sort in the archive's order.
 std::vector<Target> targets(const Archive& archive, const std::vector<int32_t>& items,
                             const std::string& out, bool subfolders) {
-    std::string dir = out;
-    if (dir.back() != '/') dir += '/';
+    const std::string dir = as_folder(out);
     std::vector<Target> list;
-    const size_t width = std::to_string(archive.count()).size();
-    for (int32_t index : items) {
-        if (!subfolders) {
-            list.push_back({index, dir});
-            continue;
-        }
-        std::string number = std::to_string(index + 1);
-        number.insert(0, width - number.size(), '0');
-        list.push_back({index, dir + number + "-" + safe_file_name(archive.name(index)) + "/"});
-    }
+    for (int32_t index : items)
+        list.push_back({index, subfolders ? dir + item_label_name(archive, index) + "/" : dir});
     return list;
 }
 
 // Every target that exists already, for the items whose folders exist (an absent folder holds
 // no file, so those items need no decoding here).
-std::vector<std::string> existing_targets(Archive& archive, const std::vector<Target>& list) {
+std::vector<std::string> existing_targets(Archive& archive, const std::vector<Target>& list,
+                                          ExportFormat format) {
     std::vector<std::string> found;
     Progress progress("check", int64_t(list.size()));
     for (size_t k = 0; k < list.size(); ++k) {
@@ -55,8 +48,8 @@ std::vector<std::string> existing_targets(Archive& archive, const std::vector<Ta
         if (fs::exists(list[k].folder, error)) {
             archive.load(list[k].index);
             const Session& session = archive.session();
-            const auto paths =
-                existing_paths(session.plan_export(session.proposed_export_path(list[k].folder)));
+            const auto paths = existing_paths(
+                session.plan_export(session.proposed_export_path(list[k].folder, format), format));
             found.insert(found.end(), paths.begin(), paths.end());
         }
         progress.set(int64_t(k + 1));
@@ -72,7 +65,7 @@ void make_folder(const std::string& folder) {
 
 struct ExportRequest {
     std::vector<std::string> args;
-    std::string common, out, gamma, background, shadow;
+    std::string common, out, gamma, background, shadow, format, shadow_alpha;
     std::vector<std::string> items;
     bool all = false, zoom = false, force = false;
 };
@@ -91,29 +84,30 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     if (command.given("--shadow")) settings.shadow = parse_index("--shadow", request.shadow);
     if (command.given("--gamma")) settings.gamma_position = parse_gamma_position(request.gamma);
 
+    ExportFormat format = ExportFormat::bmp;
+    if (command.given("--format")) {
+        if (request.format == "png")
+            format = ExportFormat::png;
+        else if (request.format != "bmp")
+            usage_error("--format takes bmp or png (got \"" + printable(request.format) + "\")");
+    }
+    int32_t shadow_alpha = opaque_shadow;
+    if (command.given("--shadow-alpha")) {
+        shadow_alpha = parse_alpha("--shadow-alpha", request.shadow_alpha);
+        if (format != ExportFormat::png) usage_error("--shadow-alpha needs --format png" + hint);
+    }
+
     Archive archive(request.args[0]);
     Session& session = archive.session();
     session.settings = settings;
-    std::vector<int32_t> items;
-    if (request.all) {
-        for (int32_t i = 0; i < archive.count(); ++i)
-            items.push_back(i);
-    } else {
-        for (const std::string& item : request.items) {
-            const int32_t index = archive.find(item);
-            if (std::find(items.begin(), items.end(), index) == items.end()) items.push_back(index);
-        }
-    }
-    try {
-        session.load_palette(request.common);
-    } catch (const Exception& error) {
-        data_error(one_line(error.Message()));
-    }
+    session.shadow_alpha = shadow_alpha;
+    const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
+    load_common(archive, request.common);
     const std::vector<Target> list =
         targets(archive, items, request.out, request.all || items.size() > 1);
 
     if (!request.force) {
-        const std::vector<std::string> found = existing_targets(archive, list);
+        const std::vector<std::string> found = existing_targets(archive, list, format);
         if (found.size() == 1)
             data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
         if (found.size() > 1)
@@ -128,8 +122,8 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
         if (session.has_images()) {
             make_folder(list[k].folder);
             const int32_t refused = session.write_export(
-                session.plan_export(session.proposed_export_path(list[k].folder)),
-                ExportFormat::bmp);
+                session.plan_export(session.proposed_export_path(list[k].folder, format), format),
+                format);
             if (refused >= 0)
                 data_error(one_line(export_failed_message(archive.fsu().images[refused])));
             written += archive.fsu().image_count;
@@ -149,11 +143,12 @@ void add_export_command(CommandLine& cli) {
     auto command = std::make_shared<Subcommand*>();
     Subcommand& e = cli.add(
         "export",
-        "the images as 8-bit indexed BMP files\n"
+        "the images as 8-bit indexed BMP or palette PNG files\n"
         "Writes every image of the chosen items as the viewer's \"Export images\" does: one\n"
-        "8-bit indexed BMP file per image, named after the image. One item goes into DIR;\n"
-        "with --all or several items each goes into DIR/INDEX-NAME. Nothing is written when\n"
-        "any target exists, unless --force.",
+        "8-bit indexed BMP file per image, named after the image, or with --format png one\n"
+        "8-bit palette PNG whose background is transparent and whose shadow is entry 253.\n"
+        "One item goes into DIR; with --all or several items each goes into DIR/INDEX-NAME.\n"
+        "Nothing is written when any target exists, unless --force.",
         [request, command] { return run_export(*request, **command); });
     *command = &e;
     e.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
@@ -168,5 +163,9 @@ void add_export_command(CommandLine& cli) {
     e.value("--background", "N", request->background,
             "palette index of the background (default 144)");
     e.value("--shadow", "N", request->shadow, "palette index of shadows (default 136)");
+    e.value("--format", "bmp|png", request->format, "the file format (default bmp)");
+    e.value("--shadow-alpha", "A", request->shadow_alpha,
+            "PNG only: shadows black at alpha A (0 to 254) instead of opaque in the shadow "
+            "colour (255, the default)");
     e.flag("-f,--force", request->force, "replace existing files");
 }

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         add_list_command(cli);
         add_info_command(cli);
         add_export_command(cli);
+        add_sheet_command(cli);
         return cli.run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Failure& failure) {
         status = failure.status;

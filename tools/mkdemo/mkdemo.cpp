@@ -5,11 +5,11 @@
 //   FOLDER/config.ini  pointing at both, opening UNITS.FSU at start
 //   FOLDER/help/help_eng.html, copied from HELP_FILE when given
 // With --sheet FILE.ppm it also writes every image of every unit side by side in the palette.
-#include "ByteWriter.h"
 #include "DemoPalette.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "Units.h"
+#include "WriteFile.h"
 
 #include <cmath>
 #include <cstdio>

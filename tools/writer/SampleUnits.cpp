@@ -2,8 +2,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace SampleUnits {
+
+namespace {
+
+// A moving image's first character is its azimuth and must never be the "F" that starts the
+// standing group; the second is the frame (or, for a standing image, the azimuth).
+constexpr char azimuth_letters[] = "ABCDEGHIJKLMNOPQ";
+constexpr char symbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+} // namespace
 
 std::vector<uint8_t> sprite(int unit, int azimuth, int frame, int size, std::mt19937& random) {
     std::vector<uint8_t> px(static_cast<size_t>(size) * size, 254);
@@ -35,22 +45,25 @@ std::vector<uint8_t> sprite(int unit, int azimuth, int frame, int size, std::mt1
 }
 
 Unit unit(int index, int azimuths, int frames, std::mt19937& random) {
+    if (azimuths < 1 || azimuths > max_azimuths || frames < 0 || frames > max_frames)
+        throw std::invalid_argument("SampleUnits::unit: azimuths or frames out of range");
     Unit out;
     char name[16];
     std::snprintf(name, sizeof name, "U%03d_", index % 1000);
     out.item.name = name;
     const int size = 56 + 4 * (index % 4);
     auto add = [&](std::string image_name, int a, int f) {
-        const auto px = sprite(index, a, f, size, random);
+        auto px = sprite(index, a, f, size, random);
         out.unpacked.push_back(
             FSUwriter::unpacked_bytes(FSUwriter::sprite(-size / 2, -size / 2, size, size, px)));
+        out.pictures.push_back(std::move(px));
         out.item.images.push_back(FSUwriter::image(std::move(image_name), out.unpacked.back()));
     };
     for (int f = 0; f < frames; ++f)
         for (int a = 0; a < azimuths; ++a)
-            add({static_cast<char>('A' + a), static_cast<char>('0' + f), 'a'}, a, f);
+            add({azimuth_letters[a], symbols[f], 'a'}, a, f);
     for (int a = 0; a < azimuths; ++a)
-        add({'F', static_cast<char>('0' + a), 'a'}, a, 0);
+        add({'F', symbols[a], 'a'}, a, 0);
     return out;
 }
 

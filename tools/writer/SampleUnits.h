@@ -17,11 +17,16 @@ namespace SampleUnits {
 std::vector<uint8_t> sprite(int unit, int azimuth, int frame, int size, std::mt19937& random);
 
 // The unpacked images of one unit as the game orders them: `frames` frames of `azimuths` images
-// (names A0a, B0a, ..., A1a, ...), then `azimuths` standing images (F0a, F1a, ...).
+// (names A0a, B0a, C0a, D0a, E0a, G0a, ..., A1a, ...: no moving image begins with "F"), then
+// `azimuths` standing images (F0a, F1a, ...). Up to 16 azimuths and 36 frames; throws
+// std::invalid_argument beyond.
 struct Unit {
     FSUwriter::Item item;                       // packed, ready for archive_bytes
     std::vector<std::vector<uint8_t>> unpacked; // per image, what the decoder must give back
+    std::vector<std::vector<uint8_t>> pictures; // per image, the size x size raster it shows
 };
+constexpr int max_azimuths = 16;
+constexpr int max_frames = 36;
 Unit unit(int index, int azimuths, int frames, std::mt19937& random);
 
 // `units` such units, named U000 to U999 followed by "_".

@@ -1,7 +1,8 @@
-// Writer of FSU unit archives for tests, benchmarks and demo data: unpacked images built from row
+// FSUwriter: unit archives (FSU files) in memory, field by field: unpacked images built from row
 // records, packed with lz_encode, gathered into items and an archive. Every field the reader
-// takes from the file can be overridden, to make damaged variants; every field has a default, so
-// `Item{"TANK_", images}` is enough. Never linked into the viewer.
+// takes from the file has a default that describes what is written (so `Item{"TANK_", images}`
+// is enough) and can be given outright, to reproduce a file as it was or to make damaged
+// variants for tests. Core code: standard C++ and src/platform only; no file access.
 #pragma once
 
 #include <array>
@@ -71,8 +72,8 @@ struct Archive {
 };
 
 // The whole file: header, directory, then per item its image table and its packed images.
-// Throws std::length_error for a packed image longer than the 16-bit length field holds
-// unless its packed_length is given.
+// Throws Exception for a packed image longer than the 16-bit length field holds unless its
+// packed_length is given, and for a file past the 32-bit offsets.
 std::vector<uint8_t> archive_bytes(const Archive& archive);
 
 } // namespace FSUwriter

@@ -2,9 +2,8 @@
 #include "FSUwriter.h"
 
 #include "ByteWriter.h"
+#include "Exception.h"
 #include "LZencoder.h"
-
-#include <stdexcept>
 
 namespace FSUwriter {
 
@@ -15,12 +14,12 @@ constexpr uint8_t transparent = 254;
 } // namespace
 
 std::vector<uint8_t> unpacked_bytes(const Unpacked& image) {
-    ByteWriter out;
+    ByteWriter out(ByteWriter::default_limit, "unpacked image");
     out.i16(image.rows);
     out.i16(image.y);
     for (const Row& row : image.records) {
         if (row.plain.size() > 255 || row.masked.size() > 255)
-            throw std::length_error("a row record holds at most 255 groups of each kind");
+            throw Exception("A row record holds at most 255 groups of each kind.");
         out.i16(row.x);
         out.u8(static_cast<uint32_t>(row.plain.size()));
         out.u8(static_cast<uint32_t>(row.masked.size()));
@@ -38,7 +37,7 @@ std::vector<uint8_t> unpacked_bytes(const Unpacked& image) {
 Unpacked sprite(int32_t x, int32_t y, int32_t width, int32_t height,
                 std::span<const uint8_t> pixels) {
     if (width < 0 || height < 0 || pixels.size() != static_cast<size_t>(width) * height)
-        throw std::invalid_argument("sprite pixels do not match its size");
+        throw Exception("The sprite's pixels do not match its size.");
     Unpacked image;
     image.rows = height;
     image.y = y;
@@ -80,7 +79,7 @@ Image image(std::string name, const Unpacked& unpacked) {
 }
 
 std::vector<uint8_t> archive_bytes(const Archive& archive) {
-    ByteWriter out;
+    ByteWriter out(ByteWriter::default_limit, "FSU archive");
     out.u32(archive.first_word);
     out.i32(archive.item_count.value_or(static_cast<int32_t>(archive.items.size())));
     const size_t directory = out.size();
@@ -96,7 +95,7 @@ std::vector<uint8_t> archive_bytes(const Archive& archive) {
         const size_t table = out.size();
         for (const Image& image : item.images) {
             if (!image.packed_length && image.packed.size() > 0x7FFF)
-                throw std::length_error("packed image " + image.name + " exceeds 32767 bytes");
+                throw Exception("Packed image " + image.name + " exceeds 32767 bytes.");
             out.fixed_text(image.name, 3);
             out.u32(0); // offset, patched below
             out.i16(image.packed_length.value_or(static_cast<int32_t>(image.packed.size())));

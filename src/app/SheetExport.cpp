@@ -1,0 +1,43 @@
+#include "SheetExport.h"
+
+#include "Application.h"
+#include "ExportNames.h"
+#include "Session.h"
+#include "Ui.h"
+
+#include <vector>
+
+SheetExport::SheetExport()
+    : dialog(FileDialog::save, QStringLiteral("Sprite sheet, PNG with JSON (*.png)|*.png")) {}
+
+QString SheetExport::run(Ui& ui, QWidget* owner, const Session& session, const QString& folder,
+                         const QString& item_name, int item_index) {
+    if (!session.has_images() || !session.palette()) return {};
+    std::string proposed = folder.toStdString();
+    if (!proposed.empty() && proposed.back() != '/') proposed += '/';
+    dialog.file_name =
+        QString::fromStdString(proposed + safe_file_name(item_name.toStdString()) + ".png");
+    dialog.initial_dir = folder;
+    if (!dialog.execute(ui, owner)) return {};
+    const std::string png = path_for_format(dialog.file_name.toStdString(), ExportFormat::png);
+    const std::string json = Session::sheet_json_path(png);
+    if (!existing_paths({png, json}).empty() &&
+        ui.message_box(owner,
+                       QStringLiteral("Some files already exists in this folder!\n"
+                                      "Do you want to overwrite them?"),
+                       QStringLiteral("Warning ..."), MsgIcon::warning,
+                       MsgButtons::yes_no) != MsgResult::yes)
+        return {};
+    try {
+        if (session.write_sheet(png, json, item_name.toStdString(), item_index, 0, false) != 0)
+            return {};
+    } catch (...) {
+        TApplication* app = TApplication::instance();
+        if (!app) throw;
+        app->ShowCurrentException();
+        return {};
+    }
+    ui.message_box(owner, QStringLiteral("Sprite sheet successfully exported!"),
+                   QStringLiteral("Info ..."), MsgIcon::information, MsgButtons::ok);
+    return QString::fromStdString(folder_part(png));
+}

@@ -1,0 +1,70 @@
+// FSUbuilder: whole unit archives (FSU files) built from items of pictures or packed streams,
+// and an existing archive with the images of one item replaced, every other item's packed bytes
+// copied as they are. Writes into a byte vector; saving it is the caller's business.
+// Core code: standard C++ and src/platform only.
+#pragma once
+
+#include "ImageEncoder.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+// A picture to encode: its pixels (as IndexedPicture means them) and where it sits in the item.
+struct PlacedPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+    PictureOrigin origin;
+};
+
+// An image's content: a packed LZ stream taken as it is, or a picture to encode.
+using ImageContent = std::variant<std::vector<uint8_t>, PlacedPicture>;
+
+struct NewImage {
+    std::string name; // 1 to 3 bytes; shorter names are padded with zero bytes
+    ImageContent content;
+};
+
+struct NewItem {
+    std::string name; // 1 to 5 bytes, as stored (e.g. "TANK_"); padded with zero bytes
+    std::vector<NewImage> images;
+};
+
+// Image `index` of the item being replaced gets `content`; it keeps its name.
+struct ImageReplacement {
+    int32_t index = 0;
+    ImageContent content;
+};
+
+// Images encoded so far and in all, for a progress display.
+using BuildProgress = std::function<void(size_t done, size_t total)>;
+
+class FSUbuilder {
+public:
+    // The whole file: the 4 bytes `first_word` (never read), the item count, the directory,
+    // then per item its image table and its packed images, in the given order.
+    // Throws Exception for a name that does not fit its field, more images than an item's
+    // table counts, and every picture the image encoder refuses (naming item and image).
+    std::vector<uint8_t> build(const std::vector<NewItem>& items, uint32_t first_word = 0,
+                               const BuildProgress& progress = {});
+
+    // `archive` (the bytes of an FSU file) with the given images of item `item` replaced.
+    // Items, names, image tables and the first 4 bytes stay as they are; every packed image
+    // not replaced is copied byte for byte (the file is laid out afresh, so offsets change).
+    // Throws Exception for an item or image index out of range, a replacement given twice, a
+    // damaged archive (anything that does not lie inside the file, a negative count or packed
+    // length), and every picture the image encoder refuses.
+    std::vector<uint8_t> replace(std::span<const uint8_t> archive, int32_t item,
+                                 const std::vector<ImageReplacement>& images,
+                                 const BuildProgress& progress = {});
+
+private:
+    std::vector<uint8_t> packed(const std::string& where, const std::string& image_name,
+                                const ImageContent& content);
+
+    ImageEncoder encoder_;
+};

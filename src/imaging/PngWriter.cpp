@@ -1,0 +1,184 @@
+#include "PngWriter.h"
+
+#include "Exception.h"
+#include "TBitmap.h"
+#include "UnitsPal.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The choice for single sprites, measured on the sample archive (100 units, 7200 images of about
+// 50 x 50 pixels):
+// - No filter. Filters predict a byte from its neighbours' values, which means nothing for
+//   palette indices; every filter made the files 6 to 10% larger and the encoding slower.
+// - Run-length matches only (Z_RLE). A sprite is runs of one index (transparency, shadow, hull
+//   shades). Full deflate also finds the repeats between rows and packs the pixels into half the
+//   bytes, but every file carries 1104 bytes of signature, header, PLTE, tRNS and chunk frames,
+//   so that makes the file only 13% smaller, at nearly twice the time of the encoding, and the
+//   export falls from 0.5 to 0.4 of the speed of the BMP export. With Z_RLE zlib's level only
+//   tells stored (0) from packed.
+static_assert(PngCompression{}.filters == PNG_FILTER_NONE);
+static_assert(PngCompression{}.strategy == Z_RLE);
+
+// What the libpng callbacks share with the encoder: the growing file and the first error text.
+struct Sink {
+    std::vector<uint8_t>* bytes;
+    bool out_of_memory = false;
+    char message[128] = {};
+};
+
+void on_error(png_structp png, png_const_charp text) {
+    auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
+    std::snprintf(sink->message, sizeof sink->message, "%s", text);
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_write(png_structp png, png_bytep data, size_t size) {
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    // A C++ exception must not cross libpng's C frames: note the failure, leave the handler,
+    // then let libpng's own error path unwind.
+    try {
+        sink->bytes->insert(sink->bytes->end(), data, data + size);
+    } catch (...) {
+        sink->out_of_memory = true;
+    }
+    if (sink->out_of_memory) png_error(png, "out of memory");
+}
+
+void on_flush(png_structp) {}
+
+// Every libpng call sits in this function, after its setjmp: an error longjmps back here, and
+// no object with a destructor lives in it, so the jump skips nothing that must run.
+bool encode_rows(png_structp png, png_infop info, const TBitmap& bitmap, const png_color* plte,
+                 const png_byte* trns, int trns_count, const PngCompression* compression,
+                 Sink* sink) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, sink, on_write, on_flush);
+    png_set_IHDR(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, plte, ColorPalette::entry_count);
+    if (trns_count > 0) png_set_tRNS(png, info, trns, trns_count, nullptr);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, compression->filters);
+    png_set_compression_level(png, compression->level);
+    png_set_compression_strategy(png, compression->strategy);
+    png_set_compression_mem_level(png, compression->mem_level);
+    png_write_info(png, info);
+    for (int32_t r = 0; r < bitmap.Height(); ++r)
+        png_write_row(png, bitmap.ScanLine(r));
+    png_write_end(png, info);
+    return true;
+}
+
+[[noreturn]] void cannot_create(const std::string& path, int error) {
+    throw Exception("Cannot create file \"" + path + "\". " + std::strerror(error));
+}
+
+// A new file beside `path`, named after it, that no one else has.
+int create_temporary(const std::string& path, std::string& name) {
+    static std::atomic<unsigned> counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool write_all(int fd, const uint8_t* at, size_t left) {
+    while (left > 0) {
+        const ssize_t done = ::write(fd, at, left);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        at += done;
+        left -= size_t(done);
+    }
+    return true;
+}
+
+} // namespace
+
+PngWriter::PngWriter(const UnitsPal& pal, uint8_t shadow, int32_t shadow_alpha,
+                     PngCompression compression)
+    : PngWriter(
+          [&pal] {
+              // The colours through the very call the BMP export makes, so both files agree.
+              TBitmap probe;
+              pal.apply(&probe);
+              return probe.ColorTable();
+          }(),
+          shadow, shadow_alpha, compression) {}
+
+PngWriter::PngWriter(const std::array<PALETTEENTRY, ColorPalette::entry_count>& colours,
+                     uint8_t shadow, int32_t shadow_alpha, PngCompression compression)
+    : colours_(colours), compression_(compression) {
+    alpha_.fill(255);
+    if (shadow_alpha >= 255) {
+        colours_[png_shadow_index] = colours[shadow];
+    } else {
+        colours_[png_shadow_index] = {0, 0, 0, 0};
+        alpha_[png_shadow_index] = uint8_t(std::max(shadow_alpha, 0));
+    }
+    alpha_[png_transparent_index] = 0;
+    // tRNS ends at the last entry that is not opaque: the transparent one.
+    alpha_count_ = png_transparent_index + 1;
+}
+
+std::vector<uint8_t> PngWriter::encode(const TBitmap& bitmap) const {
+    if (bitmap.Width() <= 0 || bitmap.Height() <= 0)
+        throw Exception("Can't write an empty image as PNG.");
+    png_color plte[ColorPalette::entry_count];
+    for (int n = 0; n < ColorPalette::entry_count; ++n)
+        plte[n] = {colours_[n].red, colours_[n].green, colours_[n].blue};
+
+    std::vector<uint8_t> bytes;
+    // Room for a typical sprite at once: its transparent runs pack to a few percent.
+    bytes.reserve(size_t(bitmap.Width()) * size_t(bitmap.Height()) / 4 + 1024);
+    Sink sink{&bytes};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_error, on_warning);
+    if (png == nullptr) throw Exception("Can't write PNG image: out of memory.");
+    png_infop info = png_create_info_struct(png);
+    const bool done = info != nullptr && encode_rows(png, info, bitmap, plte, alpha_.data(),
+                                                     alpha_count_, &compression_, &sink);
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    if (!done)
+        throw Exception(std::string("Can't write PNG image: ") +
+                        (sink.message[0] != 0 ? sink.message : "out of memory") + ".");
+    return bytes;
+}
+
+void PngWriter::save(const TBitmap& bitmap, const std::string& path) const {
+    save_file(path, encode(bitmap));
+}
+
+void save_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string temporary;
+    const int fd = create_temporary(path, temporary);
+    if (fd < 0) cannot_create(path, errno);
+    bool written = write_all(fd, bytes.data(), bytes.size());
+    int error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return;
+    if (written) error = errno;
+    ::unlink(temporary.c_str());
+    cannot_create(path, error);
+}

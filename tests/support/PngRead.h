@@ -1,0 +1,103 @@
+// A plain PNG reader for tests, apart from libpng: the chunks in file order (each CRC checked),
+// the header, PLTE and tRNS, and the rows inflated with zlib and unfiltered. Enough to check
+// what the writers put into a file, byte for byte; palette images of 8 bits only.
+#pragma once
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct PngFile {
+    std::vector<std::string> chunks; // chunk types in order
+    uint32_t width = 0, height = 0;
+    int bit_depth = 0, colour_type = 0, interlace = 0;
+    std::vector<uint8_t> plte, trns;
+    std::vector<uint8_t> filters;              // the filter byte of each row
+    std::vector<std::vector<uint8_t>> indices; // per row, one index per pixel
+
+    uint8_t at(uint32_t x, uint32_t y) const { return indices.at(y).at(x); }
+};
+
+inline PngFile read_png(const std::vector<uint8_t>& file) {
+    const auto fail = [](const std::string& why) { throw std::runtime_error("bad PNG: " + why); };
+    const auto be32 = [&](size_t at) {
+        if (at + 4 > file.size()) fail("truncated");
+        return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 |
+               uint32_t(file[at + 2]) << 8 | file[at + 3];
+    };
+    static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) fail("signature");
+    PngFile png;
+    std::vector<uint8_t> idat;
+    size_t at = 8;
+    while (at < file.size()) {
+        const uint32_t length = be32(at);
+        if (length > file.size() - at - 12) fail("chunk past the end");
+        const std::string type(file.begin() + long(at) + 4, file.begin() + long(at) + 8);
+        const uint8_t* data = file.data() + at + 8;
+        if (crc32(0, file.data() + at + 4, length + 4) != be32(at + 8 + length)) fail("CRC");
+        png.chunks.push_back(type);
+        if (type == "IHDR") {
+            png.width = be32(at + 8);
+            png.height = be32(at + 12);
+            png.bit_depth = data[8];
+            png.colour_type = data[9];
+            png.interlace = data[12];
+        } else if (type == "PLTE") {
+            png.plte.assign(data, data + length);
+        } else if (type == "tRNS") {
+            png.trns.assign(data, data + length);
+        } else if (type == "IDAT") {
+            idat.insert(idat.end(), data, data + length);
+        }
+        at += 12 + length;
+        if (type == "IEND") break;
+    }
+    if (png.bit_depth != 8 || png.colour_type != 3 || png.interlace != 0) fail("not 8-bit palette");
+    const size_t stride = size_t(png.width) + 1;
+    std::vector<uint8_t> raw(stride * png.height + 1);
+    uLongf size = uLongf(raw.size());
+    if (uncompress(raw.data(), &size, idat.data(), uLong(idat.size())) != Z_OK ||
+        size != stride * png.height)
+        fail("image data");
+    std::vector<uint8_t> previous(png.width, 0);
+    for (uint32_t y = 0; y < png.height; ++y) {
+        const uint8_t* line = raw.data() + y * stride;
+        std::vector<uint8_t> row(line + 1, line + stride);
+        png.filters.push_back(line[0]);
+        for (uint32_t x = 0; x < png.width; ++x) {
+            const int a = x > 0 ? row[x - 1] : 0, b = previous[x], c = x > 0 ? previous[x - 1] : 0;
+            int predict = 0;
+            switch (line[0]) {
+            case 0:
+                break;
+            case 1:
+                predict = a;
+                break;
+            case 2:
+                predict = b;
+                break;
+            case 3:
+                predict = (a + b) / 2;
+                break;
+            case 4: {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                          pc = std::abs(p - c);
+                predict = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                break;
+            }
+            default:
+                fail("filter type");
+            }
+            row[x] = uint8_t(row[x] + predict);
+        }
+        previous = row;
+        png.indices.push_back(std::move(row));
+    }
+    return png;
+}

@@ -1,0 +1,42 @@
+#include "Selection.h"
+
+#include "Exception.h"
+#include "ExportNames.h"
+#include "Session.h"
+#include "Tool.h"
+
+#include <algorithm>
+
+std::vector<int32_t> chosen_items(const Archive& archive, const std::vector<std::string>& items,
+                                  bool all) {
+    std::vector<int32_t> chosen;
+    if (all) {
+        for (int32_t i = 0; i < archive.count(); ++i)
+            chosen.push_back(i);
+        return chosen;
+    }
+    for (const std::string& item : items) {
+        const int32_t index = archive.find(item);
+        if (std::find(chosen.begin(), chosen.end(), index) == chosen.end()) chosen.push_back(index);
+    }
+    return chosen;
+}
+
+std::string item_label_name(const Archive& archive, int32_t index) {
+    const size_t width = std::to_string(archive.count()).size();
+    std::string number = std::to_string(index + 1);
+    number.insert(0, width - number.size(), '0');
+    return number + "-" + safe_file_name(archive.name(index));
+}
+
+std::string as_folder(const std::string& dir) {
+    return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
+}
+
+void load_common(Archive& archive, const std::string& common_path) {
+    try {
+        archive.session().load_palette(common_path);
+    } catch (const Exception& error) {
+        data_error(one_line(error.Message()));
+    }
+}

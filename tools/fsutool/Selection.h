@@ -1,0 +1,25 @@
+// The items a command works on and where their files go: --item ITEM... or --all resolved to
+// indices, the INDEX-NAME form that --all and several items give each item, and the palette
+// loaded into the archive's session. May touch: the session and the core; no Qt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Archive;
+
+// The indices of `items` (each once, in the order first named), or of every item with `all`.
+std::vector<int32_t> chosen_items(const Archive& archive, const std::vector<std::string>& items,
+                                  bool all);
+
+// "INDEX-NAME" for item `index`: the index counted from 1 and padded to the width of the largest,
+// so the names sort in the archive's order, and the item's safe name.
+std::string item_label_name(const Archive& archive, int32_t index);
+
+// `dir` with one '/' at its end.
+std::string as_folder(const std::string& dir);
+
+// Builds the session's palette from the COMMON.FS archive at `common_path`; a failure is a data
+// error with the session's message.
+void load_common(Archive& archive, const std::string& common_path);

@@ -1,0 +1,128 @@
+// fsutool sheet: one sprite sheet per chosen item, NAME.png with every image in its cell and
+// NAME.json describing the cells, through the session as the viewer's "Export sprite sheet..."
+// writes them. One item's files are named after it in DIR; with --all or several items each
+// item's files are DIR/INDEX-NAME.png and .json. Nothing existing is replaced without --force.
+#include "Args.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "ExportNames.h"
+#include "FSUarchive.h"
+#include "Progress.h"
+#include "Selection.h"
+#include "Session.h"
+#include "Tool.h"
+
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SheetRequest {
+    std::vector<std::string> args;
+    std::string common, out, gamma, shadow, shadow_alpha, padding;
+    std::vector<std::string> items;
+    bool all = false, zoom = false, palette = false, force = false;
+};
+
+// Largest padding: the gaps of a sheet stay a small part of it.
+constexpr int32_t max_padding = 64;
+
+int run_sheet(const SheetRequest& request, const Subcommand& command) {
+    const std::string hint = " (see fsutool sheet --help)";
+    if (!command.given("--common")) usage_error("missing --common COMMON.FS" + hint);
+    if (!command.given("--out")) usage_error("missing --out DIR" + hint);
+    if (request.items.empty() == !request.all)
+        usage_error("give either --item ITEM... or --all" + hint);
+
+    Archive archive(request.args[0]);
+    Session& session = archive.session();
+    session.settings.zoom = request.zoom ? 1 : 0;
+    if (command.given("--shadow"))
+        session.settings.shadow = parse_index("--shadow", request.shadow);
+    if (command.given("--gamma"))
+        session.settings.gamma_position = parse_gamma_position(request.gamma);
+    if (command.given("--shadow-alpha"))
+        session.shadow_alpha = parse_alpha("--shadow-alpha", request.shadow_alpha);
+    const int32_t padding =
+        command.given("--padding") ? parse_count("--padding", request.padding, max_padding) : 0;
+    const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
+    load_common(archive, request.common);
+
+    const std::string dir = as_folder(request.out);
+    const bool labelled = request.all || items.size() > 1;
+    std::vector<std::string> pngs;
+    for (int32_t index : items)
+        pngs.push_back(
+            dir +
+            (labelled ? item_label_name(archive, index) : safe_file_name(archive.name(index))) +
+            ".png");
+    if (!request.force) {
+        std::vector<std::string> targets;
+        for (const std::string& png : pngs) {
+            targets.push_back(png);
+            targets.push_back(Session::sheet_json_path(png));
+        }
+        const std::vector<std::string> found = existing_paths(targets);
+        if (found.size() == 1)
+            data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
+        if (found.size() > 1)
+            data_error("\"" + printable(found[0]) + "\" and " + std::to_string(found.size() - 1) +
+                       " more files already exist; --force replaces them");
+    }
+
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error) data_error("Cannot create folder \"" + dir + "\". " + error.message());
+    int32_t written = 0;
+    Progress progress("sheet", int64_t(items.size()));
+    for (size_t k = 0; k < items.size(); ++k) {
+        archive.load(items[k]);
+        if (session.write_sheet(pngs[k], Session::sheet_json_path(pngs[k]), archive.name(items[k]),
+                                items[k], padding, request.palette) == 0)
+            ++written;
+        progress.set(int64_t(k + 1));
+    }
+    progress.finish();
+    write_out(std::to_string(written) + (written == 1 ? " sheet" : " sheets") + " written to " +
+              request.out + "\n");
+    return exit_ok;
+}
+
+} // namespace
+
+void add_sheet_command(CommandLine& cli) {
+    auto request = std::make_shared<SheetRequest>();
+    auto command = std::make_shared<Subcommand*>();
+    Subcommand& s = cli.add(
+        "sheet",
+        "one sprite sheet PNG and its JSON per item\n"
+        "Draws every image of each chosen item into one transparent 8-bit palette PNG, each\n"
+        "in a cell of the item's bounding box (rows of azimuths by frames or slopes, the\n"
+        "standing row, a last row for images no bar reaches), and beside it a JSON file with\n"
+        "the item, its grouping and every image's cell and origin. One item's files are\n"
+        "NAME.png and NAME.json in DIR; with --all or several items INDEX-NAME.png and .json.\n"
+        "Items without images get no sheet. Nothing is written when any target exists,\n"
+        "unless --force.",
+        [request, command] { return run_sheet(*request, **command); });
+    *command = &s;
+    s.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
+    s.value("-c,--common", "COMMON.FS", request->common,
+            "the game's archive holding UNITS.PAL and SYSTEM.PAL");
+    s.values("--item", "ITEM", request->items,
+             "an item by listed name or #INDEX; repeat for more items");
+    s.flag("-a,--all", request->all, "every item");
+    s.value("-o,--out", "DIR", request->out, "where the files go; made when missing");
+    s.flag("--zoom", request->zoom, "double size");
+    s.value("--gamma", "G", request->gamma, "1.00 to 2.00 in steps of 0.05 (default 1.30)");
+    s.value("--shadow", "N", request->shadow, "palette index of the shadow colour (default 136)");
+    s.value("--shadow-alpha", "A", request->shadow_alpha,
+            "shadows black at alpha A (0 to 254) instead of opaque in the shadow colour");
+    s.value("--padding", "N", request->padding,
+            "transparent pixels around and between the cells (default 0)");
+    s.flag("--palette", request->palette, "put the colour table into the JSON");
+    s.flag("-f,--force", request->force, "replace existing files");
+}
