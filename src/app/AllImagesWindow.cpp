@@ -7,6 +7,7 @@
 #include "ListBox.h"
 #include "Main.h"
 #include "Session.h"
+#include "SheetLayout.h"
 #include "TBitmap.h"
 #include "Text.h"
 #include "UnitsPal.h"
@@ -40,49 +41,6 @@ QImage true_colour(const TBitmap& bitmap) {
     return image;
 }
 
-struct GridPlace {
-    int32_t image;
-    int row;
-    int column;
-};
-
-struct GridLayout {
-    int rows = 0;
-    int columns = 0;
-    std::vector<GridPlace> cells;
-};
-
-// Azimuth rows by frame (or slope) columns for the images a bar position of the moving group
-// reaches, the standing images in a row after them, and last the images no position reaches.
-GridLayout grid_layout(const Session& session) {
-    GridLayout layout;
-    const Grouping g = session.grouping();
-    std::vector<std::optional<BarPosition>> at(size_t(std::max(g.image_count, 0)));
-    int moving_rows = 0;
-    for (int32_t i = 0; i < g.image_count; ++i) {
-        at[size_t(i)] = session.bar_position(i);
-        if (at[size_t(i)] && at[size_t(i)]->group == group_moving)
-            moving_rows = std::max(moving_rows, at[size_t(i)]->lev1 + 1);
-    }
-    const int standing_row = moving_rows;
-    const int last_row = standing_row + (g.has_stand ? 1 : 0);
-    int last_column = 0;
-    for (int32_t i = 0; i < g.image_count; ++i) {
-        const std::optional<BarPosition>& place = at[size_t(i)];
-        GridPlace cell{i, last_row, 0};
-        if (!place)
-            cell.column = last_column++;
-        else if (place->group == group_standing)
-            cell = {i, standing_row, place->lev1};
-        else
-            cell = {i, place->lev1, place->lev2};
-        layout.cells.push_back(cell);
-        layout.rows = std::max(layout.rows, cell.row + 1);
-        layout.columns = std::max(layout.columns, cell.column + 1);
-    }
-    return layout;
-}
-
 } // namespace
 
 // The grid itself, inside the scroll area.
@@ -106,6 +64,10 @@ protected:
             QString name;
             if (owner_.form_.fsu && owner_.form_.fsu->get_image(cell.image, &image) == 0)
                 name = QString::fromStdWString(widen(image->name));
+            // An image no bar position reaches is named in italics.
+            QFont font = painter.font();
+            font.setItalic(cell.unreached);
+            painter.setFont(font);
             painter.setPen(palette().color(QPalette::Text));
             painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop, name);
             if (cell.image == owner_.selected_) {
@@ -196,14 +158,20 @@ void AllImagesWindow::rebuild() {
     frame_ = QSize();
     const FSUarchive* fsu = form_.fsu;
     if (fsu && fsu->image_count > 0 && form_.pal) {
-        const GridLayout layout = grid_layout(form_.session);
+        // The sprite sheet's cells: the same rows and columns, the same last row.
+        const SheetLayout layout =
+            sheet_layout(SheetGrouping::of(*fsu), form_.session.settings.zoom);
         rows_ = layout.rows;
         columns_ = layout.columns;
-        for (const GridPlace& place : layout.cells) {
+        for (const SheetCell& place : layout.cells) {
             TBitmap bitmap;
-            if (form_.session.render(place.image, bitmap) != 0) continue;
+            if (form_.session.render(place.index, bitmap) != 0) continue;
             form_.pal->apply(&bitmap);
-            cells_.push_back({place.image, place.row, place.column, true_colour(bitmap)});
+            // Whether the bars reach it is the session's rule (the sheet's last row also holds the
+            // one image an item without azimuths shows at every position).
+            const bool unreached = !form_.session.bar_position(place.index);
+            cells_.push_back(
+                {place.index, place.row, place.column, unreached, true_colour(bitmap)});
             frame_ = frame_.expandedTo(cells_.back().picture.size());
         }
     }

@@ -1,8 +1,9 @@
 // AllImagesWindow: every image of the loaded item in one window beside the main one, as a grid
-// of cells at the item's frame size (doubled with Zoom): azimuth rows by frame (or slope)
-// columns, the standing images in a row of their own, and a last row for the images no bar
-// position reaches; each cell labelled with its image's name, drawn crisp at the largest whole
-// scale that fits. A click on a cell, or Enter on the cell chosen with the arrow keys, shows its
+// of cells at the item's frame size (doubled with Zoom), laid out as the sprite sheet is
+// (SheetLayout): azimuth rows by frame (or slope) columns, the standing images in a row of their
+// own, and a last row for the images no bar position reaches; each cell labelled with its
+// image's name (in italics for an image no bar reaches), drawn crisp at the largest whole scale
+// that fits. A click on a cell, or Enter on the cell chosen with the arrow keys, shows its
 // image in the main picture. The grid follows the item, gamma, Zoom and the image shown.
 // May touch: the main window (read only, and its image through WindowExtras), the core's
 // renderer and palette, and Qt.
@@ -25,6 +26,7 @@ public:
         int32_t image;
         int row;
         int column;
+        bool unreached; // no bar position shows it
         QImage picture; // the image as drawn, in true colour
     };
 
