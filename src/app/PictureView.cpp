@@ -117,6 +117,13 @@ void PictureView::layout() {
     vertical_->setSingleStep(8 * scale_);
     horizontal_->setVisible(across);
     vertical_->setVisible(down);
+    // Another frame (a new item, Zoom) starts at the top-left, or in the middle when centred;
+    // a new scale keeps its own place (set_scale).
+    if (shown != shown_) {
+        shown_ = shown;
+        horizontal_->setValue(centred_ ? horizontal_->maximum() / 2 : 0);
+        vertical_->setValue(centred_ ? vertical_->maximum() / 2 : 0);
+    }
 }
 
 QRect PictureView::target() const {

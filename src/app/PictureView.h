@@ -79,4 +79,5 @@ private:
     int scale_ = 1;
     bool centred_ = false;
     bool checker_ = false;
+    QSize shown_; // the frame's size on the screen at the last layout
 };

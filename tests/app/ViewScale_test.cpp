@@ -162,6 +162,27 @@ TEST_F(ViewTest, CentringPutsTheFrameInTheMiddleAndTheMappingWithIt) {
     EXPECT_FALSE(view().bitmap_at(at.topLeft() - QPoint(1, 1)));
 }
 
+TEST_F(ViewTest, ANewFrameStartsInTheMiddleWhenCentredElseAtTheTopLeft) {
+    write_good_config("[VIEW]\nscale=8\ncentre=1\n");
+    TMForm& f = launch(); // the scale and centring come before the first item
+    select(single);       // 480 x 400 at 8x: larger than the picture
+    ASSERT_FALSE(view().horizontal()->isHidden());
+    EXPECT_EQ(view().horizontal()->value(), view().horizontal()->maximum() / 2);
+    EXPECT_EQ(view().vertical()->value(), view().vertical()->maximum() / 2);
+    const QRect at = view().target();
+    const QSize seen(f.img->width() - view().vertical()->width(),
+                     f.img->height() - view().horizontal()->height());
+    EXPECT_NEAR(at.center().x(), seen.width() / 2, 1);
+    EXPECT_NEAR(at.center().y(), seen.height() / 2, 1);
+
+    view().set_centred(false);
+    select(tank);
+    select(single);
+    EXPECT_EQ(view().horizontal()->value(), 0);
+    EXPECT_EQ(view().vertical()->value(), 0);
+    EXPECT_EQ(view().target().topLeft(), QPoint(0, 0));
+}
+
 TEST_F(ViewTest, CheckerboardDrawsWith254PaintsSquaresAndLeavesTheExportAlone) {
     TMForm& f = launch();
     f.extras->view_menu().checker->trigger();
