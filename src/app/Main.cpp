@@ -12,6 +12,7 @@
 #include "FSUarchive.h"
 #include "GroupBox.h"
 #include "Icons.h"
+#include "KeptPath.h"
 #include "ListBox.h"
 #include "Look.h"
 #include "PictureBox.h"
@@ -321,11 +322,20 @@ void TMForm::FormShow() {
         return stop();
     }
     ini = std::make_unique<TIniFile>(config, decimal_separator());
+    if (!ini->readable()) {
+        // Nothing of it is known, so nothing may be written back over it at the close.
+        const std::string reason = ini->read_failure();
+        ini.reset();
+        error_box(QStringLiteral("Can't read \"config.ini\"! ") +
+                  QString::fromStdWString(widen(reason)));
+        return stop();
+    }
 
     const std::string last_path = ini->ReadString("PATH", "last_path", "");
+    last_path_ = KeptPath(last_path);
     if (!last_path.empty()) {
-        OD1.file_name = from_utf8(last_path);
-        OD1.initial_dir = from_utf8(last_path);
+        OD1.file_name = last_path_.shown;
+        OD1.initial_dir = last_path_.shown;
     }
     settings_read_ = 1;
 
@@ -339,7 +349,8 @@ void TMForm::FormShow() {
 
     std::string export_path = ini->ReadString("PATH", "export_path", "");
     if (export_path.empty()) export_path = cwd;
-    SD1.initial_dir = from_utf8(export_path);
+    export_path_ = KeptPath(export_path);
+    SD1.initial_dir = export_path_.shown;
     SD1.file_name = SD1.initial_dir;
     settings_read_ = 2;
 
@@ -381,9 +392,12 @@ void TMForm::FormClose() {
     };
     if (ini) {
         if (settings_read_ > 0)
-            write([&] { ini->WriteString("PATH", "last_path", OD1.file_name.toStdString()); });
+            write(
+                [&] { ini->WriteString("PATH", "last_path", last_path_.resolve(OD1.file_name)); });
         if (settings_read_ > 1)
-            write([&] { ini->WriteString("PATH", "export_path", SD1.initial_dir.toStdString()); });
+            write([&] {
+                ini->WriteString("PATH", "export_path", export_path_.resolve(SD1.initial_dir));
+            });
         if (settings_read_ > 2)
             write([&] { ini->WriteFloat("SETUP", "gamma", gamma_of(TBgma->value())); });
         if (settings_read_ > 3)
@@ -403,7 +417,10 @@ void TMForm::MMopenClick() {
     auto finish = [this] { auto_open = 0; };
     if (!automatic && !OD1.execute(ui_, this)) return finish();
     const QString name = OD1.file_name;
-    if (!file_exists(name.toStdString())) {
+    const std::string path = last_path_.resolve(name);
+    last_path_.bytes = path;
+    last_path_.shown = name;
+    if (!file_exists(path)) {
         if (automatic)
             error_box(QStringLiteral("Auto-opening last FSU archive failed! File:\n%1\nnot exists!")
                           .arg(name));
@@ -413,7 +430,7 @@ void TMForm::MMopenClick() {
     LBfsu->Items()->Clear();
     SB->set_text(0, QString());
     try {
-        session.open_archive(name.toStdWString());
+        session.open_archive(path);
     } catch (const Exception& error) {
         error_box(QString::fromStdWString(error.wide_message()));
         return finish();
@@ -435,9 +452,10 @@ void TMForm::MMexpClick() {
         SB->repaint(); // the message loop does not run until the export is over
     };
     calls.choose = [this](std::string& first_path) {
-        SD1.file_name = from_utf8(first_path);
+        const KeptPath proposed(first_path);
+        SD1.file_name = proposed.shown;
         if (!SD1.execute(ui_, this)) return false;
-        first_path = SD1.file_name.toStdString();
+        first_path = proposed.resolve(SD1.file_name);
         return true;
     };
     calls.overwrite = [this](const std::vector<std::string>&) {
@@ -452,12 +470,13 @@ void TMForm::MMexpClick() {
         return SD1.filter_index == 1 ? ExportFormat::png : ExportFormat::bmp;
     };
     calls.writing = [this](int32_t, const std::string& path) {
-        SD1.file_name = from_utf8(path);
-        SD1.initial_dir = from_utf8(folder_part(path));
+        SD1.file_name = KeptPath::display(path);
+        export_path_ = KeptPath(folder_part(path));
+        SD1.initial_dir = export_path_.shown;
     };
     ExportResult result;
     try {
-        result = session.export_item(SD1.initial_dir.toStdString(), calls);
+        result = session.export_item(export_path_.resolve(SD1.initial_dir), calls);
     } catch (...) {
         // The failure goes to the application's report, whether the command came through the
         // menu or was called directly.
@@ -477,9 +496,11 @@ void TMForm::MMexpClick() {
 void TMForm::MMsheetClick() {
     const int row = LBfsu->currentRow();
     const QString name = row >= 0 && row < LBfsu->count() ? LBfsu->item(row)->text() : QString();
-    const QString folder = sheet_export_->run(ui_, this, session, SD1.initial_dir, name, row);
-    if (folder.isEmpty()) return;
-    SD1.initial_dir = folder;
+    const std::string folder =
+        sheet_export_->run(ui_, this, session, export_path_.resolve(SD1.initial_dir), name, row);
+    if (folder.empty()) return;
+    export_path_ = KeptPath(folder);
+    SD1.initial_dir = export_path_.shown;
     SB->set_text(2, QStringLiteral(" Export done!"));
 }
 

@@ -8,6 +8,7 @@
 
 #include "FileDialog.h"
 #include "Held.h"
+#include "KeptPath.h"
 #include "Session.h"
 
 #include <QIcon>
@@ -158,6 +159,9 @@ private:
     // How many of the keys the close handler writes (last_path, export_path, gamma, zoom, in
     // that order) start-up has read so far; only those are written back.
     int settings_read_ = 0;
+    // last_path and export_path as their bytes, beside what OD1 and SD1 show of them.
+    KeptPath last_path_;
+    KeptPath export_path_;
 };
 
 extern TMForm* MForm;

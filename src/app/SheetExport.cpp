@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ExportNames.h"
+#include "KeptPath.h"
 #include "Session.h"
 #include "Ui.h"
 
@@ -10,16 +11,16 @@
 SheetExport::SheetExport()
     : dialog(FileDialog::save, QStringLiteral("Sprite sheet, PNG with JSON (*.png)|*.png")) {}
 
-QString SheetExport::run(Ui& ui, QWidget* owner, const Session& session, const QString& folder,
-                         const QString& item_name, int item_index) {
+std::string SheetExport::run(Ui& ui, QWidget* owner, const Session& session,
+                             const std::string& folder, const QString& item_name, int item_index) {
     if (!session.has_images() || !session.palette()) return {};
-    std::string proposed = folder.toStdString();
+    std::string proposed = folder;
     if (!proposed.empty() && proposed.back() != '/') proposed += '/';
-    dialog.file_name =
-        QString::fromStdString(proposed + safe_file_name(item_name.toStdString()) + ".png");
-    dialog.initial_dir = folder;
+    const KeptPath first(proposed + safe_file_name(item_name.toStdString()) + ".png");
+    dialog.file_name = first.shown;
+    dialog.initial_dir = KeptPath::display(folder);
     if (!dialog.execute(ui, owner)) return {};
-    const std::string png = path_for_format(dialog.file_name.toStdString(), ExportFormat::png);
+    const std::string png = path_for_format(first.resolve(dialog.file_name), ExportFormat::png);
     const std::string json = Session::sheet_json_path(png);
     if (!existing_paths({png, json}).empty() &&
         ui.message_box(owner,
@@ -39,5 +40,5 @@ QString SheetExport::run(Ui& ui, QWidget* owner, const Session& session, const Q
     }
     ui.message_box(owner, QStringLiteral("Sprite sheet successfully exported!"),
                    QStringLiteral("Info ..."), MsgIcon::information, MsgButtons::ok);
-    return QString::fromStdString(folder_part(png));
+    return folder_part(png);
 }

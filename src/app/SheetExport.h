@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <string>
+
 class QWidget;
 class Session;
 class Ui;
@@ -15,11 +17,12 @@ class SheetExport {
 public:
     SheetExport();
 
-    // Proposes `folder`/NAME.png (NAME the item's safe file name), asks through the dialog, asks
-    // before replacing the PNG or its JSON, writes both and says so. Returns the folder written
-    // to, or an empty string when nothing was written (no item, cancelled, declined, failed).
-    QString run(Ui& ui, QWidget* owner, const Session& session, const QString& folder,
-                const QString& item_name, int item_index);
+    // Proposes `folder` (the file system's bytes)/NAME.png, NAME the item's safe file name, asks
+    // through the dialog, asks before replacing the PNG or its JSON, writes both and says so.
+    // Returns the folder written to, or an empty string when nothing was written (no item,
+    // cancelled, declined, failed).
+    std::string run(Ui& ui, QWidget* owner, const Session& session, const std::string& folder,
+                    const QString& item_name, int item_index);
 
     FileDialog dialog;
 };

@@ -41,7 +41,14 @@ FSUarchive::FSUarchive(const wchar_t* path) {
         release();
         throw Exception(std::string(load_failed) + " File path not defined.");
     }
-    const std::string name = narrow(path);
+    load_file(narrow(path));
+}
+
+FSUarchive::FSUarchive(const std::string& path) {
+    load_file(path);
+}
+
+void FSUarchive::load_file(const std::string& name) {
     std::FILE* file = open_for_reading(name.c_str());
     if (file == nullptr) {
         release();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class TListBox;
 class TBitmap;
@@ -26,6 +27,9 @@ public:
     // Reads the whole file at `path` (nullptr: no path given). Throws Exception on failure,
     // holding nothing afterwards.
     explicit FSUarchive(const wchar_t* path);
+    // The same for `path` as the file system's bytes, used unchanged (a path read from a file
+    // or a command line need not be UTF-8).
+    explicit FSUarchive(const std::string& path);
     ~FSUarchive();
     FSUarchive(const FSUarchive&) = delete;
     FSUarchive& operator=(const FSUarchive&) = delete;
@@ -75,6 +79,7 @@ public:
     size_t data_size = 0;
 
 private:
+    void load_file(const std::string& path);
     int32_t fail(int32_t result, uint8_t* unpack);
     void compute_grouping();
 };

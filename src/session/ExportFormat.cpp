@@ -1,6 +1,7 @@
 // The file writers of an export, chosen by format.
 #include "ExportFormat.h"
 
+#include "OutputFolder.h"
 #include "PngWriter.h"
 #include "TBitmap.h"
 
@@ -33,6 +34,22 @@ void ImageFileWriter::write(const TBitmap& bitmap, const std::string& path) cons
         return;
     case ExportFormat::bmp:
         bitmap.SaveToFile(path);
+        return;
+    }
+}
+
+void ImageFileWriter::write_into(const TBitmap& bitmap, const OutputFolder& folder,
+                                 const std::string& name, bool replace) const {
+    switch (format_) {
+    case ExportFormat::png: {
+        const std::vector<uint8_t> bytes = png_->encode(bitmap);
+        folder.write_file(
+            name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            replace);
+        return;
+    }
+    case ExportFormat::bmp:
+        bitmap.save_to(folder.fd(), name, replace, folder.file_path(name));
         return;
     }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class OutputFolder;
 class PngWriter;
 class TBitmap;
 class UnitsPal;
@@ -43,6 +44,11 @@ public:
     // file of that name. Raises Exception when the file cannot be written; an existing file of
     // that name then stays as it was.
     void write(const TBitmap& bitmap, const std::string& path) const;
+    // The same as the file `name` inside `folder`, never through a link in its place; without
+    // `replace` nothing that holds the name (even since a check a moment ago) is replaced: the
+    // write raises "... File exists" then.
+    void write_into(const TBitmap& bitmap, const OutputFolder& folder, const std::string& name,
+                    bool replace) const;
 
 private:
     ExportFormat format_;

@@ -6,6 +6,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "FSarchive.h"
+#include "OutputFolder.h"
 #include "SpriteSheet.h"
 #include "TBitmap.h"
 #include "TImage.h"
@@ -30,6 +31,11 @@ void Session::load_palette(const std::string& common_path) {
 void Session::open_archive(const std::wstring& path) {
     fsu_.reset();
     fsu_ = std::make_unique<FSUarchive>(path.c_str());
+}
+
+void Session::open_archive(const std::string& path) {
+    fsu_.reset();
+    fsu_ = std::make_unique<FSUarchive>(path);
 }
 
 void Session::close_archive() {
@@ -106,6 +112,30 @@ int32_t Session::write_export(const std::vector<std::string>& paths, ExportForma
     return -1;
 }
 
+int32_t Session::write_export_into(const OutputFolder& folder,
+                                   const std::vector<std::string>& names, ExportFormat format,
+                                   bool replace, const ExportProgress& progress) const {
+    if (!has_images() || !pal_) return names.empty() ? -1 : 0;
+    const int32_t count = int32_t(std::min<size_t>(names.size(), size_t(fsu_->image_count)));
+    TBitmap bitmap;
+    pal_->apply(&bitmap);
+    const ImageFileWriter writer(format, *pal_, settings, shadow_alpha);
+    for (int32_t i = 0; i < count; ++i) {
+        if (progress) progress(i, count);
+        if (render(i, bitmap, writer.background(), writer.shadow()) != 0) return i;
+        writer.write_into(bitmap, folder, names[size_t(i)], replace);
+    }
+    return -1;
+}
+
+int64_t Session::image_bytes() const {
+    if (!has_images()) return 0;
+    const int64_t scale = settings.zoom + 1;
+    const int64_t width = std::max<int64_t>(0, (int64_t(fsu_->x_max) - fsu_->x_min) * scale);
+    const int64_t height = std::max<int64_t>(0, (int64_t(fsu_->y_max) - fsu_->y_min) * scale);
+    return (width + 3) / 4 * 4 * height;
+}
+
 ExportResult Session::export_item(const std::string& folder, const ExportCalls& calls,
                                   ExportFormat format) const {
     ExportResult result;
@@ -156,19 +186,45 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
     return result;
 }
 
+namespace {
+
+SheetSettings sheet_settings_of(const DisplaySettings& settings, int32_t shadow_alpha,
+                                int32_t padding, bool with_palette) {
+    SheetSettings sheet;
+    sheet.zoom = settings.zoom;
+    sheet.shadow = settings.shadow;
+    sheet.shadow_alpha = shadow_alpha;
+    sheet.padding = padding;
+    sheet.with_palette = with_palette;
+    return sheet;
+}
+
+} // namespace
+
 int32_t Session::write_sheet(const std::string& png_path, const std::string& json_path,
                              const std::string& item_name, int32_t item_index, int32_t padding,
                              bool with_palette) const {
     if (!has_images() || !pal_) return 1;
-    SheetSettings sheet_settings;
-    sheet_settings.zoom = settings.zoom;
-    sheet_settings.shadow = settings.shadow;
-    sheet_settings.shadow_alpha = shadow_alpha;
-    sheet_settings.padding = padding;
-    sheet_settings.with_palette = with_palette;
-    SpriteSheet sheet(*fsu_, *pal_, sheet_settings);
+    SpriteSheet sheet(*fsu_, *pal_,
+                      sheet_settings_of(settings, shadow_alpha, padding, with_palette));
     if (sheet.render() != 0) return 1;
     sheet.write(png_path, json_path, item_name, item_index);
+    return 0;
+}
+
+int32_t Session::write_sheet_into(const OutputFolder& folder, const std::string& png_name,
+                                  const std::string& json_name, const std::string& item_name,
+                                  int32_t item_index, int32_t padding, bool with_palette,
+                                  bool replace) const {
+    if (!has_images() || !pal_) return 1;
+    SpriteSheet sheet(*fsu_, *pal_,
+                      sheet_settings_of(settings, shadow_alpha, padding, with_palette));
+    if (sheet.render() != 0) return 1;
+    const std::vector<uint8_t> png = sheet.writer().encode(sheet.bitmap());
+    const std::string json = sheet.json(item_name, item_index, png_name).dump(2) + "\n";
+    folder.write_file(
+        png_name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), replace);
+    folder.write_file(json_name, json, replace);
     return 0;
 }
 

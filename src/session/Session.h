@@ -17,6 +17,7 @@
 #include <vector>
 
 class FSUarchive;
+class OutputFolder;
 class TBitmap;
 class TImage;
 class UnitsPal;
@@ -81,6 +82,8 @@ public:
     // Releases the open archive, then opens the one at `path`. Raises Exception with the
     // archive's message; no archive is open then.
     void open_archive(const std::wstring& path);
+    // The same for a path of the file system's bytes, used unchanged.
+    void open_archive(const std::string& path);
     void close_archive();
     FSUarchive* archive() const { return fsu_.get(); }
     const std::unique_ptr<FSUarchive>& archive_holder() const { return fsu_; }
@@ -132,6 +135,15 @@ public:
     // those after it are not written. Raises Exception when a file cannot be written.
     int32_t write_export(const std::vector<std::string>& paths, ExportFormat format,
                          const ExportProgress& progress = {}) const;
+    // The same into `folder` (names: file names inside it, as plan_export gives them for an
+    // empty folder), never through a link in a file's place and, without `replace`, never over
+    // anything that holds a name by then.
+    int32_t write_export_into(const OutputFolder& folder, const std::vector<std::string>& names,
+                              ExportFormat format, bool replace,
+                              const ExportProgress& progress = {}) const;
+    // The bytes of the largest bitmap one image of the loaded item is drawn into with the
+    // settings: the item's box (doubled with zoom), rows padded to 4 bytes. 0 without images.
+    int64_t image_bytes() const;
     // The whole export as the viewer runs it: for each image, progress, then drawing; after
     // image 0 is drawn, `choose` once, then the plan of all final targets and, when any exists,
     // `overwrite` once; then the files in order, each announced by `writing`.
@@ -146,6 +158,12 @@ public:
     int32_t write_sheet(const std::string& png_path, const std::string& json_path,
                         const std::string& item_name, int32_t item_index, int32_t padding,
                         bool with_palette) const;
+    // The same into `folder` as the files `png_name` and `json_name`, never through a link in
+    // their place and, without `replace`, never over anything that holds the names.
+    int32_t write_sheet_into(const OutputFolder& folder, const std::string& png_name,
+                             const std::string& json_name, const std::string& item_name,
+                             int32_t item_index, int32_t padding, bool with_palette,
+                             bool replace) const;
     // The JSON file beside a sheet's PNG: its name with ".json" in place of ".png".
     static std::string sheet_json_path(const std::string& png_path);
 

@@ -26,7 +26,9 @@ inline std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline ToolRun run_fsutool(const std::vector<std::string>& args) {
+// With `file_blocks` > 0 the program runs under that file size limit (sh's ulimit -f, in blocks
+// of 512 bytes), through /bin/sh.
+inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks = 0) {
     static int serial = 0;
     const std::string base =
         (std::filesystem::temp_directory_path() /
@@ -42,6 +44,10 @@ inline ToolRun run_fsutool(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     std::vector<std::string> words = {FSUTOOL_PATH};
+    if (file_blocks > 0)
+        words = {"/bin/sh", "-c",
+                 "ulimit -f " + std::to_string(file_blocks) + " && exec \"$0\" \"$@\"",
+                 FSUTOOL_PATH};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)
@@ -49,7 +55,7 @@ inline ToolRun run_fsutool(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const int started = posix_spawn(&pid, FSUTOOL_PATH, &actions, nullptr, argv.data(), environ);
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) throw std::runtime_error("cannot start " FSUTOOL_PATH);
     int wait_status = 0;

@@ -106,10 +106,10 @@ std::string expand(std::string text) {
     return text;
 }
 
-ToolRun run(std::vector<std::string> args) {
+ToolRun run(std::vector<std::string> args, int file_blocks = 0) {
     for (std::string& a : args)
         a = expand(a);
-    return run_fsutool(args);
+    return run_fsutool(args, file_blocks);
 }
 
 // A folder for one test's output, removed at its end.
@@ -406,6 +406,63 @@ TEST(FsutoolSheet, RectanglesCutTheSheetIntoTheExportedImages) {
     const ToolRun again = run({"sheet", "{A}", "-c", "{C}", "--item", "SCOUT", "-o", sheets.str()});
     EXPECT_EQ(again.status, 0) << "one item's files are named after it, not INDEX-NAME";
     EXPECT_EQ(run({"sheet", "{A}", "-c", "{C}", "--item", "SCOUT", "-o", sheets.str()}).status, 2);
+}
+
+// Links planted where an item folder or a file goes are never followed: without --force they
+// count as targets that exist, with it the item folder is refused and a file link is replaced
+// by the file itself; the place they point to stays untouched.
+TEST(FsutoolExportSafety, LinksInThePlaceOfFoldersAndFilesAreNotFollowed) {
+    OutDir out, outside;
+    fs::create_directories(out.path);
+    fs::create_directories(outside.path);
+    fs::create_directory_symlink(outside.path, out.path / "1-TANK");
+    ToolRun r = run({"export", "{A}", "-c", "{C}", "--all", "-o", out.str()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "fsutool: \"" + out.str() + "/1-TANK\" already exists; --force replaces it\n");
+    r = run({"export", "{A}", "-c", "{C}", "--all", "-o", out.str(), "--force"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("It is a symbolic link."), std::string::npos) << r.err;
+    EXPECT_TRUE(names_in(outside.path).empty());
+
+    OutDir single;
+    fs::create_directories(single.path);
+    write_file((outside.path / "kept.bmp").string(), Bytes{1, 2, 3});
+    fs::create_symlink(outside.path / "kept.bmp", single.path / "A0a.bmp");
+    EXPECT_EQ(run({"export", "{A}", "-c", "{C}", "--item", "#2", "-o", single.str()}).status, 2);
+    ASSERT_EQ(run({"export", "{A}", "-c", "{C}", "--item", "#2", "-o", single.str(), "-f"}).status,
+              0);
+    EXPECT_FALSE(fs::is_symlink(single.path / "A0a.bmp"));
+    EXPECT_EQ(read_file(outside.path / "kept.bmp"), (Bytes{1, 2, 3}));
+}
+
+// A file size limit is an ordinary failed write: exit 2 with the reason, no file cut short under
+// its name, and no item folder left empty behind.
+TEST(FsutoolExportSafety, AFileSizeLimitLeavesNoShortFileAndNoEmptyFolder) {
+    OutDir out;
+    const ToolRun r = run({"export", "{A}", "-c", "{C}", "--all", "-o", out.str()}, 1);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_TRUE(names_in(out.path).empty());
+}
+
+TEST(FsutoolExportSafety, ItemsPastTheImageSizeCapAreRefusedBeforeAnythingIsWritten) {
+    OutDir out;
+    const ToolRun r =
+        run({"export", "{A}", "-c", "{C}", "--all", "-o", out.str(), "--max-image-bytes", "64"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("fsutool: item #1 \"TANK\" needs ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("more than --max-image-bytes 64"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out.path));
+}
+
+// Paths are the file system's bytes: a name that is not UTF-8 reaches the file unchanged.
+TEST(FsutoolPaths, ANameThatIsNotUtf8IsFound) {
+    const std::string latin1 = files() / "a\xff.fsu";
+    fs::copy_file(files().archive, latin1, fs::copy_options::overwrite_existing);
+    const ToolRun r = run({"list", latin1});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, run({"list", "{A}"}).out);
+    fs::remove(latin1);
 }
 
 // Any target in the way stops the export before it writes anything; --force replaces.

@@ -60,3 +60,14 @@ int32_t parse_count(const std::string& option, const std::string& text, int32_t 
                     printable(text) + "\")");
     return value;
 }
+
+int64_t parse_bytes(const std::string& option, const std::string& text) {
+    int64_t value = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (text.empty() || error != std::errc() || end != last || value < 1 ||
+        value > (int64_t(1) << 40))
+        usage_error(option + " takes a number of bytes from 1 to 1099511627776 (got \"" +
+                    printable(text) + "\")");
+    return value;
+}

@@ -13,6 +13,9 @@ int32_t parse_alpha(const std::string& option, const std::string& text);
 // A count of pixels: 0 to `max`, decimal. Else a usage error.
 int32_t parse_count(const std::string& option, const std::string& text, int32_t max);
 
+// A size in bytes: 1 to 2^40, decimal. Else a usage error.
+int64_t parse_bytes(const std::string& option, const std::string& text);
+
 // A gamma the viewer's gamma bar can take: 1.00 to 2.00 in steps of 0.05, written with a point.
 // Returns the bar's position, 0 to 20; anything else is a usage error.
 int parse_gamma_position(const std::string& text);

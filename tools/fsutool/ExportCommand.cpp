@@ -1,12 +1,14 @@
-// fsutool export: the BMP files the viewer's "Export images" writes, for chosen items or all,
-// through the same session, under the same names. Nothing existing is replaced without --force,
-// and that is settled for every target before the first file is written.
+// fsutool export: the BMP or PNG files the viewer's "Export images" writes, for chosen items or
+// all, through the same session, under the same names. Nothing existing is replaced without
+// --force, and that is settled for every target before the first file is written; no item
+// folder or file is reached through a link.
 #include "Args.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
+#include "OutputFolder.h"
 #include "Progress.h"
 #include "Selection.h"
 #include "Session.h"
@@ -14,47 +16,68 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// Where one item's files go: DIR itself, or its folder DIR/INDEX-NAME.
 struct Target {
     int32_t index;
-    std::string folder; // ends with '/'
+    std::string folder; // the item folder's name inside DIR, empty for DIR itself
 };
 
 // One chosen item goes straight into DIR; with --all (even of one item) or several items each
-// goes into DIR/INDEX-NAME, the index counted from 1 and padded to the width of the largest, so
-// the folders sort in the archive's order.
+// goes into DIR/INDEX-NAME, so the folders sort in the archive's order.
 std::vector<Target> targets(const Archive& archive, const std::vector<int32_t>& items,
-                            const std::string& out, bool subfolders) {
-    const std::string dir = as_folder(out);
+                            bool subfolders) {
     std::vector<Target> list;
     for (int32_t index : items)
-        list.push_back({index, subfolders ? dir + item_label_name(archive, index) + "/" : dir});
+        list.push_back({index, subfolders ? item_label_name(archive, index) : std::string()});
     return list;
 }
 
-// Every target that exists already, for the items whose folders exist (an absent folder holds
-// no file, so those items need no decoding here).
-std::vector<std::string> existing_targets(Archive& archive, const std::vector<Target>& list,
-                                          ExportFormat format) {
+bool is_link(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Before anything is written: every item's pictures within `max_bytes`, and without --force no
+// target already there. A link where an item folder goes counts as a target that exists, since
+// nothing is ever written through it.
+void check_targets(Archive& archive, const std::vector<Target>& list, const std::string& dir,
+                   ExportFormat format, int64_t max_bytes, bool force) {
     std::vector<std::string> found;
     Progress progress("check", int64_t(list.size()));
     for (size_t k = 0; k < list.size(); ++k) {
-        std::error_code error;
-        if (fs::exists(list[k].folder, error)) {
-            archive.load(list[k].index);
-            const Session& session = archive.session();
-            const auto paths = existing_paths(
-                session.plan_export(session.proposed_export_path(list[k].folder, format), format));
-            found.insert(found.end(), paths.begin(), paths.end());
+        archive.load(list[k].index);
+        const Session& session = archive.session();
+        if (session.image_bytes() > max_bytes)
+            data_error("item " + Archive::label(list[k].index) + " \"" +
+                       printable(archive.name(list[k].index)) + "\" needs " +
+                       std::to_string(session.image_bytes()) +
+                       " bytes for each image, more than --max-image-bytes " +
+                       std::to_string(max_bytes));
+        const std::string folder = dir + (list[k].folder.empty() ? "" : list[k].folder + "/");
+        if (!force && session.has_images()) {
+            if (!list[k].folder.empty() && is_link(dir + list[k].folder)) {
+                found.push_back(dir + list[k].folder);
+            } else {
+                const auto paths = existing_paths(
+                    session.plan_export(session.proposed_export_path(folder, format), format));
+                found.insert(found.end(), paths.begin(), paths.end());
+            }
         }
         progress.set(int64_t(k + 1));
     }
-    return found;
+    if (found.size() == 1)
+        data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
+    if (found.size() > 1)
+        data_error("\"" + printable(found[0]) + "\" and " + std::to_string(found.size() - 1) +
+                   " more files already exist; --force replaces them");
 }
 
 void make_folder(const std::string& folder) {
@@ -63,9 +86,13 @@ void make_folder(const std::string& folder) {
     if (error) data_error("Cannot create folder \"" + folder + "\". " + error.message());
 }
 
+// The default cap of one image's bitmap: far above any unit's sprites, far below what a damaged
+// archive's bounds can ask for (up to the bitmap's own limit of 1 GiB each).
+constexpr int64_t default_max_image_bytes = int64_t(256) << 20;
+
 struct ExportRequest {
     std::vector<std::string> args;
-    std::string common, out, gamma, background, shadow, format, shadow_alpha;
+    std::string common, out, gamma, background, shadow, format, shadow_alpha, max_image_bytes;
     std::vector<std::string> items;
     bool all = false, zoom = false, force = false;
 };
@@ -103,29 +130,44 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     session.shadow_alpha = shadow_alpha;
     const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
     load_common(archive, request.common);
-    const std::vector<Target> list =
-        targets(archive, items, request.out, request.all || items.size() > 1);
+    const int64_t max_bytes = command.given("--max-image-bytes")
+                                  ? parse_bytes("--max-image-bytes", request.max_image_bytes)
+                                  : default_max_image_bytes;
+    const std::string dir = as_folder(request.out);
+    const std::vector<Target> list = targets(archive, items, request.all || items.size() > 1);
+    check_targets(archive, list, dir, format, max_bytes, request.force);
 
-    if (!request.force) {
-        const std::vector<std::string> found = existing_targets(archive, list, format);
-        if (found.size() == 1)
-            data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
-        if (found.size() > 1)
-            data_error("\"" + printable(found[0]) + "\" and " + std::to_string(found.size() - 1) +
-                       " more files already exist; --force replaces them");
-    }
-
+    // Every item folder and file is made relative to DIR's handle: a link planted where one
+    // should go is refused, never followed; without --force no file is replaced, even one that
+    // appeared after the check.
+    make_folder(dir);
+    const OutputFolder out = OutputFolder::open(dir, false);
     int64_t written = 0;
     Progress progress("export", int64_t(list.size()));
     for (size_t k = 0; k < list.size(); ++k) {
         archive.load(list[k].index);
         if (session.has_images()) {
-            make_folder(list[k].folder);
-            const int32_t refused = session.write_export(
-                session.plan_export(session.proposed_export_path(list[k].folder, format), format),
-                format);
-            if (refused >= 0)
+            std::optional<OutputFolder> own;
+            if (!list[k].folder.empty()) own.emplace(out.subfolder(list[k].folder, true));
+            const OutputFolder& folder = own ? *own : out;
+            // A failed export takes away the item folder it made, if nothing else is in it.
+            auto forget = [&] {
+                if (own && own->created()) out.remove_subfolder_if_empty(list[k].folder);
+            };
+            folder.clean_stale_temporaries();
+            int32_t refused = -1;
+            try {
+                refused = session.write_export_into(
+                    folder, session.plan_export(session.proposed_export_path("", format), format),
+                    format, request.force);
+            } catch (...) {
+                forget();
+                throw;
+            }
+            if (refused >= 0) {
+                forget();
                 data_error(one_line(export_failed_message(archive.fsu().images[refused])));
+            }
             written += archive.fsu().image_count;
         }
         progress.set(int64_t(k + 1));
@@ -167,5 +209,7 @@ void add_export_command(CommandLine& cli) {
     e.value("--shadow-alpha", "A", request->shadow_alpha,
             "PNG only: shadows black at alpha A (0 to 254) instead of opaque in the shadow "
             "colour (255, the default)");
+    e.value("--max-image-bytes", "BYTES", request->max_image_bytes,
+            "refuse an item whose images each need more (default 268435456, 256 MiB)");
     e.flag("-f,--force", request->force, "replace existing files");
 }

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
+#include "OutputFolder.h"
 #include "Progress.h"
 #include "Selection.h"
 #include "Session.h"
@@ -14,7 +15,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -54,17 +54,16 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
 
     const std::string dir = as_folder(request.out);
     const bool labelled = request.all || items.size() > 1;
-    std::vector<std::string> pngs;
+    std::vector<std::string> names;
     for (int32_t index : items)
-        pngs.push_back(
-            dir +
+        names.push_back(
             (labelled ? item_label_name(archive, index) : safe_file_name(archive.name(index))) +
             ".png");
     if (!request.force) {
         std::vector<std::string> targets;
-        for (const std::string& png : pngs) {
-            targets.push_back(png);
-            targets.push_back(Session::sheet_json_path(png));
+        for (const std::string& png : names) {
+            targets.push_back(dir + png);
+            targets.push_back(dir + Session::sheet_json_path(png));
         }
         const std::vector<std::string> found = existing_paths(targets);
         if (found.size() == 1)
@@ -77,12 +76,17 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
     std::error_code error;
     fs::create_directories(dir, error);
     if (error) data_error("Cannot create folder \"" + dir + "\". " + error.message());
+    // Relative to DIR's handle, never through a link in a file's place, and without --force
+    // never over a file, even one that appeared after the check.
+    const OutputFolder out = OutputFolder::open(dir, false);
+    out.clean_stale_temporaries();
     int32_t written = 0;
     Progress progress("sheet", int64_t(items.size()));
     for (size_t k = 0; k < items.size(); ++k) {
         archive.load(items[k]);
-        if (session.write_sheet(pngs[k], Session::sheet_json_path(pngs[k]), archive.name(items[k]),
-                                items[k], padding, request.palette) == 0)
+        if (session.write_sheet_into(out, names[k], Session::sheet_json_path(names[k]),
+                                     archive.name(items[k]), items[k], padding, request.palette,
+                                     request.force) == 0)
             ++written;
         progress.set(int64_t(k + 1));
     }

@@ -57,7 +57,7 @@ std::string one_line(std::string_view text) {
 
 Archive::Archive(const std::string& path) {
     try {
-        session_.open_archive(widen(path));
+        session_.open_archive(path); // the bytes as given, not re-encoded
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }

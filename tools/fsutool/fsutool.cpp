@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Exception.h"
+#include "SafeFile.h"
 #include "Tool.h"
 
 #include <cstdio>
@@ -14,6 +15,8 @@
 int main(int argc, char** argv) {
     int status = exit_data;
     std::string message;
+    // A size limit (ulimit -f) then fails a write with EFBIG, reported as any failed write.
+    ignore_file_size_signal();
     try {
         CommandLine cli;
         add_list_command(cli);
