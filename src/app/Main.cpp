@@ -437,7 +437,7 @@ void TMForm::MMopenClick() {
     }
     fsu->fill_list(LBfsu);
     SB->set_text(0, QString::number(fsu->item_count) + QStringLiteral(" items"));
-    extras->opened(name);
+    extras->opened(path);
     // Selecting from code raises no click, so the selection is run here.
     if (LBfsu->count() > 0) LBfsu->setCurrentRow(0);
     LBfsuClick();

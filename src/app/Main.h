@@ -162,6 +162,9 @@ private:
     // last_path and export_path as their bytes, beside what OD1 and SD1 show of them.
     KeptPath last_path_;
     KeptPath export_path_;
+    // Opens a path as the file system's bytes (command line, drop, recent files) as the dialog
+    // does.
+    friend class WindowExtras;
 };
 
 extern TMForm* MForm;

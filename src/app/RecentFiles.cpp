@@ -1,6 +1,7 @@
 // RecentFiles: the submenu is made anew whenever the list changes; its items carry their index.
 #include "RecentFiles.h"
 
+#include "KeptPath.h"
 #include "Ui.h"
 
 #include <QAction>
@@ -35,7 +36,7 @@ void RecentFiles::choose(size_t index) {
         ui_.message_box(owner_,
                         QStringLiteral("The archive\n%1\nno longer exists; it is taken off the "
                                        "list of recent archives.")
-                            .arg(QString::fromStdString(path)),
+                            .arg(KeptPath::display(path)),
                         QStringLiteral("Error ..."), MsgIcon::error, MsgButtons::ok);
         return;
     }
@@ -59,7 +60,7 @@ void RecentFiles::rebuild() {
     }
     for (size_t i = 0; i < entries().size(); ++i) {
         const QString caption = QStringLiteral("&%1 %2").arg(i + 1).arg(
-            QString::fromStdString(entries()[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            KeptPath::display(entries()[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
         QAction* action = menu_->addAction(caption);
         connect(action, &QAction::triggered, this, [this, i] { choose(i); });
     }

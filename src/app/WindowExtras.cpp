@@ -7,6 +7,7 @@
 #include "DisplaySettings.h"
 #include "DropOpen.h"
 #include "FSUarchive.h"
+#include "KeptPath.h"
 #include "Main.h"
 #include "PictureBox.h"
 #include "PictureView.h"
@@ -22,6 +23,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -46,7 +48,7 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("extras"));
     view_menu_ = new ViewMenu(*form.MM, form.Help1);
     recent_ = new RecentFiles(*form.File1, form.MMexp, form.ui(), &form);
-    recent_->open = [this](const std::string& path) { open_path(QString::fromStdString(path)); };
+    recent_->open = [this](const std::string& path) { open_path(path); };
     form.MMexit->setShortcuts(
         {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
@@ -75,7 +77,7 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     playback_ = new Playback(*form.TBlev2, this);
     playback_->has_item = [this] { return form_.fsu && form_.fsu->image_count > 0; };
     drop_ = new DropOpen(form);
-    drop_->open = [this](const QString& path) { open_path(path); };
+    drop_->open = [this](const QString& path) { open_path(QFile::encodeName(path).toStdString()); };
 
     // The picture takes the focus when clicked (not by Tab, whose order stays), so that Space
     // can play from it.
@@ -165,13 +167,14 @@ void WindowExtras::started(TIniFile& ini) {
     if (!start_path_.empty()) {
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(start_path_, error);
-        form_.OD1.file_name = QString::fromStdString(error ? start_path_ : absolute.string());
+        form_.last_path_ = KeptPath(error ? start_path_ : absolute.string());
+        form_.OD1.file_name = form_.last_path_.shown;
         form_.auto_open = 1;
     }
 }
 
-void WindowExtras::opened(const QString& path) {
-    recent_->add(path.toStdString());
+void WindowExtras::opened(const std::string& path) {
+    recent_->add(path);
 }
 
 void WindowExtras::closing(TIniFile* ini) {
@@ -187,8 +190,9 @@ void WindowExtras::closing(TIniFile* ini) {
     recent_->write(*ini);
 }
 
-void WindowExtras::open_path(const QString& path) {
-    form_.OD1.file_name = path;
+void WindowExtras::open_path(const std::string& path) {
+    form_.last_path_ = KeptPath(path);
+    form_.OD1.file_name = form_.last_path_.shown;
     form_.auto_open = 1;
     form_.MMopen->trigger();
 }

@@ -39,13 +39,14 @@ public:
     // Hooks of the window.
     // End of a start-up that got the palette, before the auto-open: reads [VIEW] and [RECENT].
     void started(TIniFile& ini);
-    // A successful open of `path`.
-    void opened(const QString& path);
+    // A successful open of `path` (the file system's bytes).
+    void opened(const std::string& path);
     // The close: stops playback, closes the all-images window and writes what changed.
     void closing(TIniFile* ini);
 
-    // The Open command on `path` without its dialog (as the auto-open runs it).
-    void open_path(const QString& path);
+    // The Open command on `path` (the file system's bytes) without its dialog, as the auto-open
+    // runs it; the open dialog is left holding it, as if it had been chosen there.
+    void open_path(const std::string& path);
     // The image the picture shows: the one of the bars, or one chosen in the all-images window
     // that no bar position reaches, until the next redraw. -1 for none.
     int32_t shown_image() const;

@@ -127,6 +127,27 @@ TEST_F(OpeningTest, TheCommandLinesArchiveTakesThePlaceOfAutoOpen) {
                                   .arg(qpath("GONE.FSU"))});
 }
 
+TEST_F(OpeningTest, AnArchiveNamedInBytesThatAreNotUtf8OpensAndTravelsBackAsItsBytes) {
+    const fs::path latin1 = dir / "caf\xe9";
+    fs::create_directory(latin1);
+    write_archive("caf\xe9/UNITS.FSU");
+    const std::string archive = (latin1 / "UNITS.FSU").string();
+    form = std::make_unique<TMForm>(ui);
+    form->extras->set_start_path(archive);
+    form->FormShow();
+    ASSERT_NE(form->fsu, nullptr);
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(form->OD1.file_name, QString::fromLatin1(archive.c_str()));
+    EXPECT_EQ(extras().recent().entries().front(), archive);
+    // The recent list opens it again by its bytes.
+    select(odd);
+    extras().recent().choose(0);
+    EXPECT_EQ(form->LBfsu->currentRow(), 0);
+    form->close();
+    EXPECT_NE(config().find("last_path=" + archive + "\n"), std::string::npos);
+    EXPECT_NE(config().find("file1=" + archive + "\n"), std::string::npos);
+}
+
 TEST_F(OpeningTest, ADroppedFileOpensAsTheOpenCommandOpensIt) {
     write_archive("OTHER.FSU");
     TMForm& f = launch(false);
