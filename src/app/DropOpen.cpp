@@ -1,15 +1,20 @@
 // DropOpen: the window accepts drops and watches its own drag events; drops on its controls
-// reach it too, since none of them takes drops.
+// reach it too, since none of them takes drops (its edit fields are told not to).
 #include "DropOpen.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
 
 DropOpen::DropOpen(QWidget& window) : QObject(&window), window_(window) {
     window.setAcceptDrops(true);
+    // An edit field would take a dropped file's name as text (the group box's would even change
+    // the group); so the drop goes on to the window.
+    for (QLineEdit* field : window.findChildren<QLineEdit*>())
+        field->setAcceptDrops(false);
     window.installEventFilter(this);
 }
 

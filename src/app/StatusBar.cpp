@@ -30,7 +30,8 @@ void StatusBar::name_panels() {
     QStringList texts;
     for (const Panel& panel : panels_)
         if (!panel.text.isEmpty()) texts.push_back(panel.text.trimmed());
-    setAccessibleName(texts.join(QStringLiteral(", ")));
+    const QString name = texts.join(QStringLiteral(", "));
+    if (name != accessibleName()) setAccessibleName(name);
 }
 
 void StatusBar::set_width(int index, int width) {

@@ -147,12 +147,14 @@ void WindowExtras::follow_playback() {
 
 void WindowExtras::repainted() {
     if (!drawing_override_) override_ = -1;
-    view_->layout();
+    // Off, the view has no scroll bars to follow the frame; this runs on every step of a bar.
+    if (view_->active()) view_->layout();
     const int32_t index = shown_image();
     const FSUimage* image = nullptr;
-    if (form_.fsu && form_.fsu->get_image(index, &image) == 0)
-        form_.img->setAccessibleName(QStringLiteral("image ") +
-                                     QString::fromStdWString(widen(image->name)));
+    if (form_.fsu && form_.fsu->get_image(index, &image) == 0) {
+        const QString name = QStringLiteral("image ") + QString::fromStdWString(widen(image->name));
+        if (form_.img->accessibleName() != name) form_.img->setAccessibleName(name);
+    }
     if (all_images_) all_images_->follow();
 }
 

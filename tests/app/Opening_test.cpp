@@ -10,7 +10,9 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -158,6 +160,8 @@ TEST_F(OpeningTest, ADroppedFileOpensAsTheOpenCommandOpensIt) {
     EXPECT_EQ(f.auto_open, 0);
     EXPECT_EQ(panel(0), QStringLiteral("4 items"));
     EXPECT_TRUE(ui.asked.empty());
+    // The group box's edit field leaves a drop to the window instead of taking the name as text.
+    EXPECT_FALSE(f.CBgrp->lineEdit()->acceptDrops());
     // Two files, or something that is not a local file, are not taken.
     FSUarchive* before = f.fsu;
     drop({QUrl::fromLocalFile(qpath("OTHER.FSU")), QUrl::fromLocalFile(qpath("UNITS.FSU"))}, false);

@@ -4,16 +4,20 @@
 // squares, exports untouched) and the picture painted as before with all of it off.
 #include "ExtrasTest.h"
 
+#include "AllImagesWindow.h"
 #include "PictureView.h"
 #include "ViewMenu.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -57,6 +61,34 @@ TEST_F(ViewTest, StandsBetweenFileAndHelpWithShortcutsOfItsOwn) {
             EXPECT_TRUE(taken.insert(keys[0].toCombined()).second) << keys.toString().toStdString();
     EXPECT_EQ(f.MMexit->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_F4),
                                                           QKeySequence(Qt::CTRL | Qt::Key_Q)}));
+}
+
+TEST_F(ViewTest, ItsShortcutsAndCtrlQReachTheirCommandsFromEveryControlThatTakesTheFocus) {
+    TMForm& f = launch();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ViewMenu& m = f.extras->view_menu();
+    QObject::disconnect(f.MMexit, nullptr, &f, nullptr); // Ctrl+Q is counted, not run
+    for (QWidget* control : {static_cast<QWidget*>(f.LBfsu), static_cast<QWidget*>(f.CBgrp),
+                             static_cast<QWidget*>(f.TBgma), static_cast<QWidget*>(f.TBlev1),
+                             static_cast<QWidget*>(f.CBzoom), static_cast<QWidget*>(f.img)}) {
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus()) << control->objectName().toStdString();
+        for (QAction* action : {m.all_images, m.scale_up, m.scale_down, m.scale_reset}) {
+            for (const QKeySequence& keys : action->shortcuts()) {
+                QSignalSpy triggered(action, &QAction::triggered);
+                QTest::keyClick(control, keys[0].key(), keys[0].keyboardModifiers());
+                EXPECT_EQ(triggered.count(), 1)
+                    << control->objectName().toStdString() << " " << keys.toString().toStdString();
+            }
+            if (action == m.all_images) extras().all_images().hide();
+            f.activateWindow();
+            control->setFocus();
+        }
+        QSignalSpy exits(f.MMexit, &QAction::triggered);
+        QTest::keyClick(control, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(exits.count(), 1) << control->objectName().toStdString();
+    }
 }
 
 TEST_F(ViewTest, ScaleIsPaintingOnlyEachBitmapPixelABlockAndBackAtOneAsBefore) {
