@@ -76,6 +76,18 @@ TEST_F(PlaybackTest, AnotherItemKeepsItPlayingWhenItHasFramesAndStopsItOtherwise
     f.CBgrpChange();
     EXPECT_FALSE(playback().playing());
 
+    // Opening an archive whose first item has frames keeps it playing.
+    f.CBgrp->setCurrentIndex(0);
+    f.CBgrpChange();
+    playback().play();
+    write_archive("OTHER.FSU");
+    ui.files.push_back(qpath("OTHER.FSU"));
+    f.MMopen->trigger();
+    ASSERT_NE(f.fsu, nullptr);
+    EXPECT_TRUE(playback().playing());
+    playback().step();
+    EXPECT_EQ(f.TBlev2->value(), 1);
+
     // A failed open leaves no archive: the next tick stops.
     f.CBgrp->setCurrentIndex(0);
     f.CBgrpChange();
