@@ -1,9 +1,9 @@
 // Speed of exporting images. A 200-image unit exported by the session into a temporary folder,
 // in turns with writing the very same bytes to the same names with plain open/write/close, and
 // with plain writes through a temporary file renamed over the target, as a safe save writes. And
-// `fsutool export --all` of a realistic archive (100 units of 8 azimuths x 8 frames + 8 standing,
-// sprites of about 64 x 64, made by the FSU writer): units/s and bytes written/s, beside the
-// same export in process and the decode alone of the same archive.
+// `fsutool export --all` (BMP and PNG) and `fsutool sheet --all` of a realistic archive (100 units
+// of 8 azimuths x 8 frames + 8 standing, sprites of about 64 x 64, made by the FSU writer): units/s
+// and bytes written/s, beside the same export in process and the decode alone of the same archive.
 #include "FSUarchive.h"
 #include "Session.h"
 
@@ -225,6 +225,8 @@ int run_quietly(std::vector<std::string> words) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Arg 0: `export --all` (BMP), 1: `export --all --format png`, 2: `sheet --all`; items/s is
+// units per second, so the three compare directly.
 void BM_fsutool_export_all(benchmark::State& state) {
     Realistic& f = realistic();
     const std::string tool = fsutool_path();
@@ -232,9 +234,12 @@ void BM_fsutool_export_all(benchmark::State& state) {
         state.SkipWithError("fsutool not built");
         return;
     }
-    const std::vector<std::string> words = {tool,       "export",      f.archive_path,
-                                            "--common", f.common_path, "--all",
-                                            "--out",    f.out.string()};
+    const int64_t way = state.range(0);
+    std::vector<std::string> words = {tool,           way == 2 ? "sheet" : "export",
+                                      f.archive_path, "--common",
+                                      f.common_path,  "--all",
+                                      "--out",        f.out.string()};
+    if (way == 1) words.insert(words.end(), {"--format", "png"});
     for (auto _ : state) {
         state.PauseTiming(); // into a new folder each time, as a first export goes
         fs::remove_all(f.out);
@@ -244,12 +249,18 @@ void BM_fsutool_export_all(benchmark::State& state) {
             break;
         }
     }
+    state.SetLabel(way == 0 ? "export bmp" : way == 1 ? "export png" : "sheet");
     state.SetItemsProcessed(state.iterations() * units); // items/s: units per second
     state.SetBytesProcessed(state.iterations() * folder_bytes(f.out));
-    if (folder_files(f.out) != units * images_per_unit)
-        state.SkipWithError("the export wrote fewer files than there are images");
+    if (folder_files(f.out) != (way == 2 ? units * 2 : units * images_per_unit))
+        state.SkipWithError("fewer files written than expected");
 }
-BENCHMARK(BM_fsutool_export_all)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_fsutool_export_all)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same work inside this process: decode each unit and export it through a session.
 void BM_export_all_in_process(benchmark::State& state) {

@@ -81,7 +81,7 @@ void picture_round_trip(uint8_t control, uint8_t shape, std::span<const uint8_t>
     if (!fsu_read_header(unpacked.data(), int32_t(unpacked.size()), &header) ||
         header.rows != height || header.y != origin.y)
         std::abort();
-    Bytes spans(size_t(fsu_spans_room(int32_t(unpacked.size()), header.rows)));
+    Bytes spans(size_t(fsu_spans_room(unpacked.data(), int32_t(unpacked.size()), header.rows)));
     const FSUrowSpans r =
         fsu_convert_rows(unpacked.data(), int32_t(unpacked.size()), header.rows, spans.data());
     if (height > 0 && (r.left != origin.x || r.right != origin.x + width)) std::abort();
