@@ -3,11 +3,16 @@
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "LZencoder.h"
+#include "PngWriter.h"
+#include "TBitmap.h"
 #include "WriteFile.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -165,6 +170,30 @@ void export_seeds(Corpus& corpus) {
         corpus.add("export_diff", pattern(64 * seed, seed, 255));
 }
 
+// The picture readers: small BMP and PNG files as the export writes them, of odd and even
+// widths (the BMP's row padding), and one top-down BMP.
+void picture_seeds(Corpus& corpus) {
+    const fs::path scratch = fs::temp_directory_path() / ("make_seeds_" + std::to_string(getpid()));
+    for (const auto& [w, h] : {std::pair{1, 1}, {3, 2}, {8, 5}}) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf8bit);
+        bitmap.SetWidth(w);
+        bitmap.SetHeight(h);
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t c = 0; c < w; ++c)
+                bitmap.ScanLine(r)[c] = uint8_t(r * 7 + c * 3 + (c % 3 == 0 ? 251 : 0));
+        bitmap.SaveToFile(scratch.string());
+        std::ifstream in(scratch, std::ios::binary);
+        Bytes bmp{std::istreambuf_iterator<char>(in), {}};
+        corpus.add("picture_read", bmp);
+        bmp[22] = uint8_t(-h); // a negative height: rows top-down
+        bmp[23] = bmp[24] = bmp[25] = 0xFF;
+        corpus.add("picture_read", bmp);
+        corpus.add("picture_read", PngWriter(bitmap.ColorTable(), 136).encode(bitmap));
+    }
+    fs::remove(scratch);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -180,5 +209,6 @@ int main(int argc, char** argv) {
     pal_seeds(corpus);
     ini_seeds(corpus);
     export_seeds(corpus);
+    picture_seeds(corpus);
     return 0;
 }

@@ -79,25 +79,35 @@ std::string default_export_path(const std::string& folder, const FSUarchive& fsu
 
 std::vector<std::string> export_paths(const FSUarchive& fsu, const std::string& first_path,
                                       ExportFormat format) {
-    std::vector<std::string> paths;
+    std::vector<std::string> names;
     const FSUimage* image = nullptr;
-    if (fsu.get_image(0, &image) != 0) return paths;
+    for (int32_t i = 0; fsu.get_image(i, &image) == 0; ++i)
+        names.emplace_back(image->name, strnlen(image->name, 3));
+    return export_paths(names, first_path, format);
+}
+
+std::vector<std::string> export_paths(const std::vector<std::string>& names,
+                                      const std::string& first_path, ExportFormat format) {
+    std::vector<std::string> paths;
+    if (names.empty()) return paths;
     const std::string folder = folder_part(first_path);
-    const int32_t count = fsu.image_count;
+    const auto safe_name = [](const std::string& name) {
+        return safe_file_name(std::string_view(name.data(), strnlen(name.data(), 3)));
+    };
 
     std::set<std::string> own; // every image's own file name
-    for (int32_t i = 0; fsu.get_image(i, &image) == 0; ++i)
-        own.insert(export_file_name(*image, format));
+    for (const std::string& name : names)
+        own.insert(safe_name(name) + extension(format));
     std::set<std::string> taken = {first_path.substr(folder.size())};
     // The smallest N still worth trying per name: the names taken only grow, so it never falls.
     std::map<std::string, int64_t> next;
 
-    paths.reserve(size_t(count));
+    paths.reserve(names.size());
     paths.push_back(first_path);
-    for (int32_t i = 1; fsu.get_image(i, &image) == 0; ++i) {
-        std::string file = export_file_name(*image, format);
+    for (size_t i = 1; i < names.size(); ++i) {
+        const std::string base = safe_name(names[i]);
+        std::string file = base + extension(format);
         if (taken.count(file)) {
-            const std::string base = safe_image_name(*image);
             int64_t& n = next.try_emplace(base, 2).first->second;
             for (;; ++n) {
                 file = base + "~" + std::to_string(n) + extension(format);

@@ -46,6 +46,12 @@ std::string default_export_path(const std::string& folder, const FSUarchive& fsu
 std::vector<std::string> export_paths(const FSUarchive& fsu, const std::string& first_path,
                                       ExportFormat format = ExportFormat::bmp);
 
+// The same for the images named `names` (each as stored: up to its first zero, at most 3 bytes),
+// in the order of the item: what `replace` and `pack` read is what the export wrote.
+std::vector<std::string> export_paths(const std::vector<std::string>& names,
+                                      const std::string& first_path,
+                                      ExportFormat format = ExportFormat::bmp);
+
 // Those of `paths` that exist already (as anything: a file, a folder, a link), in order. An
 // export checks all its targets with this before it writes the first one.
 std::vector<std::string> existing_paths(const std::vector<std::string>& paths);

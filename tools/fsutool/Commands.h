@@ -9,3 +9,5 @@ void add_list_command(CommandLine& cli);
 void add_info_command(CommandLine& cli);
 void add_export_command(CommandLine& cli);
 void add_sheet_command(CommandLine& cli);
+void add_replace_command(CommandLine& cli);
+void add_pack_command(CommandLine& cli);

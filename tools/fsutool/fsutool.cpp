@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
         add_info_command(cli);
         add_export_command(cli);
         add_sheet_command(cli);
+        add_replace_command(cli);
+        add_pack_command(cli);
         return cli.run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Failure& failure) {
         status = failure.status;

@@ -1,0 +1,87 @@
+#include "BmpReader.h"
+
+#include "ByteReader.h"
+#include "Exception.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr size_t file_header_size = 14;
+// The Windows info header and its two longer versions, which begin with the same 40 bytes and
+// add colour masks and profiles that an uncompressed 8-bit file does not use.
+constexpr uint32_t info_sizes[] = {40, 108, 124};
+
+} // namespace
+
+IndexedImage BmpReader::read(std::span<const uint8_t> bytes, const std::string& name) {
+    const auto fail = [&](const std::string& why) -> IndexedImage {
+        throw Exception("Cannot read \"" + name + "\". " + why);
+    };
+    ByteReader in(bytes.data(), bytes.size());
+    const uint8_t* magic = nullptr;
+    uint32_t file_size = 0, reserved = 0, pixel_offset = 0, info_size = 0;
+    if (!in.bytes(2, magic) || std::memcmp(magic, "BM", 2) != 0)
+        return fail("It is not a BMP file.");
+    if (!in.u32(file_size) || !in.u32(reserved) || !in.u32(pixel_offset) || !in.u32(info_size))
+        return fail("It is damaged: the header is cut short.");
+    // Some writers leave the size 0; any other value must be the file's.
+    if (file_size != 0 && file_size != bytes.size())
+        return fail("It is damaged: the header gives another file size.");
+    if (std::find(std::begin(info_sizes), std::end(info_sizes), info_size) == std::end(info_sizes))
+        return fail("Its info header of " + std::to_string(info_size) +
+                    " bytes is not a Windows BMP header of 40, 108 or 124 bytes.");
+
+    int32_t width = 0, height = 0, planes = 0, depth = 0;
+    uint32_t compression = 0, image_size = 0, colours = 0, important = 0;
+    int32_t x_resolution = 0, y_resolution = 0;
+    if (!in.i32(width) || !in.i32(height) || !in.i16(planes) || !in.i16(depth) ||
+        !in.u32(compression) || !in.u32(image_size) || !in.i32(x_resolution) ||
+        !in.i32(y_resolution) || !in.u32(colours) || !in.u32(important) || !in.skip(info_size - 40))
+        return fail("It is damaged: the info header is cut short.");
+    if (planes != 1) return fail("It is damaged: it has " + std::to_string(planes) + " planes.");
+    if (depth != 8)
+        return fail("It is not an 8-bit indexed BMP (" + std::to_string(depth) +
+                    " bits per pixel).");
+    if (compression != 0) return fail("It is compressed; only uncompressed BMP files are read.");
+    if (colours > 256)
+        return fail("It is damaged: it gives " + std::to_string(colours) + " colours.");
+    if (important > 256)
+        return fail("It is damaged: it gives " + std::to_string(important) + " important colours.");
+    // A negative height stores the rows top-down. int64 so that -INT32_MIN does not wrap.
+    const bool top_down = height < 0;
+    const int64_t rows = top_down ? -int64_t(height) : int64_t(height);
+    if (width <= 0 || rows == 0) return fail("It holds no pixels.");
+    if (int64_t(width) * rows > max_picture_pixels) return fail("The picture is too large.");
+
+    const size_t table = (colours == 0 ? 256 : colours) * size_t(4);
+    if (table > in.remaining()) return fail("It is damaged: the colour table is cut short.");
+    if (pixel_offset < in.position() + table)
+        return fail("It is damaged: the pixels would overlap the headers.");
+    if (!in.seek(pixel_offset)) return fail("It is damaged: the pixels lie past its end.");
+    const size_t stride = (size_t(width) + 3) / 4 * 4;
+    // Divided rather than multiplied, so that the size of all rows is never formed unchecked.
+    if (in.remaining() / stride < size_t(rows))
+        return fail("It is damaged: its rows are cut short.");
+    if (image_size != 0 && image_size < stride * size_t(rows))
+        return fail("It is damaged: the header gives a smaller image size.");
+
+    IndexedImage image;
+    image.width = width;
+    image.height = int32_t(rows);
+    image.pixels.resize(size_t(width) * size_t(rows));
+    for (int64_t r = 0; r < rows; ++r) {
+        const uint8_t* row = nullptr;
+        in.bytes(stride, row); // checked above for every row
+        const int64_t top_row = top_down ? r : rows - 1 - r;
+        std::memcpy(image.pixels.data() + size_t(top_row) * size_t(width), row, size_t(width));
+    }
+    return image;
+}
+
+IndexedImage BmpReader::read_file(const std::string& path) {
+    const std::vector<uint8_t> bytes = read_picture_file(path);
+    return read(bytes, path);
+}

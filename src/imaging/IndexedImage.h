@@ -1,0 +1,24 @@
+// IndexedImage: a picture of 8-bit palette indices as the PNG and BMP readers give it back, and
+// reading a picture file whole into memory under a size cap, for those readers.
+// Core code: standard C++ and src/platform only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct IndexedImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels; // width x height indices, row by row, top row first
+};
+
+// Largest picture the readers take: width x height at most this many pixels, so a hostile
+// header cannot make them ask for more memory than a sprite could ever need.
+inline constexpr int64_t max_picture_pixels = int64_t(1) << 28;
+// Largest picture file the readers take in, for the same reason.
+inline constexpr int64_t max_picture_file = int64_t(1) << 28;
+
+// The bytes of the picture file at `path`. Raises Exception naming the file when it cannot be
+// opened, is no regular file, is larger than max_picture_file or cannot be read whole.
+std::vector<uint8_t> read_picture_file(const std::string& path);

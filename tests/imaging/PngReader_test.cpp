@@ -1,0 +1,188 @@
+// PngReader: what PngWriter writes reads back index for index; interlaced files read as well;
+// a table of damaged and foreign files, each refused with a message naming the file, none of
+// them allocating the pixels a hostile header asks for.
+#include "Exception.h"
+#include "PngReader.h"
+#include "PngWriter.h"
+#include "TBitmap.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put_be32(Bytes& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(v >> shift));
+}
+
+void put_chunk(Bytes& out, const char* type, const Bytes& data) {
+    put_be32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_be32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+// A PNG file made by hand: the header fields as given, a PLTE of 256 greys when `plte`, and
+// `raw` (filter bytes and rows, as the image's passes need them) deflated into one IDAT.
+Bytes make_png(uint32_t width, uint32_t height, int depth, int colour, int interlace,
+               const Bytes& raw, bool plte = true) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    put_be32(ihdr, width);
+    put_be32(ihdr, height);
+    ihdr.insert(ihdr.end(), {uint8_t(depth), uint8_t(colour), 0, 0, uint8_t(interlace)});
+    put_chunk(out, "IHDR", ihdr);
+    if (plte) {
+        Bytes colours;
+        for (int i = 0; i < 256; ++i)
+            colours.insert(colours.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+        put_chunk(out, "PLTE", colours);
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes packed(size);
+    compress(packed.data(), &size, raw.data(), uLong(raw.size()));
+    packed.resize(size);
+    put_chunk(out, "IDAT", packed);
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
+// 3 x 2 palette pixels 1..6, each row with filter None.
+Bytes small_png() {
+    return make_png(3, 2, 8, 3, 0, {0, 1, 2, 3, 0, 4, 5, 6});
+}
+
+} // namespace
+
+TEST(PngReader, ReadsBackWhatPngWriterWritesIndexForIndex) {
+    std::mt19937 random(7);
+    for (const auto& [w, h] : {std::pair{1, 1}, {7, 3}, {64, 48}, {300, 2}, {2, 257}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf8bit);
+        bitmap.SetWidth(w);
+        bitmap.SetHeight(h);
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t c = 0; c < w; ++c)
+                bitmap.ScanLine(r)[c] = random() % 4 == 0 ? 254 : uint8_t(random());
+        const Bytes file = PngWriter(bitmap.ColorTable(), 136).encode(bitmap);
+        const IndexedImage image = PngReader::read(file, "x.png");
+        ASSERT_EQ(image.width, w);
+        ASSERT_EQ(image.height, h);
+        for (int32_t r = 0; r < h; ++r)
+            ASSERT_EQ(Bytes(image.pixels.begin() + r * w, image.pixels.begin() + (r + 1) * w),
+                      Bytes(bitmap.ScanLine(r), bitmap.ScanLine(r) + w))
+                << "row " << r;
+    }
+}
+
+TEST(PngReader, ReadsHandMadeAndInterlacedFiles) {
+    EXPECT_EQ(PngReader::read(small_png(), "s.png").pixels, (Bytes{1, 2, 3, 4, 5, 6}));
+    // 2 x 2 in Adam7: pass 1 holds (0,0), pass 6 (1,0), pass 7 the whole second row.
+    const Bytes adam7 = make_png(2, 2, 8, 3, 1, {0, 10, 0, 11, 0, 12, 13});
+    const IndexedImage image = PngReader::read(adam7, "i.png");
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.pixels, (Bytes{10, 11, 12, 13}));
+}
+
+struct DamagedPng {
+    const char* what;
+    std::function<Bytes()> file;
+    const char* message; // a part of the message after the file's name
+};
+
+class PngReaderRefuses : public testing::TestWithParam<DamagedPng> {};
+
+TEST_P(PngReaderRefuses, WithAMessageNamingTheFile) {
+    const Bytes file = GetParam().file();
+    try {
+        PngReader::read(file, "dir/A0a.png");
+        FAIL() << "read";
+    } catch (const Exception& error) {
+        EXPECT_NE(error.Message().find("Cannot read \"dir/A0a.png\". "), std::string::npos)
+            << error.Message();
+        EXPECT_NE(error.Message().find(GetParam().message), std::string::npos) << error.Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngReaderRefuses,
+    testing::Values(
+        DamagedPng{"Empty", [] { return Bytes{}; }, "not a PNG file"},
+        DamagedPng{"NoSignature", [] { return Bytes(100, 'x'); }, "not a PNG file"},
+        DamagedPng{"BmpFile", [] { return Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}; },
+                   "not a PNG file"},
+        DamagedPng{"CutInTheHeader",
+                   [] {
+                       Bytes f = small_png();
+                       f.resize(20);
+                       return f;
+                   },
+                   "damaged"},
+        DamagedPng{"CutInTheData",
+                   [] {
+                       Bytes f = small_png();
+                       f.resize(f.size() - 20);
+                       return f;
+                   },
+                   "damaged"},
+        DamagedPng{"NoEnd",
+                   [] {
+                       Bytes f = small_png();
+                       f.resize(f.size() - 12);
+                       return f;
+                   },
+                   "damaged"},
+        DamagedPng{"BadCrc",
+                   [] {
+                       Bytes f = small_png();
+                       f[f.size() - 13] ^= 1; // the IDAT's CRC
+                       return f;
+                   },
+                   "damaged"},
+        DamagedPng{"TooFewRows",
+                   [] {
+                       return make_png(3, 3, 8, 3, 0, {0, 1, 2, 3});
+                   },
+                   "damaged"},
+        DamagedPng{"NoPalette", [] { return make_png(3, 2, 8, 3, 0, Bytes(8), false); }, "damaged"},
+        DamagedPng{"TrueColour",
+                   [] {
+                       return make_png(1, 1, 8, 2, 0, {0, 1, 2, 3}, false);
+                   },
+                   "not an 8-bit palette PNG (colour type 2, 8 bits)"},
+        DamagedPng{"Grey",
+                   [] {
+                       return make_png(1, 1, 8, 0, 0, {0, 1}, false);
+                   },
+                   "not an 8-bit palette PNG (colour type 0, 8 bits)"},
+        DamagedPng{"FourBitPalette",
+                   [] {
+                       return make_png(2, 1, 4, 3, 0, {0, 0x12});
+                   },
+                   "not an 8-bit palette PNG (colour type 3, 4 bits)"},
+        DamagedPng{"WiderThanTheLimit", [] { return make_png(70000, 1, 8, 3, 0, {0}); }, "damaged"},
+        // Within libpng's limits per side, past ours in all: refused before any pixel memory.
+        DamagedPng{"PastThePixelCap", [] { return make_png(60000, 60000, 8, 3, 0, {0}); },
+                   "too large"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(PngReader, ReadFileNamesAMissingFile) {
+    try {
+        PngReader::read_file("/nonexistent/A0a.png");
+        FAIL() << "read";
+    } catch (const Exception& error) {
+        EXPECT_NE(error.Message().find("Cannot read \"/nonexistent/A0a.png\"."), std::string::npos)
+            << error.Message();
+    }
+}
