@@ -33,7 +33,7 @@ public:
         std::abort(); // the set-up must not fail
     }
     bool run_file_dialog(QWidget*, FileDialog&) override { return false; }
-    void open_document(QWidget*, const QString&) override {}
+    bool open_document(QWidget*, const QString&) override { return true; }
 };
 
 NoUi no_ui;

@@ -146,8 +146,19 @@ QPixmap indexed(const QPixmap& pixmap) {
 } // namespace
 
 QList<QIcon> menu_icons() {
-    return {QIcon(draw(16, 16, paint_export)), QIcon(draw(16, 16, paint_help)),
-            QIcon(draw(16, 16, paint_exit)), QIcon(draw(16, 16, paint_open))};
+    // Each at 16 x 16 first, then the same drawing at twice the size for screens of two device
+    // pixels per pixel, so that the menus stay crisp there.
+    auto icon = [](void (*paint)(QPainter&)) {
+        QIcon both(draw(16, 16, paint));
+        QPixmap twice = draw(32, 32, [paint](QPainter& p) {
+            p.scale(2, 2);
+            paint(p);
+        });
+        twice.setDevicePixelRatio(2);
+        both.addPixmap(twice);
+        return both;
+    };
+    return {icon(paint_export), icon(paint_help), icon(paint_exit), icon(paint_open)};
 }
 
 QImage app_icon_image(int size) {

@@ -1,5 +1,6 @@
-// Icons: the pictures drawn for this program: the four 16 x 16 menu icons, the window's icon and
-// the two pictures of the About box.
+// Icons: the pictures drawn for this program: the four 16 x 16 menu icons (also drawn at 32 x 32
+// for screens of two device pixels per pixel), the window's icon and the two pictures of the
+// About box.
 #pragma once
 
 #include <QIcon>

@@ -22,6 +22,7 @@
 #include "Text.h"
 #include "Ui.h"
 #include "UnitsPal.h"
+#include "WindowExtras.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -111,6 +112,7 @@ TMForm::TMForm(Ui& ui, QWidget* parent)
     ImageList1 = menu_icons();
     build_menu();
     build_controls();
+    extras = new WindowExtras(*this);
     common_path.clear();
     help_path.clear();
     // The colours are the configuration's, and 0 until start-up has read them.
@@ -372,6 +374,7 @@ void TMForm::FormShow() {
         return stop();
     }
 
+    extras->started(*ini);
     TBgmaChange();
     if (auto_open) MMopen->trigger();
 }
@@ -400,6 +403,7 @@ void TMForm::FormClose() {
         if (settings_read_ > 3)
             write([&] { ini->WriteInteger("SETUP", "zoom", CBzoom->isChecked() ? 1 : 0); });
     }
+    write([&] { extras->closing(ini.get()); });
     session.close_archive();
     if (failure) std::rethrow_exception(failure);
 }
@@ -433,6 +437,7 @@ void TMForm::MMopenClick() {
     }
     fsu->fill_list(LBfsu);
     SB->set_text(0, QString::number(fsu->item_count) + QStringLiteral(" items"));
+    extras->opened(path);
     // Selecting from code raises no click, so the selection is run here.
     if (LBfsu->count() > 0) LBfsu->setCurrentRow(0);
     LBfsuClick();
@@ -504,9 +509,12 @@ void TMForm::MMexitClick() {
 }
 
 void TMForm::MMhelpClick() {
-    if (file_exists(help_path))
-        ui_.open_document(this, from_utf8(help_path));
-    else
+    if (file_exists(help_path)) {
+        if (!ui_.open_document(this, from_utf8(help_path)))
+            error_box(QStringLiteral("No program to show HTML files is set up on this system, so "
+                                     "the help cannot be opened. The help file is:\n%1")
+                          .arg(from_utf8(help_path)));
+    } else
         error_box(QStringLiteral("Help file not found!"));
 }
 

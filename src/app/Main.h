@@ -36,6 +36,7 @@ class QSlider;
 class StatusBar;
 class TIniFile;
 class Ui;
+class WindowExtras;
 
 class TMForm : public QMainWindow {
     Q_OBJECT
@@ -102,6 +103,9 @@ public:
     FileDialog OD1;
     FileDialog SD1;
 
+    // What the window offers beyond its original design (View menu, recent files, drop, ...).
+    WindowExtras* extras;
+
     // The gamma a bar position stands for, and its label text in the user's locale.
     static double gamma_of(int position) { return DisplaySettings::gamma_of(position); }
     static QString gamma_label(double gamma);
@@ -158,6 +162,9 @@ private:
     // last_path and export_path as their bytes, beside what OD1 and SD1 show of them.
     KeptPath last_path_;
     KeptPath export_path_;
+    // Opens a path as the file system's bytes (command line, drop, recent files) as the dialog
+    // does.
+    friend class WindowExtras;
 };
 
 extern TMForm* MForm;

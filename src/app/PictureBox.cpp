@@ -4,6 +4,8 @@
 // area itself.
 #include "PictureBox.h"
 
+#include "PictureView.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -20,6 +22,13 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 void PictureBox::Repaint() {
     stale_ = true;
     update();
+    if (on_repaint) on_repaint();
+}
+
+void PictureBox::set_transparent_index(int index) {
+    if (index == transparent_) return;
+    transparent_ = index;
+    Repaint();
 }
 
 QImage PictureBox::picture() const {
@@ -52,14 +61,17 @@ void PictureBox::convert() {
     }
     const int width = bitmap->Width();
     const int height = bitmap->Height();
-    if (shown_.size() != QSize(width, height) || shown_.format() != QImage::Format_RGB32)
-        shown_ = QImage(width, height, QImage::Format_RGB32);
+    const QImage::Format format =
+        transparent_ < 0 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    if (shown_.size() != QSize(width, height) || shown_.format() != format)
+        shown_ = QImage(width, height, format);
     if (shown_.isNull()) return; // no memory: nothing is painted
     std::array<QRgb, 256> colors;
     for (size_t i = 0; i < colors.size(); ++i) {
         const PALETTEENTRY& entry = bitmap->ColorTable()[i];
         colors[i] = qRgb(entry.red, entry.green, entry.blue);
     }
+    if (transparent_ >= 0 && transparent_ < 256) colors[size_t(transparent_)] = qRgba(0, 0, 0, 0);
     for (int row = 0; row < height; ++row) {
         const uint8_t* in = bitmap->ScanLine(row);
         auto* out = reinterpret_cast<QRgb*>(shown_.scanLine(row));
@@ -76,6 +88,7 @@ void PictureBox::convert() {
 
 void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (view_ && view_->active()) return view_->paint(painter, event->region());
     // On a screen of more than one device pixel per pixel each bitmap pixel becomes a block of
     // device pixels of its own colour.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

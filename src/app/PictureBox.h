@@ -1,11 +1,16 @@
 // PictureBox: the picture control img. It owns the picture's 8-bit bitmap (through TImage) and
-// shows it unscaled at its top-left corner in the bitmap's own colours.
+// shows it unscaled at its top-left corner in the bitmap's own colours, or as its PictureView
+// shows it while the view's scale, centring or checkerboard is on.
 #pragma once
 
 #include "TImage.h"
 
 #include <QImage>
 #include <QWidget>
+
+#include <functional>
+
+class PictureView;
 
 class PictureBox : public QWidget, public TImage {
 public:
@@ -23,6 +28,15 @@ public:
     // What the control paints: the bitmap in true colour, made when it was last changed.
     const QImage& shown();
 
+    // The view that paints the picture while it is active; none by default.
+    void set_view(PictureView* view) { view_ = view; }
+    // A palette index shown as transparent (what lies below shows through), or -1 for none;
+    // the image is then made with an alpha channel.
+    void set_transparent_index(int index);
+    int transparent_index() const { return transparent_; }
+    // Called by every Repaint, after the bitmap has been marked changed.
+    std::function<void()> on_repaint;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -31,4 +45,6 @@ private:
 
     QImage shown_;
     bool stale_ = true;
+    PictureView* view_ = nullptr;
+    int transparent_ = -1;
 };

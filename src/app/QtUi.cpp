@@ -70,6 +70,6 @@ bool QtUi::run_file_dialog(QWidget* owner, FileDialog& dialog) {
     return true;
 }
 
-void QtUi::open_document(QWidget*, const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool QtUi::open_document(QWidget*, const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

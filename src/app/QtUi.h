@@ -9,5 +9,5 @@ public:
     MsgResult message_box(QWidget* owner, const QString& text, const QString& caption, MsgIcon icon,
                           MsgButtons buttons) override;
     bool run_file_dialog(QWidget* owner, FileDialog& dialog) override;
-    void open_document(QWidget* owner, const QString& path) override;
+    bool open_document(QWidget* owner, const QString& path) override;
 };

@@ -1,18 +1,37 @@
 // StatusBar: panels drawn as sunken frames with their text inset, clipped to the panel.
 #include "StatusBar.h"
 
+#include "StatusBarAccessible.h"
+
 #include <QPainter>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
+    // Before the bar's first accessible name, which may already make its interface.
+    StatusBarAccessible::install();
+}
+
 void StatusBar::add_panel(int width, Qt::Alignment alignment, const QString& text) {
     panels_.push_back({text, width, alignment});
+    name_panels();
     update();
 }
 
 void StatusBar::set_text(int index, const QString& text) {
     panels_.at(index).text = text;
+    name_panels();
     update();
+}
+
+void StatusBar::name_panels() {
+    // What a screen reader announces for the bar: the texts of the panels that show one.
+    QStringList texts;
+    for (const Panel& panel : panels_)
+        if (!panel.text.isEmpty()) texts.push_back(panel.text.trimmed());
+    const QString name = texts.join(QStringLiteral(", "));
+    if (name != accessibleName()) setAccessibleName(name);
 }
 
 void StatusBar::set_width(int index, int width) {

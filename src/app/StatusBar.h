@@ -1,5 +1,6 @@
 // StatusBar: a bar of text panels side by side, each with its own width and alignment; the last
-// panel takes what is left. Tells its owner when it is resized.
+// panel takes what is left. Tells its owner when it is resized. Its accessible name is the
+// panels' texts.
 #pragma once
 
 #include <QString>
@@ -9,6 +10,9 @@
 #include <vector>
 
 class StatusBar : public QWidget {
+    // Named in the meta-object, so that its accessible interface (StatusBarAccessible) is found.
+    Q_OBJECT
+
 public:
     struct Panel {
         QString text;
@@ -16,7 +20,7 @@ public:
         Qt::Alignment alignment;
     };
 
-    explicit StatusBar(QWidget* parent) : QWidget(parent) {}
+    explicit StatusBar(QWidget* parent);
 
     void add_panel(int width, Qt::Alignment alignment, const QString& text = {});
     int panel_count() const { return int(panels_.size()); }
@@ -33,5 +37,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void name_panels();
+
     std::vector<Panel> panels_;
 };

@@ -24,7 +24,7 @@ public:
     // chosen file name and filter; on cancel it returns false and `dialog` is unchanged.
     virtual bool run_file_dialog(QWidget* owner, FileDialog& dialog) = 0;
 
-    // Asks the desktop to open the document at `path` with its default program. Whether that
-    // program could be started is not known here, so nothing is returned.
-    virtual void open_document(QWidget* owner, const QString& path) = 0;
+    // Asks the desktop to open the document at `path` with its default program; false when no
+    // program could be started for it (none is set up for its type, or no opener is installed).
+    virtual bool open_document(QWidget* owner, const QString& path) = 0;
 };

@@ -1,13 +1,40 @@
-// The program entry: the application object with its title, the main window and then the About
-// box, the message loop; exit code 0 however it ends.
+// The program entry: the command line (an archive, --help, --version) and the display are looked
+// at before Qt starts; then the application object with its title, the main window and then the
+// About box, the message loop; exit code 0 however the window's run ends.
 #include "About.h"
 #include "Application.h"
+#include "CommandLine.h"
 #include "Look.h"
 #include "Main.h"
 #include "QtUi.h"
+#include "WindowExtras.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 // FSU_APP_ID and FSU_VERSION come from cmake/Install.cmake.
 int main(int argc, char** argv) {
+    const CommandLine line = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+    case CommandLine::help:
+        std::fputs(fsuview_help, stdout);
+        return 0;
+    case CommandLine::version:
+        std::fputs("fsuview " FSU_VERSION "\n", stdout);
+        return 0;
+    case CommandLine::usage_error:
+        std::fprintf(stderr, "fsuview: %s\n", line.message.c_str());
+        return 1;
+    case CommandLine::run:
+        break;
+    }
+    // Qt would abort with a message about platform plugins.
+    if (!has_display()) {
+        std::fputs(no_display_message, stderr);
+        return 1;
+    }
+
     // The desktop entry's name: Wayland and task bars find the icon and entry by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(FSU_APP_ID));
     QtUi ui;
@@ -19,6 +46,7 @@ int main(int argc, char** argv) {
         TMForm main_form(ui);
         MForm = &main_form;
         AForm = new TAForm(MForm); // owned by the main window
+        main_form.extras->set_start_path(line.path);
         MForm->show();
         app.exec();
     } catch (...) {

@@ -18,6 +18,13 @@ struct DisplaySettings {
     uint8_t background = default_background;
     uint8_t shadow = default_shadow;
     int32_t gamma_position = default_gamma_position;
+    // The picture's background as a checkerboard: it is drawn with checker_index, which the
+    // window paints as light and dark squares. Exports keep `background`.
+    static constexpr uint8_t checker_index = 254;
+    bool checkerboard = false;
+
+    // The background index the window's picture is drawn with.
+    uint8_t picture_background() const { return checkerboard ? checker_index : background; }
 
     double gamma() const { return gamma_of(gamma_position); }
 

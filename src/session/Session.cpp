@@ -64,7 +64,8 @@ void Session::set_gamma_position(int32_t position) {
 
 int32_t Session::draw(int32_t index, TImage* image) const {
     if (!fsu_) return 1;
-    return fsu_->render_to_image(index, image, settings.zoom, settings.background, settings.shadow);
+    return fsu_->render_to_image(index, image, settings.zoom, settings.picture_background(),
+                                 settings.shadow);
 }
 
 int32_t Session::render(int32_t index, TBitmap& bitmap) const {

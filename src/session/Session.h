@@ -111,7 +111,8 @@ public:
     DisplaySettings settings;
     // Takes `position` as the gamma bar position and rebuilds the palette's gamma table.
     void set_gamma_position(int32_t position);
-    // Draws image `index` into `image`'s bitmap at the control's size with the settings; 1 when
+    // Draws image `index` into `image`'s bitmap at the control's size with the settings (the
+    // picture's background, see DisplaySettings::picture_background); 1 when
     // there is no archive or the index is not an image of the item (nothing is drawn then).
     int32_t draw(int32_t index, TImage* image) const;
     // Draws image `index` into `bitmap` sized afresh to the item's bounding box (doubled with

@@ -47,8 +47,9 @@ public:
         return true;
     }
 
-    void open_document(QWidget* owner, const QString& path) override {
+    bool open_document(QWidget* owner, const QString& path) override {
         asked.push_back({Asked::document, path, {}, {}, {}, owner});
+        return document_opens;
     }
 
     // The texts of the message boxes asked so far.
@@ -62,6 +63,7 @@ public:
     std::vector<Asked> asked;
     std::deque<MsgResult> answers;
     std::deque<std::optional<QString>> files;
+    bool document_opens = true; // whether a program takes the documents asked for
     // The file type each accepted dialog leaves chosen; none left keeps the dialog's own.
     std::deque<int> filters;
 };

@@ -1,0 +1,74 @@
+// AllImagesWindow: every image of the loaded item in one window beside the main one, as a grid
+// of cells at the item's frame size (doubled with Zoom), laid out as the sprite sheet is
+// (SheetLayout): azimuth rows by frame (or slope) columns, the standing images in a row of their
+// own, and a last row for the images no bar position reaches; each cell labelled with its
+// image's name (in italics for an image no bar reaches), drawn crisp at the largest whole scale
+// that fits. A click on a cell, or Enter on the cell chosen with the arrow keys, shows its
+// image in the main picture. The grid follows the item, gamma, Zoom and the image shown.
+// May touch: the main window (read only, and its image through WindowExtras), the core's
+// renderer and palette, and Qt.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QScrollArea>
+
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+class TMForm;
+class WindowExtras;
+
+class AllImagesWindow : public QScrollArea {
+public:
+    struct Cell {
+        int32_t image;
+        int row;
+        int column;
+        bool unreached; // no bar position shows it
+        QImage picture; // the image as drawn, in true colour
+    };
+
+    AllImagesWindow(TMForm& form, WindowExtras& extras);
+
+    // The item, gamma, Zoom or the image shown may have changed: the grid follows.
+    void follow();
+
+    const std::vector<Cell>& cells() const { return cells_; }
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+    // Screen pixels per bitmap pixel.
+    int scale() const { return scale_; }
+    int32_t selected() const { return selected_; }
+    // Where the picture of image `index` is painted in the grid widget (empty for none).
+    QRect picture_rect(int32_t index) const;
+    // Shows image `index` in the main window, as a click on its cell does.
+    void choose(int32_t index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend class CellGrid;
+    void rebuild();
+    void fit();
+    void move_selection(int rows, int columns);
+    const Cell* cell_at(int row, int column) const;
+    QSize cell_size() const;
+
+    TMForm& form_;
+    WindowExtras& extras_;
+    QWidget* grid_;
+    std::vector<Cell> cells_;
+    int rows_ = 0;
+    int columns_ = 0;
+    QSize frame_;
+    int scale_ = 1;
+    int32_t selected_ = -1;
+    bool placed_ = false;
+    // What the cells were drawn for: archive, item, image count, gamma, zoom, background, shadow.
+    std::tuple<const void*, int, int32_t, int, bool, int, int> drawn_for_{};
+};

@@ -1,0 +1,40 @@
+// ViewMenu: the "View" menu between "File" and "Help": the all-images window, playback and its
+// speed, the view scale, centring and the checkerboard. Its shortcuts take none of the other
+// menus' (Ctrl+O, Ctrl+S, Alt+F4, F1, Ctrl+A). The menu only holds the items; WindowExtras
+// connects them.
+// May touch: the menu bar, and Qt.
+#pragma once
+
+#include <QObject>
+
+#include <array>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+
+class ViewMenu : public QObject {
+public:
+    static constexpr std::array<int, 10> speeds = {2, 4, 6, 8, 10, 12, 15, 20, 25, 30};
+
+    // The menu goes into `bar` before `before`.
+    ViewMenu(QMenuBar& bar, QMenu* before);
+
+    // Ticks the speed or scale item of that value (none when no item has it).
+    void show_speed(int images_per_second);
+    void show_scale(int scale);
+
+    QMenu* menu;
+    QAction* all_images; // F2
+    QAction* play;       // Space, over the picture or a bar
+    QMenu* speed_menu;
+    QActionGroup* speed_items; // each item's data is its speed
+    QAction* scale_up;         // Ctrl++ (also Ctrl+=)
+    QAction* scale_down;       // Ctrl+-
+    QAction* scale_reset;      // Ctrl+0
+    QMenu* scale_menu;
+    QActionGroup* scale_items; // each item's data is its scale
+    QAction* centre;
+    QAction* checker;
+};

@@ -1,0 +1,249 @@
+// WindowExtras: the pieces are made here and wired to the window's controls; every change of the
+// bars, group or item still runs through the window's own handlers.
+#include "WindowExtras.h"
+
+#include "AllImagesWindow.h"
+#include "BarMapping.h"
+#include "DisplaySettings.h"
+#include "DropOpen.h"
+#include "FSUarchive.h"
+#include "KeptPath.h"
+#include "Main.h"
+#include "PictureBox.h"
+#include "PictureView.h"
+#include "PixelInspector.h"
+#include "Playback.h"
+#include "RecentFiles.h"
+#include "StatusBar.h"
+#include "TIniFile.h"
+#include "Text.h"
+#include "ViewMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+// The group the bars show, as the redraw takes it.
+int group_of(const TMForm& form) {
+    return form.CBgrp->findText(form.CBgrp->currentText(), Qt::MatchFixedString) == 0
+               ? group_moving
+               : group_standing;
+}
+
+} // namespace
+
+WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
+    setObjectName(QStringLiteral("extras"));
+    view_menu_ = new ViewMenu(*form.MM, form.Help1);
+    recent_ = new RecentFiles(*form.File1, form.MMexp, form.ui(), &form);
+    recent_->open = [this](const std::string& path) { open_path(path); };
+    form.MMexit->setShortcuts(
+        {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+
+    view_ = new PictureView(*form.img);
+    view_->frame = [this] {
+        PictureView::Frame frame;
+        const FSUarchive* fsu = form_.fsu;
+        if (!fsu || fsu->image_count == 0) return frame;
+        const int64_t scale = form_.CBzoom->isChecked() ? 2 : 1;
+        const int64_t width = (int64_t(fsu->x_max) - fsu->x_min) * scale;
+        const int64_t height = (int64_t(fsu->y_max) - fsu->y_min) * scale;
+        if (width > 0 && height > 0 && width < 1 << 20 && height < 1 << 20)
+            frame.size = QSize(int(width), int(height));
+        frame.background = form_.background;
+        return frame;
+    };
+    inspector_ = new PixelInspector(*form.img, *view_);
+    inspector_->shown = [this] {
+        PixelInspector::Shown shown;
+        shown.fsu = form_.fsu;
+        shown.image = shown_image();
+        shown.zoom = form_.CBzoom->isChecked() ? 2 : 1;
+        shown.background = view_->checker() ? form_.background : -1;
+        return shown;
+    };
+    playback_ = new Playback(*form.TBlev2, this);
+    playback_->has_item = [this] { return form_.fsu && form_.fsu->image_count > 0; };
+    drop_ = new DropOpen(form);
+    drop_->open = [this](const QString& path) { open_path(QFile::encodeName(path).toStdString()); };
+
+    // The picture takes the focus when clicked (not by Tab, whose order stays), so that Space
+    // can play from it.
+    form.img->setFocusPolicy(Qt::ClickFocus);
+    for (QWidget* control : {static_cast<QWidget*>(form.img), static_cast<QWidget*>(form.TBlev1),
+                             static_cast<QWidget*>(form.TBlev2), static_cast<QWidget*>(form.TBgma)})
+        control->installEventFilter(this);
+
+    // Each bar is announced by its own label, not by its group's title.
+    form.LblGma->setBuddy(form.TBgma);
+    form.Label1->setBuddy(form.CBgrp);
+    form.LblLev1->setBuddy(form.TBlev1);
+    form.LblLev2->setBuddy(form.TBlev2);
+    form.img->setAccessibleName(QStringLiteral("image"));
+    form.img->on_repaint = [this] { repainted(); };
+
+    connect_menu();
+    follow_view();
+    follow_playback();
+}
+
+WindowExtras::~WindowExtras() = default;
+
+void WindowExtras::connect_menu() {
+    ViewMenu& m = *view_menu_;
+    connect(m.all_images, &QAction::triggered, this, [this] {
+        AllImagesWindow& window = all_images();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    connect(m.play, &QAction::triggered, this, [this] { playback_->toggle(); });
+    connect(m.speed_items, &QActionGroup::triggered, this,
+            [this](QAction* action) { playback_->set_speed(action->data().toInt()); });
+    connect(m.scale_up, &QAction::triggered, this,
+            [this] { view_->set_scale(view_->scale() + 1); });
+    connect(m.scale_down, &QAction::triggered, this,
+            [this] { view_->set_scale(view_->scale() - 1); });
+    connect(m.scale_reset, &QAction::triggered, this, [this] { view_->set_scale(1); });
+    connect(m.scale_items, &QActionGroup::triggered, this,
+            [this](QAction* action) { view_->set_scale(action->data().toInt()); });
+    connect(m.centre, &QAction::toggled, this, [this](bool on) { view_->set_centred(on); });
+    connect(m.checker, &QAction::toggled, this, [this](bool on) { view_->set_checker(on); });
+    playback_->on_change = [this] { follow_playback(); };
+    view_->on_change = [this] { follow_view(); };
+}
+
+void WindowExtras::follow_view() {
+    view_menu_->show_scale(view_->scale());
+    view_menu_->centre->setChecked(view_->centred());
+    view_menu_->scale_up->setEnabled(view_->scale() < PictureView::max_scale);
+    view_menu_->scale_down->setEnabled(view_->scale() > PictureView::min_scale);
+    form_.session.settings.checkerboard = view_->checker();
+    const int transparent = view_->checker() ? DisplaySettings::checker_index : -1;
+    view_menu_->checker->setChecked(view_->checker());
+    if (form_.img->transparent_index() != transparent) {
+        form_.img->set_transparent_index(transparent);
+        // Drawn anew with the background index the checkerboard replaces, or with the real one.
+        form_.TBlev2Change();
+    }
+}
+
+void WindowExtras::follow_playback() {
+    view_menu_->play->setChecked(playback_->playing());
+    view_menu_->show_speed(playback_->speed());
+}
+
+void WindowExtras::repainted() {
+    if (!drawing_override_) override_ = -1;
+    // Off, the view has no scroll bars to follow the frame; this runs on every step of a bar.
+    if (view_->active()) view_->layout();
+    const int32_t index = shown_image();
+    const FSUimage* image = nullptr;
+    if (form_.fsu && form_.fsu->get_image(index, &image) == 0) {
+        const QString name = QStringLiteral("image ") + QString::fromStdWString(widen(image->name));
+        if (form_.img->accessibleName() != name) form_.img->setAccessibleName(name);
+    }
+    if (all_images_) all_images_->follow();
+}
+
+void WindowExtras::started(TIniFile& ini) {
+    started_ = true;
+    read_view_ = ViewSettings::read(ini);
+    playback_->set_speed(read_view_.speed);
+    view_->set_scale(read_view_.scale);
+    view_->set_centred(read_view_.centre);
+    view_->set_checker(read_view_.checkerboard);
+    recent_->read(ini);
+    if (!start_path_.empty()) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(start_path_, error);
+        form_.last_path_ = KeptPath(error ? start_path_ : absolute.string());
+        form_.OD1.file_name = form_.last_path_.shown;
+        form_.auto_open = 1;
+    }
+}
+
+void WindowExtras::opened(const std::string& path) {
+    recent_->add(path);
+}
+
+void WindowExtras::closing(TIniFile* ini) {
+    playback_->stop();
+    if (all_images_) all_images_->close();
+    if (!ini || !started_) return;
+    ViewSettings now;
+    now.speed = playback_->speed();
+    now.scale = view_->scale();
+    now.centre = view_->centred();
+    now.checkerboard = view_->checker();
+    now.write(*ini, read_view_);
+    recent_->write(*ini);
+}
+
+void WindowExtras::open_path(const std::string& path) {
+    form_.last_path_ = KeptPath(path);
+    form_.OD1.file_name = form_.last_path_.shown;
+    form_.auto_open = 1;
+    form_.MMopen->trigger();
+}
+
+int32_t WindowExtras::shown_image() const {
+    if (!form_.fsu || form_.fsu->image_count == 0) return -1;
+    if (override_ >= 0 && override_ < form_.fsu->image_count) return override_;
+    return form_.session.image_index(group_of(form_), form_.TBlev1->value(), form_.TBlev2->value());
+}
+
+void WindowExtras::show_image(int32_t index) {
+    FSUarchive* fsu = form_.fsu;
+    if (!fsu || index < 0 || index >= fsu->image_count) return;
+    const std::optional<BarPosition> at = form_.session.bar_position(index);
+    if (at) {
+        if (fsu->has_stand && group_of(form_) != at->group) {
+            form_.CBgrp->setCurrentIndex(at->group);
+            form_.CBgrpChange();
+        }
+        form_.TBlev1->setValue(at->lev1);
+        form_.TBlev2->setValue(at->lev2);
+        form_.TBlev2Change(); // also when the bars were there already
+        return;
+    }
+    const FSUimage* image = nullptr;
+    if (fsu->get_image(index, &image) == 0)
+        form_.SB->set_text(4, QString::fromStdWString(widen(image->name)));
+    form_.session.draw(index, form_.img);
+    override_ = index;
+    drawing_override_ = true;
+    form_.img->Repaint();
+    drawing_override_ = false;
+}
+
+AllImagesWindow& WindowExtras::all_images() {
+    if (!all_images_) {
+        all_images_ = new AllImagesWindow(form_, *this);
+        all_images_->follow();
+    }
+    return *all_images_;
+}
+
+bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            if (!key->isAutoRepeat()) playback_->toggle();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

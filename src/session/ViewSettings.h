@@ -1,0 +1,39 @@
+// ViewSettings: how the window's picture is looked at beyond the display settings, kept in the
+// [VIEW] section of config.ini: the playback speed, the view scale, centring and the
+// checkerboard, each held to its range, and the rule by which playback steps a bar. A key is
+// written only when its value differs from the one read, so that a run that leaves them alone
+// leaves config.ini as it was.
+// Core code: standard C++ and src/platform.
+#pragma once
+
+#include <cstdint>
+
+class TIniFile;
+
+struct ViewSettings {
+    static constexpr int32_t min_speed = 2; // images per second
+    static constexpr int32_t max_speed = 30;
+    static constexpr int32_t default_speed = 10;
+    static constexpr int32_t min_scale = 1;
+    static constexpr int32_t max_scale = 8;
+
+    int32_t speed = default_speed;
+    int32_t scale = min_scale;
+    bool centre = false;
+    bool checkerboard = false;
+
+    bool operator==(const ViewSettings&) const = default;
+
+    static int32_t held_speed(int32_t speed);
+    static int32_t held_scale(int32_t scale);
+
+    // The section's keys (speed, scale, centre, checkerboard), the defaults for what is missing
+    // or does not parse, numbers held to their ranges, any flag above 0 on.
+    static ViewSettings read(const TIniFile& ini);
+    // Writes the keys whose values differ from `read`. Raises Exception as TIniFile does.
+    void write(TIniFile& ini, const ViewSettings& read) const;
+
+    // The position playback moves a bar of positions 0 to `last` to from `position`: the next
+    // one, and from the last (or a position the bar no longer has) back to the first.
+    static int32_t next_position(int32_t position, int32_t last);
+};
