@@ -1,6 +1,7 @@
 #include "PngWriter.h"
 
 #include "Exception.h"
+#include "SafeFile.h"
 #include "TBitmap.h"
 #include "UnitsPal.h"
 
@@ -8,7 +9,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -87,31 +87,6 @@ bool encode_rows(png_structp png, png_infop info, const TBitmap& bitmap, const p
     throw Exception("Cannot create file \"" + path + "\". " + std::strerror(error));
 }
 
-// A new file beside `path`, named after it, that no one else has.
-int create_temporary(const std::string& path, std::string& name) {
-    static std::atomic<unsigned> counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-bool write_all(int fd, const uint8_t* at, size_t left) {
-    while (left > 0) {
-        const ssize_t done = ::write(fd, at, left);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        at += done;
-        left -= size_t(done);
-    }
-    return true;
-}
-
 } // namespace
 
 PngWriter::PngWriter(const UnitsPal& pal, uint8_t shadow, int32_t shadow_alpha,
@@ -168,17 +143,13 @@ void PngWriter::save(const TBitmap& bitmap, const std::string& path) const {
 }
 
 void save_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string temporary;
-    const int fd = create_temporary(path, temporary);
-    if (fd < 0) cannot_create(path, errno);
-    bool written = write_all(fd, bytes.data(), bytes.size());
-    int error = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return;
-    if (written) error = errno;
-    ::unlink(temporary.c_str());
-    cannot_create(path, error);
+    // The platform's safe write, as the BMP save's: an unnamed file linked into place, or a
+    // temporary of ours renamed over the target, never a part of a file under its name.
+    const int error =
+        path.empty() || path.back() == '/'
+            ? EISDIR
+            : write_file_at(
+                  AT_FDCWD, path, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); },
+                  true);
+    if (error != 0) cannot_create(path, error);
 }

@@ -1,6 +1,6 @@
 // PngWriter: an 8-bit bitmap drawn with background 254 and shadow 253 as an 8-bit palette PNG
-// with real transparency (through libpng), and save_file, the one place that puts a finished
-// file's bytes on disk (a temporary file in the same folder, renamed over the target).
+// with real transparency (through libpng), and save_file, which puts a finished file's bytes on
+// disk through the platform's safe write (SafeFile.h), as the BMP save does.
 // Core code: standard C++, src/platform, libpng and POSIX; no UI.
 #pragma once
 
@@ -61,7 +61,8 @@ private:
     PngCompression compression_;
 };
 
-// Puts `bytes` under `path`: written to a new temporary file beside it and renamed over it, so
-// the final name never holds a partial file and an existing file stays as it was when the write
-// fails (the temporary file is removed then). Raises Exception naming the file on failure.
+// Puts `bytes` under `path`, replacing what holds the name: written unnamed (or under a temporary
+// name of ours) beside it and then named, so the final name never holds a partial file and an
+// existing file stays as it was when the write fails. Raises Exception naming the file on
+// failure.
 void save_file(const std::string& path, const std::vector<uint8_t>& bytes);
