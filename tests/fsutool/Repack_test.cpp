@@ -7,6 +7,7 @@
 #include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
+#include "FixtureItems.h"
 #include "PngReader.h"
 #include "PngWriter.h"
 #include "SampleUnits.h"
@@ -33,19 +34,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Images of varied frames: each its own offset and size, transparent and shadow pixels among
-// the drawn ones, so the item's bounding box is wider than any one image.
 FSUwriter::Item item(const std::string& name, const std::vector<std::string>& images, int seed) {
-    FSUwriter::Item out{name, {}};
-    for (size_t i = 0; i < images.size(); ++i) {
-        const int w = 5 + int((i + seed) % 4), h = 4 + int(i % 3);
-        Bytes px(size_t(w * h));
-        for (size_t p = 0; p < px.size(); ++p)
-            px[p] = p % 6 == 0 ? 254 : p % 4 == 0 ? 253 : uint8_t(30 + seed * 17 + i * 5 + p);
-        out.images.push_back(FSUwriter::image(
-            images[i], FSUwriter::sprite(3 + seed + int(i), int(i % 2) - 1, w, h, px)));
-    }
-    return out;
+    return fixture_item(name, images, seed, -1);
 }
 
 // An item 230 columns wide, with a blank first row and a blank row inside.

@@ -5,6 +5,7 @@
 #include "FSUwriter.h"
 #include "FSarchive.h"
 #include "FSwriter.h"
+#include "FixtureItems.h"
 #include "PngRead.h"
 #include "SampleUnits.h"
 #include "Session.h"
@@ -32,16 +33,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 FSUwriter::Item item(const std::string& name, const std::vector<std::string>& images, int seed) {
-    FSUwriter::Item out{name, {}};
-    for (size_t i = 0; i < images.size(); ++i) {
-        const int w = 5 + int((i + seed) % 4), h = 4 + int(i % 3);
-        Bytes px(size_t(w * h));
-        for (size_t p = 0; p < px.size(); ++p)
-            px[p] = p % 6 == 0 ? 254 : p % 4 == 0 ? 253 : uint8_t(30 + seed * 17 + i * 5 + p);
-        out.images.push_back(FSUwriter::image(
-            images[i], FSUwriter::sprite(3 + seed + int(i), int(i % 2), w, h, px)));
-    }
-    return out;
+    return fixture_item(name, images, seed);
 }
 
 const Bytes units_pal = SampleUnits::palette_bytes(288, 5);
