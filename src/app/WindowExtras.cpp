@@ -11,7 +11,7 @@
 #include "Main.h"
 #include "PictureBox.h"
 #include "PictureView.h"
-#include "PixelInspector.h"
+#include "PixelTooltip.h"
 #include "Playback.h"
 #include "RecentFiles.h"
 #include "StatusBar.h"
@@ -65,9 +65,9 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
         frame.background = form_.background;
         return frame;
     };
-    inspector_ = new PixelInspector(*form.img, *view_);
-    inspector_->shown = [this] {
-        PixelInspector::Shown shown;
+    tooltip_ = new PixelTooltip(*form.img, *view_);
+    tooltip_->shown = [this] {
+        PixelTooltip::Shown shown;
         shown.fsu = form_.fsu;
         shown.image = shown_image();
         shown.zoom = form_.CBzoom->isChecked() ? 2 : 1;

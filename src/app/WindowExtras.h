@@ -1,5 +1,5 @@
 // WindowExtras: what the main window offers beyond its original design, kept apart from it: the
-// View menu with playback, view scale, centring and checkerboard, the pixel inspector, the
+// View menu with playback, view scale, centring and checkerboard, the pixel tooltip, the
 // all-images window, Open recent, opening by drop and from the command line, Ctrl+Q, label
 // buddies and accessible names. With none of it used the window looks and behaves as before.
 // The window calls in at a few points: construction, the end of start-up, a successful open
@@ -21,7 +21,7 @@
 class AllImagesWindow;
 class DropOpen;
 class PictureView;
-class PixelInspector;
+class PixelTooltip;
 class Playback;
 class RecentFiles;
 class TIniFile;
@@ -57,7 +57,7 @@ public:
     ViewMenu& view_menu() const { return *view_menu_; }
     PictureView& view() const { return *view_; }
     Playback& playback() const { return *playback_; }
-    PixelInspector& inspector() const { return *inspector_; }
+    PixelTooltip& pixel_tooltip() const { return *tooltip_; }
     RecentFiles& recent() const { return *recent_; }
     // The all-images window, made on first use.
     AllImagesWindow& all_images();
@@ -76,7 +76,7 @@ private:
     ViewMenu* view_menu_;
     PictureView* view_;
     Playback* playback_;
-    PixelInspector* inspector_;
+    PixelTooltip* tooltip_;
     RecentFiles* recent_;
     DropOpen* drop_;
     AllImagesWindow* all_images_ = nullptr;

@@ -1,11 +1,11 @@
-// The pixel inspector: column and row in the item's coordinates, the palette index and its colour
+// The pixel tooltip: column and row in the item's coordinates, the palette index and its colour
 // through the gamma, and the kind, over sprite, shadow and background pixels, at every zoom and
 // view scale and centred; nothing outside the item's frame or without an item.
 #include "ExtrasTest.h"
 
 #include "PictureView.h"
-#include "PixelInspector.h"
 #include "PixelProbe.h"
+#include "PixelTooltip.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>
@@ -16,8 +16,8 @@
 
 namespace {
 
-class InspectorTest : public ExtrasTest,
-                      public ::testing::WithParamInterface<std::tuple<bool, int, bool>> {
+class PixelTooltipTest : public ExtrasTest,
+                         public ::testing::WithParamInterface<std::tuple<bool, int, bool>> {
 public:
     QString expected(int x, int y) const {
         const int zoom = form->CBzoom->isChecked() ? 2 : 1;
@@ -42,7 +42,7 @@ public:
     }
 };
 
-TEST_P(InspectorTest, TellsEachPixelOfTheFrameWhereverTheViewPutsIt) {
+TEST_P(PixelTooltipTest, TellsEachPixelOfTheFrameWhereverTheViewPutsIt) {
     const auto [zoom, scale, centred] = GetParam();
     TMForm& f = launch();
     f.TBgma->setValue(15);
@@ -60,42 +60,42 @@ TEST_P(InspectorTest, TellsEachPixelOfTheFrameWhereverTheViewPutsIt) {
             // The middle of the block the item pixel is painted as.
             const QPoint point = at.topLeft() + QPoint((x * zs * scale) + zs * scale / 2,
                                                        (y * zs * scale) + zs * scale / 2);
-            ASSERT_EQ(extras().inspector().text_at(point), expected(x, y)) << x << ", " << y;
+            ASSERT_EQ(extras().pixel_tooltip().text_at(point), expected(x, y)) << x << ", " << y;
             ++kinds[int(probe_pixel(*f.fsu, 0, x, y).kind)];
         }
     EXPECT_GT(kinds[int(PixelKind::background)], 0);
     EXPECT_GT(kinds[int(PixelKind::shadow)], 0);
     EXPECT_GT(kinds[int(PixelKind::sprite)], 0);
     // Outside the frame: nothing.
-    EXPECT_TRUE(extras().inspector().text_at(at.bottomRight() + QPoint(1, 1)).isEmpty());
-    EXPECT_TRUE(extras().inspector().text_at(at.topLeft() - QPoint(1, 1)).isEmpty());
+    EXPECT_TRUE(extras().pixel_tooltip().text_at(at.bottomRight() + QPoint(1, 1)).isEmpty());
+    EXPECT_TRUE(extras().pixel_tooltip().text_at(at.topLeft() - QPoint(1, 1)).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, InspectorTest,
+INSTANTIATE_TEST_SUITE_P(Views, PixelTooltipTest,
                          ::testing::Values(std::tuple{false, 1, false}, std::tuple{true, 1, false},
                                            std::tuple{false, 3, false}, std::tuple{true, 2, true},
                                            std::tuple{false, 1, true}));
 
-TEST_F(ExtrasTest, InspectorShowsItsTextAsTheMouseMovesAndNothingWithoutAnItem) {
+TEST_F(ExtrasTest, TooltipShowsItsTextAsTheMouseMovesAndNothingWithoutAnItem) {
     TMForm& f = launch(false);
     QTest::mouseMove(f.img, QPoint(3, 3));
-    EXPECT_TRUE(extras().inspector().text().isEmpty());
+    EXPECT_TRUE(extras().pixel_tooltip().text().isEmpty());
     ui.files.push_back(qpath("UNITS.FSU"));
     f.MMopen->trigger();
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 1), f.img->mapToGlobal(QPointF(2, 1)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(f.img, &move);
-    EXPECT_TRUE(extras().inspector().text().startsWith(QStringLiteral("column 12, row 21\n")))
-        << extras().inspector().text().toStdString();
+    EXPECT_TRUE(extras().pixel_tooltip().text().startsWith(QStringLiteral("column 12, row 21\n")))
+        << extras().pixel_tooltip().text().toStdString();
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(f.img, &leave);
-    EXPECT_TRUE(extras().inspector().text().isEmpty());
+    EXPECT_TRUE(extras().pixel_tooltip().text().isEmpty());
 }
 
 TEST_F(ExtrasTest, UnderTheCheckerboardTheBackgroundIsTheChosenIndex) {
     TMForm& f = launch();
     extras().view().set_checker(true);
-    const QString text = extras().inspector().text_at(QPoint(0, 0) + QPoint(1, 1));
+    const QString text = extras().pixel_tooltip().text_at(QPoint(0, 0) + QPoint(1, 1));
     EXPECT_TRUE(text.contains(QStringLiteral("index 144,"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("background")));
     EXPECT_EQ(f.img->Bitmap().ScanLine(1)[1], 254);

@@ -1,4 +1,4 @@
-// PixelInspector: hovering the picture shows, as a tooltip, the pixel under the cursor: its
+// PixelTooltip: hovering the picture shows, as a tooltip, the pixel under the cursor: its
 // column and row in the item's coordinates (the frame's top-left is x_min, y_min; zoom and view
 // scale taken into account), its palette index, its colour after gamma in RGB and hex, and
 // whether it is background, shadow or sprite. Outside the item's frame it shows nothing.
@@ -16,7 +16,7 @@ class FSUarchive;
 class PictureBox;
 class PictureView;
 
-class PixelInspector : public QObject {
+class PixelTooltip : public QObject {
 public:
     // What the picture shows at this moment.
     struct Shown {
@@ -28,7 +28,7 @@ public:
         int background = -1;
     };
 
-    PixelInspector(PictureBox& box, const PictureView& view);
+    PixelTooltip(PictureBox& box, const PictureView& view);
 
     std::function<Shown()> shown;
 

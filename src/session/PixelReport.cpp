@@ -1,15 +1,15 @@
-// PixelInspection: the kind comes from the image's row spans (probe_pixel), not from the drawn
+// PixelReport: the kind comes from the image's row spans (probe_pixel), not from the drawn
 // index, since a sprite may use the background's or the shadow's index as a colour of its own.
-#include "PixelInspection.h"
+#include "PixelReport.h"
 
 #include "FSUarchive.h"
 #include "TBitmap.h"
 
 #include <cstdio>
 
-std::optional<PixelReport> inspect_pixel(const FSUarchive& fsu, int32_t image, int32_t zoom,
-                                         const TBitmap& picture, int32_t x, int32_t y,
-                                         int background) {
+std::optional<PixelReport> report_pixel(const FSUarchive& fsu, int32_t image, int32_t zoom,
+                                        const TBitmap& picture, int32_t x, int32_t y,
+                                        int background) {
     if (image < 0 || image >= fsu.image_count || zoom < 0 || zoom > 1 || x < 0 || y < 0)
         return std::nullopt;
     const int64_t scale = int64_t(zoom) + 1;

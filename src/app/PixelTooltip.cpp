@@ -1,35 +1,35 @@
-// PixelInspector: the bitmap pixel comes from the view's mapping, what is said of it from the
-// session's inspection.
-#include "PixelInspector.h"
+// PixelTooltip: the bitmap pixel comes from the view's mapping, what is said of it from the
+// session's pixel report.
+#include "PixelTooltip.h"
 
 #include "FSUarchive.h"
 #include "PictureBox.h"
 #include "PictureView.h"
-#include "PixelInspection.h"
+#include "PixelReport.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QToolTip>
 
-PixelInspector::PixelInspector(PictureBox& box, const PictureView& view)
+PixelTooltip::PixelTooltip(PictureBox& box, const PictureView& view)
     : QObject(&box), box_(box), view_(view) {
     box.setMouseTracking(true);
     box.installEventFilter(this);
 }
 
-QString PixelInspector::text_at(QPoint point) const {
+QString PixelTooltip::text_at(QPoint point) const {
     if (!shown || !box_.HasBitmap()) return {};
     const Shown now = shown();
     if (!now.fsu) return {};
     const std::optional<QPoint> at = view_.bitmap_at(point);
     if (!at) return {};
-    const std::optional<PixelReport> report = inspect_pixel(
+    const std::optional<PixelReport> report = report_pixel(
         *now.fsu, now.image, now.zoom - 1, box_.Bitmap(), at->x(), at->y(), now.background);
     if (!report) return {};
     return QString::fromStdString(describe(*report));
 }
 
-bool PixelInspector::eventFilter(QObject* watched, QEvent* event) {
+bool PixelTooltip::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &box_) return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove) {
         auto* move = static_cast<QMouseEvent*>(event);
@@ -42,7 +42,7 @@ bool PixelInspector::eventFilter(QObject* watched, QEvent* event) {
         text_.clear();
         QToolTip::hideText();
     } else if (event->type() == QEvent::ToolTip) {
-        return true; // the inspector's own text, not the control's
+        return true; // the pixel's own text, not the control's
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,7 +1,7 @@
-// The inspector's report on every pixel of a drawn picture, with and without zoom: the item's
+// The report on every pixel of a drawn picture, with and without zoom: the item's
 // coordinates, the index and colour as drawn, the kind as the row spans say; nothing outside the
 // frame or the picture; the chosen background under another drawn one; the text.
-#include "PixelInspection.h"
+#include "PixelReport.h"
 #include "SessionFiles.h"
 #include "TBitmap.h"
 #include "UnitsPal.h"
@@ -10,9 +10,9 @@
 
 namespace {
 
-class Inspection : public ::testing::TestWithParam<int> {};
+class PixelReports : public ::testing::TestWithParam<int> {};
 
-TEST_P(Inspection, ReportsEveryPixelOfTheFrameAsDrawn) {
+TEST_P(PixelReports, ReportsEveryPixelOfTheFrameAsDrawn) {
     const int zoom = GetParam();
     DisplaySettings settings;
     settings.zoom = zoom;
@@ -31,7 +31,7 @@ TEST_P(Inspection, ReportsEveryPixelOfTheFrameAsDrawn) {
         const int scale = zoom + 1;
         for (int y = 0; y < big.Height(); ++y)
             for (int x = 0; x < big.Width(); ++x) {
-                const auto report = inspect_pixel(fsu, image, zoom, big, x, y);
+                const auto report = report_pixel(fsu, image, zoom, big, x, y);
                 if (x >= picture.Width() || y >= picture.Height()) {
                     ASSERT_FALSE(report) << x << ", " << y;
                     continue;
@@ -53,28 +53,28 @@ TEST_P(Inspection, ReportsEveryPixelOfTheFrameAsDrawn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zoom, Inspection, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Zoom, PixelReports, ::testing::Values(0, 1));
 
-TEST(Inspection, RefusesWhatIsNoPixelOfAnImageAndReportsTheChosenBackground) {
+TEST(PixelReports, RefusesWhatIsNoPixelOfAnImageAndReportsTheChosenBackground) {
     Loaded loaded(item_of({"A0a", "B0a"}));
     FSUarchive& fsu = loaded.fsu();
     TBitmap picture;
     ASSERT_EQ(fsu.render(0, &picture, 0, 254, 136), 0); // as under the checkerboard
-    EXPECT_FALSE(inspect_pixel(fsu, -1, 0, picture, 0, 0));
-    EXPECT_FALSE(inspect_pixel(fsu, 2, 0, picture, 0, 0));
-    EXPECT_FALSE(inspect_pixel(fsu, 0, 2, picture, 0, 0));
-    EXPECT_FALSE(inspect_pixel(fsu, 0, 0, picture, -1, 0));
-    EXPECT_FALSE(inspect_pixel(fsu, 0, 0, picture, 0, INT32_MIN));
+    EXPECT_FALSE(report_pixel(fsu, -1, 0, picture, 0, 0));
+    EXPECT_FALSE(report_pixel(fsu, 2, 0, picture, 0, 0));
+    EXPECT_FALSE(report_pixel(fsu, 0, 2, picture, 0, 0));
+    EXPECT_FALSE(report_pixel(fsu, 0, 0, picture, -1, 0));
+    EXPECT_FALSE(report_pixel(fsu, 0, 0, picture, 0, INT32_MIN));
     // Image 0 is at the frame's top-left; its first pixel is transparent.
-    const auto own = inspect_pixel(fsu, 0, 0, picture, 0, 0);
-    const auto chosen = inspect_pixel(fsu, 0, 0, picture, 0, 0, 144);
+    const auto own = report_pixel(fsu, 0, 0, picture, 0, 0);
+    const auto chosen = report_pixel(fsu, 0, 0, picture, 0, 0, 144);
     ASSERT_TRUE(own && chosen);
     EXPECT_EQ(int(own->kind), int(PixelKind::background));
     EXPECT_EQ(own->index, 254);
     EXPECT_EQ(chosen->index, 144);
 }
 
-TEST(Inspection, TextNamesPlaceIndexColourAndKind) {
+TEST(PixelReports, TextNamesPlaceIndexColourAndKind) {
     EXPECT_EQ(describe({-12, 7, 145, 200, 10, 255, PixelKind::sprite}),
               "column -12, row 7\nindex 145, RGB 200 10 255, #C80AFF\nsprite pixel");
     EXPECT_EQ(describe({0, 0, 136, 0, 0, 0, PixelKind::shadow}),
