@@ -2,6 +2,7 @@
 // loaded item into an 8-bit bitmap, placed by the item's bounding box. Reads the archive only.
 // Core code: standard C++ and src/platform.
 #include "FSUarchive.h"
+#include "SpanReader.h"
 #include "TBitmap.h"
 #include "TImage.h"
 
@@ -10,29 +11,6 @@
 #include <limits>
 
 namespace {
-
-// Walks an image's row spans and never reads past the bytes of the span store in use.
-class SpanReader {
-public:
-    SpanReader(const uint8_t* at, const uint8_t* end) : at_(at), end_(end) {}
-
-    // The next row span: its x byte, its length and its pixel bytes; false when none is left.
-    bool next(uint8_t& x, int& length, const uint8_t*& pixels) {
-        if (remaining() < 2) return false;
-        x = at_[0];
-        length = at_[1];
-        if (length > remaining() - 2) return false;
-        pixels = at_ + 2;
-        at_ += 2 + length;
-        return true;
-    }
-
-private:
-    ptrdiff_t remaining() const { return end_ - at_; }
-
-    const uint8_t* at_;
-    const uint8_t* end_;
-};
 
 // A bounding-box extent as a bitmap size: an empty or inverted box gives 0.
 int32_t extent(int32_t low, int32_t high, int64_t scale) {

@@ -2,34 +2,7 @@
 #include "PixelProbe.h"
 
 #include "FSUarchive.h"
-
-#include <cstddef>
-
-namespace {
-
-// The image's row spans, each read checked against the bytes of the span store in use.
-class SpanCursor {
-public:
-    SpanCursor(const uint8_t* at, const uint8_t* end) : at_(at), end_(end) {}
-
-    bool next(uint8_t& x, int& length, const uint8_t*& pixels) {
-        if (2 > remaining()) return false;
-        x = at_[0];
-        length = at_[1];
-        if (length > remaining() - 2) return false;
-        pixels = at_ + 2;
-        at_ += 2 + length;
-        return true;
-    }
-
-private:
-    ptrdiff_t remaining() const { return end_ - at_; }
-
-    const uint8_t* at_;
-    const uint8_t* end_;
-};
-
-} // namespace
+#include "SpanReader.h"
 
 PixelProbe probe_pixel(const FSUarchive& fsu, int32_t index, int32_t x, int32_t y) {
     const PixelProbe background;
@@ -42,7 +15,7 @@ PixelProbe probe_pixel(const FSUarchive& fsu, int32_t index, int32_t x, int32_t 
     const int64_t row = int64_t(y) - (int64_t(image.y) - fsu.y_min);
     if (row < 0 || row >= image.rows) return background;
 
-    SpanCursor cursor(fsu.spans + image.offset, fsu.spans + fsu.spans_len);
+    SpanReader cursor(fsu.spans + image.offset, fsu.spans + fsu.spans_len);
     uint8_t span_x = 0;
     int length = 0;
     const uint8_t* pixels = nullptr;

@@ -27,9 +27,7 @@ int64_t span(int64_t count, int64_t cell, int64_t padding) {
 } // namespace
 
 SheetGrouping SheetGrouping::of(const FSUarchive& fsu) {
-    return {fsu.image_count, fsu.has_stand,     fsu.stand_first, fsu.stand_count,
-            fsu.frame_count, fsu.azimuth_count, fsu.slope_count, fsu.x_min,
-            fsu.x_max,       fsu.y_min,         fsu.y_max};
+    return {Grouping::of(fsu), fsu.x_min, fsu.x_max, fsu.y_min, fsu.y_max};
 }
 
 const char* group_name(SheetGroup group) {

@@ -5,21 +5,17 @@
 // Core code: standard C++ only.
 #pragma once
 
+#include "Grouping.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 class FSUarchive;
 
-// The fields of a loaded item that decide the layout, as FSUarchive holds them.
-struct SheetGrouping {
-    int32_t image_count = 0;
-    int32_t has_stand = 0;
-    int32_t stand_first = 0; // read only while has_stand is 1
-    int32_t stand_count = 0; // read only while has_stand is 1
-    int32_t frame_count = 0;
-    int32_t azimuth_count = 0;
-    int32_t slope_count = 0;
+// The fields of a loaded item that decide the layout, as FSUarchive holds them: its grouping and
+// its bounding box.
+struct SheetGrouping : Grouping {
     int32_t x_min = 0;
     int32_t x_max = 0;
     int32_t y_min = 0;

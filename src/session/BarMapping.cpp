@@ -3,8 +3,6 @@
 // that index = frame × azimuth_count + azimuth; the standing images follow from stand_first on.
 #include "BarMapping.h"
 
-#include "FSUarchive.h"
-
 #include <algorithm>
 
 namespace {
@@ -24,11 +22,6 @@ bool only_standing(const Grouping& g) {
 }
 
 } // namespace
-
-Grouping Grouping::of(const FSUarchive& fsu) {
-    return {fsu.image_count, fsu.has_stand,     fsu.stand_first, fsu.stand_count,
-            fsu.frame_count, fsu.azimuth_count, fsu.slope_count};
-}
 
 ItemRoles item_roles(const Grouping& g) {
     if (!g.has_stand)

@@ -4,24 +4,11 @@
 // Core code: standard C++ and src/archives.
 #pragma once
 
+#include "Grouping.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-class FSUarchive;
-
-// The grouping fields of the loaded item, as FSUarchive::load_item sets them.
-struct Grouping {
-    int32_t image_count = 0;
-    int32_t has_stand = 0;
-    int32_t stand_first = 0;
-    int32_t stand_count = 0;
-    int32_t frame_count = 0;
-    int32_t azimuth_count = 0;
-    int32_t slope_count = 0;
-
-    static Grouping of(const FSUarchive& fsu);
-};
 
 // The group box's selection: 0 the moving images ("Unit in movement"); any other value, -1 for
 // a typed text that names neither line included, the standing images ("Unit stands"). It counts
