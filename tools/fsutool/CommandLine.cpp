@@ -110,7 +110,7 @@ CommandLine::CommandLine() : app_(std::make_unique<CLI::App>()) {
 CommandLine::~CommandLine() = default;
 
 Subcommand& CommandLine::add(const std::string& name, const std::string& description,
-                             std::function<int()> run) {
+                             std::function<int(const Subcommand&)> run) {
     auto command = std::make_unique<Subcommand>();
     command->command_ = name;
     command->app_ = app_->add_subcommand(name, description);
@@ -159,7 +159,7 @@ int CommandLine::run(const std::vector<std::string>& words) {
 }
 
 int CommandLine::parse(Subcommand& command, std::vector<std::string> words) {
-    const std::string hint = " (see fsutool " + command.command_ + " --help)";
+    const std::string hint = command.hint();
     // Words after "--" are arguments whatever they look like; CLI11 never sees them.
     std::vector<std::string> after;
     const auto dashes = std::find(words.begin(), words.end(), "--");
@@ -217,5 +217,5 @@ int CommandLine::parse(Subcommand& command, std::vector<std::string> words) {
                     command.positional_name_.substr(0, command.positional_name_.find(' ')) + hint);
     if (command.positionals_->size() > command.max_) usage_error("too many arguments" + hint);
     Progress::set_quiet(quiet_);
-    return command.run_();
+    return command.run_(command);
 }

@@ -34,6 +34,8 @@ public:
 
     // Whether the option with long name `name` ("--out") was given.
     bool given(const std::string& name) const;
+    // What every usage error of this command ends with: " (see fsutool NAME --help)".
+    std::string hint() const { return " (see fsutool " + command_ + " --help)"; }
 
 private:
     friend class CommandLine;
@@ -52,7 +54,7 @@ private:
     size_t min_ = 0, max_ = 0;
     std::vector<std::unique_ptr<Value>> values_;
     std::vector<std::string> flags_; // long names
-    std::function<int()> run_;
+    std::function<int(const Subcommand&)> run_;
 };
 
 class CommandLine {
@@ -61,9 +63,10 @@ public:
     ~CommandLine();
 
     // A command `name` whose help shows `description` under its usage line; `run` is called
-    // after a successful parse and returns the exit status.
+    // with it after a successful parse (to ask which options were given) and returns the exit
+    // status.
     Subcommand& add(const std::string& name, const std::string& description,
-                    std::function<int()> run);
+                    std::function<int(const Subcommand&)> run);
 
     // Parses `words` (the arguments after the program name) and runs the chosen command. Help
     // and version requests anywhere before "--" print and return 0. Usage errors are thrown as

@@ -94,11 +94,7 @@ struct ExportRequest {
 };
 
 int run_export(const ExportRequest& request, const Subcommand& command) {
-    const std::string hint = " (see fsutool export --help)";
-    if (!command.given("--common")) usage_error("missing --common COMMON.FS" + hint);
-    if (!command.given("--out")) usage_error("missing --out DIR" + hint);
-    if (request.items.empty() == !request.all)
-        usage_error("give either --item ITEM... or --all" + hint);
+    require_common_out_items(command, request.items, request.all);
 
     DisplaySettings settings; // the viewer's defaults, changed by the options given
     settings.zoom = request.zoom ? 1 : 0;
@@ -117,7 +113,8 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     int32_t shadow_alpha = opaque_shadow;
     if (command.given("--shadow-alpha")) {
         shadow_alpha = parse_alpha("--shadow-alpha", request.shadow_alpha);
-        if (format != ExportFormat::png) usage_error("--shadow-alpha needs --format png" + hint);
+        if (format != ExportFormat::png)
+            usage_error("--shadow-alpha needs --format png" + command.hint());
     }
 
     Archive archive(request.args[0]);
@@ -178,7 +175,6 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
 
 void add_export_command(CommandLine& cli) {
     auto request = std::make_shared<ExportRequest>();
-    auto command = std::make_shared<Subcommand*>();
     Subcommand& e = cli.add(
         "export",
         "the images as 8-bit indexed BMP or palette PNG files\n"
@@ -187,8 +183,7 @@ void add_export_command(CommandLine& cli) {
         "8-bit palette PNG whose background is transparent and whose shadow is entry 253.\n"
         "One item goes into DIR; with --all or several items each goes into DIR/INDEX-NAME.\n"
         "Nothing is written when any target exists, unless --force.",
-        [request, command] { return run_export(*request, **command); });
-    *command = &e;
+        [request](const Subcommand& given) { return run_export(*request, given); });
     e.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
     e.value("-c,--common", "COMMON.FS", request->common,
             "the game's archive holding UNITS.PAL and SYSTEM.PAL");

@@ -160,11 +160,12 @@ void add_list_command(CommandLine& cli) {
         bool json = false;
     };
     auto request = std::make_shared<Request>();
-    Subcommand& list = cli.add("list",
-                               "the items with their index, name and image count\n"
-                               "One line per item of ARCHIVE: its #INDEX, its name as the viewer "
-                               "lists it and its\nnumber of images.",
-                               [request] { return run_list(request->args[0], request->json); });
+    Subcommand& list =
+        cli.add("list",
+                "the items with their index, name and image count\n"
+                "One line per item of ARCHIVE: its #INDEX, its name as the viewer "
+                "lists it and its\nnumber of images.",
+                [request](const Subcommand&) { return run_list(request->args[0], request->json); });
     list.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
     list.flag("--json", request->json,
               "a JSON array with one object per item: index, name, image_count");
@@ -182,7 +183,7 @@ void add_info_command(CommandLine& cli) {
                 "For ITEM (a listed name or #INDEX) or every item: image_count, the bounding box\n"
                 "(x_min, x_max, y_min, y_max), the grouping (has_stand, stand_first, stand_count,\n"
                 "frame_count, azimuth_count, slope_count) and the image names in order.",
-                [request] { return run_info(request->args, request->json); });
+                [request](const Subcommand&) { return run_info(request->args, request->json); });
     info.positionals("ARCHIVE [ITEM]", request->args, 1, 2, "the FSU archive and one item");
     info.flag("--json", request->json,
               "a JSON array with one object per item, with each image's name, index, y, rows, "

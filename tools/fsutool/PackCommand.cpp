@@ -233,7 +233,7 @@ std::string stored_item_name(const PackItem& item) {
 }
 
 int run_pack(const PackRequest& request, const Subcommand& command) {
-    const std::string hint = " (see fsutool pack --help)";
+    const std::string hint = command.hint();
     if (!command.given("--out")) usage_error("missing --out UNITS.FSU" + hint);
     if (!request.force) refuse_existing(request.out);
     const std::string dir = as_folder(request.args[0]);
@@ -320,7 +320,6 @@ int run_pack(const PackRequest& request, const Subcommand& command) {
 
 void add_pack_command(CommandLine& cli) {
     auto request = std::make_shared<PackRequest>();
-    auto command = std::make_shared<Subcommand*>();
     Subcommand& p = cli.add(
         "pack",
         "a whole archive from exported PNG files or sprite sheets\n"
@@ -332,8 +331,7 @@ void add_pack_command(CommandLine& cli) {
         "images have no sheet and are left out). Items come in the order of their index,\n"
         "with the names and image order of the JSON. Writes UNITS.FSU; an existing one only\n"
         "with --force.",
-        [request, command] { return run_pack(*request, **command); });
-    *command = &p;
+        [request](const Subcommand& given) { return run_pack(*request, given); });
     p.positionals("DIR", request->args, 1, 1, "the folder holding info.json and the item folders");
     p.value("-o,--out", "UNITS.FSU", request->out, "the archive to write");
     p.flag("-f,--force", request->force, "replace an existing UNITS.FSU");

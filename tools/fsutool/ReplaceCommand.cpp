@@ -5,6 +5,7 @@
 #include "Args.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "DisplaySettings.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
@@ -33,16 +34,17 @@ struct ReplaceRequest {
 };
 
 int run_replace(const ReplaceRequest& request, const Subcommand& command) {
-    const std::string hint = " (see fsutool replace --help)";
+    const std::string hint = command.hint();
     if (!command.given("--common")) usage_error("missing --common COMMON.FS" + hint);
     if (!command.given("--item")) usage_error("missing --item ITEM" + hint);
     if (!command.given("--from")) usage_error("missing --from DIR" + hint);
     if (command.given("--out") == request.in_place)
         usage_error("give either --out NEW.FSU or --in-place" + hint);
-    const uint8_t background =
-        command.given("--background") ? parse_index("--background", request.background) : 144;
-    const uint8_t shadow =
-        command.given("--shadow") ? parse_index("--shadow", request.shadow) : 136;
+    const uint8_t background = command.given("--background")
+                                   ? parse_index("--background", request.background)
+                                   : DisplaySettings::default_background;
+    const uint8_t shadow = command.given("--shadow") ? parse_index("--shadow", request.shadow)
+                                                     : DisplaySettings::default_shadow;
     const std::string& source = request.args[0];
     // In place, the file a link leads to is the one replaced, and its .bak goes beside it.
     std::error_code resolve_error;
@@ -144,7 +146,6 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
 
 void add_replace_command(CommandLine& cli) {
     auto request = std::make_shared<ReplaceRequest>();
-    auto command = std::make_shared<Subcommand*>();
     Subcommand& r = cli.add(
         "replace",
         "one item's images from edited PNG or BMP files, into a new archive\n"
@@ -156,8 +157,7 @@ void add_replace_command(CommandLine& cli) {
         "other item is copied unchanged. Writes NEW.FSU, or with --in-place ARCHIVE itself\n"
         "(through a temporary file and a rename) keeping the original as ARCHIVE.bak.\n"
         "Nothing existing is replaced without --force.",
-        [request, command] { return run_replace(*request, **command); });
-    *command = &r;
+        [request](const Subcommand& given) { return run_replace(*request, given); });
     r.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
     r.value("-c,--common", "COMMON.FS", request->common,
             "the game's archive holding UNITS.PAL and SYSTEM.PAL");

@@ -1,5 +1,6 @@
 #include "Selection.h"
 
+#include "CommandLine.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "Session.h"
@@ -51,4 +52,11 @@ void refuse_existing(const std::vector<std::string>& found) {
     if (found.size() > 1)
         data_error("\"" + printable(found[0]) + "\" and " + std::to_string(found.size() - 1) +
                    " more files already exist; --force replaces them");
+}
+
+void require_common_out_items(const Subcommand& command, const std::vector<std::string>& items,
+                              bool all) {
+    if (!command.given("--common")) usage_error("missing --common COMMON.FS" + command.hint());
+    if (!command.given("--out")) usage_error("missing --out DIR" + command.hint());
+    if (items.empty() == !all) usage_error("give either --item ITEM... or --all" + command.hint());
 }

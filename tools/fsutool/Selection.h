@@ -8,6 +8,7 @@
 #include <vector>
 
 class Archive;
+class Subcommand;
 
 // The indices of `items` (each once, in the order first named), or of every item with `all`.
 std::vector<int32_t> chosen_items(const Archive& archive, const std::vector<std::string>& items,
@@ -29,3 +30,8 @@ void load_common(Archive& archive, const std::string& common_path);
 // Without --force: a data error naming the first of `found` (the targets that exist already) and
 // how many more there are; nothing when none does.
 void refuse_existing(const std::vector<std::string>& found);
+
+// The usage errors of the commands that draw chosen items (export, sheet), in this order:
+// --common missing, --out missing, neither or both of --item and --all.
+void require_common_out_items(const Subcommand& command, const std::vector<std::string>& items,
+                              bool all);

@@ -32,11 +32,7 @@ struct SheetRequest {
 constexpr int32_t max_padding = 64;
 
 int run_sheet(const SheetRequest& request, const Subcommand& command) {
-    const std::string hint = " (see fsutool sheet --help)";
-    if (!command.given("--common")) usage_error("missing --common COMMON.FS" + hint);
-    if (!command.given("--out")) usage_error("missing --out DIR" + hint);
-    if (request.items.empty() == !request.all)
-        usage_error("give either --item ITEM... or --all" + hint);
+    require_common_out_items(command, request.items, request.all);
 
     Archive archive(request.args[0]);
     Session& session = archive.session();
@@ -95,7 +91,6 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
 
 void add_sheet_command(CommandLine& cli) {
     auto request = std::make_shared<SheetRequest>();
-    auto command = std::make_shared<Subcommand*>();
     Subcommand& s = cli.add(
         "sheet",
         "one sprite sheet PNG and its JSON per item\n"
@@ -106,8 +101,7 @@ void add_sheet_command(CommandLine& cli) {
         "NAME.png and NAME.json in DIR; with --all or several items INDEX-NAME.png and .json.\n"
         "Items without images get no sheet. Nothing is written when any target exists,\n"
         "unless --force.",
-        [request, command] { return run_sheet(*request, **command); });
-    *command = &s;
+        [request](const Subcommand& given) { return run_sheet(*request, given); });
     s.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
     s.value("-c,--common", "COMMON.FS", request->common,
             "the game's archive holding UNITS.PAL and SYSTEM.PAL");
