@@ -6,15 +6,10 @@
 // 4-azimuth, 8-frame unit opened at start-up (azimuth letters stop before F, which marks a
 // standing image).
 #include "Playback.h"
-#include "Application.h"
-#include "FSwriter.h"
-#include "Main.h"
+#include "BenchWindow.h"
 #include "PictureBox.h"
 #include "PictureView.h"
-#include "SampleUnits.h"
-#include "Ui.h"
 #include "WindowExtras.h"
-#include "WriteFile.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -22,49 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-
 namespace {
 
-class NoUi : public Ui {
-public:
-    MsgResult message_box(QWidget*, const QString&, const QString&, MsgIcon, MsgButtons) override {
-        std::abort(); // the set-up must not fail
-    }
-    bool run_file_dialog(QWidget*, FileDialog&) override { return false; }
-    bool open_document(QWidget*, const QString&) override { return true; }
-};
-
-NoUi no_ui;
-TMForm* window = nullptr;
-
-std::vector<uint8_t> palette_file(size_t size) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = uint8_t(i * 7 % 64);
-    return bytes;
-}
-
-void start_window() {
-    const fs::path dir =
-        fs::temp_directory_path() / ("bench-playback-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    write_file("COMMON.FS",
-               fs_write({{"UNITS.PAL", palette_file(288)}, {"SYSTEM.PAL", palette_file(96)}}));
-    write_file("UNITS.FSU", FSUwriter::archive_bytes(SampleUnits::archive(1, 4, 8, 7).archive));
-    std::ofstream("config.ini") << "[PATH]\ncommon_path=" << (dir / "COMMON.FS").string()
-                                << "\nlast_path=" << (dir / "UNITS.FSU").string()
-                                << "\nauto_open=1\n";
-    window = new TMForm(no_ui);
-    window->FormShow();
-    fs::current_path(dir.parent_path());
-    fs::remove_all(dir);
+void start_and_check() {
+    start_window("bench-playback", 4, 8);
     if (!window->fsu || window->TBlev2->maximum() != 7 || window->img->width() != 293) std::abort();
 }
 
@@ -127,13 +83,5 @@ BENCHMARK(BM_PlaybackStepAndPaint)->Arg(1)->Arg(4);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv, no_ui);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    start_window();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete window;
-    return 0;
+    return run_window_benchmarks(argc, argv, start_and_check);
 }

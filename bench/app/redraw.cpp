@@ -3,13 +3,8 @@
 // bitmap into what the control paints; then the same with the paint itself, and the conversion
 // alone. Zoom off and on. The window runs on the offscreen platform in a folder of its own with a
 // config.ini, a COMMON.FS and a UNITS.FSU of one 8-azimuth, 4-frame unit opened at start-up.
-#include "Application.h"
-#include "FSwriter.h"
-#include "Main.h"
+#include "BenchWindow.h"
 #include "PictureBox.h"
-#include "SampleUnits.h"
-#include "Ui.h"
-#include "WriteFile.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -17,50 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-
 namespace {
 
-class NoUi : public Ui {
-public:
-    MsgResult message_box(QWidget*, const QString&, const QString&, MsgIcon, MsgButtons) override {
-        std::abort(); // the set-up must not fail
-    }
-    bool run_file_dialog(QWidget*, FileDialog&) override { return false; }
-    bool open_document(QWidget*, const QString&) override { return true; }
-};
-
-NoUi no_ui;
-TMForm* window = nullptr;
-
-std::vector<uint8_t> palette_file(size_t size) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = uint8_t(i * 7 % 64);
-    return bytes;
-}
-
-// The folder, the window and its start-up; the window opens the unit as auto-open does.
-void start_window() {
-    const fs::path dir = fs::temp_directory_path() / ("bench-redraw-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    write_file("COMMON.FS",
-               fs_write({{"UNITS.PAL", palette_file(288)}, {"SYSTEM.PAL", palette_file(96)}}));
-    write_file("UNITS.FSU", FSUwriter::archive_bytes(SampleUnits::archive(1, 8, 4, 7).archive));
-    std::ofstream("config.ini") << "[PATH]\ncommon_path=" << (dir / "COMMON.FS").string()
-                                << "\nlast_path=" << (dir / "UNITS.FSU").string()
-                                << "\nauto_open=1\n";
-    window = new TMForm(no_ui);
-    window->FormShow();
-    fs::current_path(dir.parent_path());
-    fs::remove_all(dir);
+void start_and_check() {
+    start_window("bench-redraw", 8, 4);
     if (!window->fsu || window->img->width() != 293 || window->img->height() != 320) std::abort();
 }
 
@@ -103,13 +58,5 @@ BENCHMARK(BM_Conversion);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv, no_ui);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    start_window();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete window;
-    return 0;
+    return run_window_benchmarks(argc, argv, start_and_check);
 }
