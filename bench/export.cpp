@@ -9,6 +9,7 @@
 
 #include "FSUwriter.h"
 #include "FSwriter.h"
+#include "RunProcess.h"
 #include "SampleUnits.h"
 #include "Text.h"
 #include "WriteFile.h"
@@ -208,23 +209,6 @@ std::string fsutool_path() {
     return (self.parent_path().parent_path() / "tools" / "fsutool" / "fsutool").string();
 }
 
-int run_quietly(std::vector<std::string> words) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Arg 0: `export --all` (BMP), 1: `export --all --format png`, 2: `sheet --all`; items/s is
 // units per second, so the three compare directly.
 void BM_fsutool_export_all(benchmark::State& state) {
@@ -244,7 +228,7 @@ void BM_fsutool_export_all(benchmark::State& state) {
         state.PauseTiming(); // into a new folder each time, as a first export goes
         fs::remove_all(f.out);
         state.ResumeTiming();
-        if (run_quietly(words) != 0) {
+        if (run_process(words) != 0) {
             state.SkipWithError("fsutool failed");
             break;
         }

@@ -9,6 +9,7 @@
 #include "LZsets.h"
 
 #include "ByteWriter.h"
+#include "RunProcess.h"
 #include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
@@ -172,23 +173,6 @@ private:
 
 // ---- ncompress
 
-int run(std::vector<std::string> words, const char* output = "/dev/null") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 Bytes read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -218,7 +202,7 @@ struct CompressFiles {
         empty = (dir / "empty").string();
         write_file(empty, {});
         words.push_back(empty);
-        if (run(words) != 0) throw std::runtime_error("compress failed");
+        if (run_process(words) != 0) throw std::runtime_error("compress failed");
         empty += ".Z";
         for (const std::string& f : files)
             packed += static_cast<int64_t>(fs::file_size(f));
@@ -230,14 +214,14 @@ struct CompressFiles {
         std::vector<std::string> words = {compress_tool, "-d", "-c"};
         for (int p = 0; p < passes; ++p)
             words.insert(words.end(), files.begin(), files.end());
-        return run(words) == 0;
+        return run_process(words) == 0;
     }
-    bool start_up() const { return run({compress_tool, "-d", "-c", empty}) == 0; }
+    bool start_up() const { return run_process({compress_tool, "-d", "-c", empty}) == 0; }
     bool matches(const ImageSet& set) const {
         const std::string out = (dir / "check").string();
         std::vector<std::string> words = {compress_tool, "-d", "-c"};
         words.insert(words.end(), files.begin(), files.end());
-        if (run(words, out.c_str()) != 0) return false;
+        if (run_process(words, out.c_str()) != 0) return false;
         Bytes all;
         for (const Bytes& image : set.images)
             all.insert(all.end(), image.begin(), image.end());

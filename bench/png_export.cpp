@@ -12,11 +12,11 @@
 #include "UnitsPal.h"
 
 #include "ByteWriter.h"
-#include "WriteFile.h"
 #include "FSUwriter.h"
 #include "FSarchive.h"
 #include "SampleUnits.h"
 #include "Text.h"
+#include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
