@@ -564,6 +564,22 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "the cell of image \"A1a\" of item #2 \"SCOUT\" lies outside "
                     "\"{O}/sheets/2-SCOUT.png\""},
+        // A JSON file whose version is no number is not a sheet's, and is passed over.
+        RepackError{"PackSheetVersionNotANumber",
+                    {"pack", "{O}/sheets", "-o", "{O}/new.fsu"},
+                    [](const std::string& d) {
+                        for (const auto& entry : fs::directory_iterator(d + "/sheets")) {
+                            if (entry.path().extension() != ".json") continue;
+                            const Bytes bytes = read_file(entry.path());
+                            nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end());
+                            j["version"] = "1";
+                            const std::string text = j.dump();
+                            write_file(entry.path().string(), Bytes(text.begin(), text.end()));
+                        }
+                    },
+                    2,
+                    "\"{O}/sheets/info.json\" is missing, and \"{O}/sheets/\" holds no sprite "
+                    "sheet"},
         RepackError{"PackNotJson", pack_args,
                     [](const std::string& d) { put_json(d, "[{\"index\": 1,"); }, 2,
                     "\"{O}/png/info.json\" is not JSON"},

@@ -131,8 +131,11 @@ std::vector<PackItem> read_sheets(const std::string& dir) {
     for (const std::string& path : paths) {
         const nlohmann::json o = read_json(path);
         const std::string where = "\"" + printable(path) + "\"";
-        if (!o.is_object() || o.value("version", 0) != 1 || !o.contains("cell"))
-            continue; // not a sheet's JSON
+        // Any other JSON file is not a sheet's: its version must be the number 1, not
+        // merely something that reads as 1.
+        const bool sheet =
+            o.is_object() && o.contains("version") && o["version"] == 1 && o.contains("cell");
+        if (!sheet) continue;
         PackItem item;
         const nlohmann::json& it = object_field(o, "item", where);
         item.index = int64_t(int_field(it, "index", where + ": item")) + 1;
