@@ -89,7 +89,7 @@ struct OneUnit {
         write_file(archive_path, FSUwriter::archive_bytes({0, {unit.item}}));
         write_common(common_path);
         session.load_palette(common_path);
-        session.open_archive(widen(archive_path));
+        session.open_archive(archive_path);
         session.load_item(0);
         fs::create_directories(out);
         paths = session.plan_export(session.proposed_export_path(out.string()));
@@ -251,7 +251,7 @@ void BM_export_all_in_process(benchmark::State& state) {
     Realistic& f = realistic();
     Session session;
     session.load_palette(f.common_path);
-    session.open_archive(widen(f.archive_path));
+    session.open_archive(f.archive_path);
     const fs::path out = f.dir / "inproc";
     std::vector<std::string> folders;
     for (int u = 0; u < units; ++u)

@@ -28,11 +28,6 @@ void Session::load_palette(const std::string& common_path) {
     pal_->set_gamma(settings.gamma());
 }
 
-void Session::open_archive(const std::wstring& path) {
-    fsu_.reset();
-    fsu_ = std::make_unique<FSUarchive>(path.c_str());
-}
-
 void Session::open_archive(const std::string& path) {
     fsu_.reset();
     fsu_ = std::make_unique<FSUarchive>(path);

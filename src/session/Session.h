@@ -79,10 +79,8 @@ public:
     void adopt_palette(std::unique_ptr<UnitsPal> pal);
 
     // --- Archive and item.
-    // Releases the open archive, then opens the one at `path`. Raises Exception with the
-    // archive's message; no archive is open then.
-    void open_archive(const std::wstring& path);
-    // The same for a path of the file system's bytes, used unchanged.
+    // Releases the open archive, then opens the one at `path`, the file system's bytes used
+    // unchanged. Raises Exception with the archive's message; no archive is open then.
     void open_archive(const std::string& path);
     void close_archive();
     FSUarchive* archive() const { return fsu_.get(); }

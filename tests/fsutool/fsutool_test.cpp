@@ -245,7 +245,7 @@ TEST_P(FsutoolExport, SameBytesAsTheSession) {
     session.settings = p.settings;
     session.settings.gamma_position = DisplaySettings::position_of(p.gamma);
     session.load_palette(files().common);
-    session.open_archive(widen(files().archive));
+    session.open_archive(files().archive);
     ASSERT_EQ(session.load_item(0), 0);
     fs::create_directories(reference.path);
     ASSERT_EQ(
@@ -349,7 +349,7 @@ TEST(FsutoolExportPng, SameBytesAsTheSessionWithTheShadowAlpha) {
     session.settings.zoom = 1;
     session.shadow_alpha = 90;
     session.load_palette(files().common);
-    session.open_archive(widen(files().archive));
+    session.open_archive(files().archive);
     ASSERT_EQ(session.load_item(0), 0);
     fs::create_directories(reference.path);
     const std::vector<std::string> paths = session.plan_export(

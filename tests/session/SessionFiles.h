@@ -42,7 +42,7 @@ struct Loaded {
         : archive(FSUwriter::archive_bytes({0, {item}})), common(common_bytes()) {
         session.settings = settings;
         session.load_palette(common.path());
-        session.open_archive(archive.wide());
+        session.open_archive(archive.path());
         if (session.load_item(0) != 0) throw std::runtime_error("fixture does not load");
     }
     FSUarchive& fsu() { return *session.archive(); }

@@ -75,7 +75,7 @@ TEST(SessionArchive, AFailedItemDropsTheArchive) {
     TempFile file(FSUwriter::archive_bytes({0, {item_of({"A0a", "B0a"}), broken}}));
     Session session;
     EXPECT_EQ(session.load_item(0), 1); // nothing open
-    session.open_archive(file.wide());
+    session.open_archive(file.path());
     ASSERT_NE(session.archive(), nullptr);
     EXPECT_EQ(session.load_item(2), 1); // out of range: the archive stays
     EXPECT_FALSE(session.has_images());
@@ -87,7 +87,7 @@ TEST(SessionArchive, AFailedItemDropsTheArchive) {
     EXPECT_EQ(session.grouping().image_count, 0);
 
     try {
-        session.open_archive(L"/nonexistent.fsu");
+        session.open_archive(std::string("/nonexistent.fsu"));
         FAIL() << "opened";
     } catch (const Exception& error) {
         EXPECT_EQ(error.Message(),
