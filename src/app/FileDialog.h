@@ -23,6 +23,7 @@ struct FileDialog {
     int filter_index = 0; // 0 is the first filter
     QString file_name;
     QString initial_dir;
+    QString title; // empty: the dialog's own ("Open", "Save As")
 };
 
 // The filters of `filter` in the form Qt's dialogs take ("description (patterns)"). Every pattern

@@ -7,6 +7,7 @@
 #include "About.h"
 #include "Anchors.h"
 #include "Application.h"
+#include "CommonChooser.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
@@ -207,6 +208,9 @@ void TMForm::build_controls() {
     LblGma = label(GroupBox3, "LblGma", "Gamma (1.00):", QRect(16, 30, 72, 13),
                    {gamma_label(1.05), gamma_label(2.0)});
     TBgma = track_bar(GroupBox3, 20, 6);
+    // The label shows the bar's gamma from the start, so that a start-up message box never
+    // stands before a label that disagrees with the bar.
+    LblGma->setText(gamma_label(gamma_of(TBgma->value())));
     named(TBgma, "TBgma");
     anchors_->place(TBgma, QRect(94, 18, 328, 35), akLeft | akTop | akRight);
     CBzoom = new QCheckBox(text("Zoom"), GroupBox3);
@@ -316,9 +320,11 @@ void TMForm::FormShow() {
     help_path = cwd + "/help/help_eng.html";
 
     const std::string config = cwd + "/config.ini";
+    const QString config_name =
+        choose_common ? KeptPath::display(config) : QStringLiteral("config.ini");
     if (!file_exists(config)) {
         ini.reset();
-        error_box(QStringLiteral("Can't find \"config.ini\"!"));
+        error_box(QStringLiteral("Can't find \"%1\"!").arg(config_name));
         return stop();
     }
     ini = std::make_unique<TIniFile>(config, decimal_separator());
@@ -326,7 +332,7 @@ void TMForm::FormShow() {
         // Nothing of it is known, so nothing may be written back over it at the close.
         const std::string reason = ini->read_failure();
         ini.reset();
-        error_box(QStringLiteral("Can't read \"config.ini\"! ") +
+        error_box(QStringLiteral("Can't read \"%1\"! ").arg(config_name) +
                   QString::fromStdWString(widen(reason)));
         return stop();
     }
@@ -342,8 +348,22 @@ void TMForm::FormShow() {
     auto_open = ini->ReadInteger("PATH", "auto_open", 0) > 0 ? 1 : 0;
 
     common_path = ini->ReadString("PATH", "common_path", "");
+    if (choose_common && !file_exists(common_path)) {
+        common_path = CommonChooser::ask(ui_, this, session, KeptPath::display(cwd));
+        if (common_path.empty()) {
+            ini.reset(); // cancelled: config.ini stays as it was
+            return stop();
+        }
+        try {
+            ini->WriteString("PATH", "common_path", common_path);
+        } catch (const Exception& error) {
+            error_box(QString::fromStdWString(error.wide_message()));
+            ini.reset();
+            return stop();
+        }
+    }
     if (common_path.empty()) {
-        error_box(QStringLiteral("COMMON.FS path not specified in \"config.ini\"!"));
+        error_box(QStringLiteral("COMMON.FS path not specified in \"%1\"!").arg(config_name));
         return stop();
     }
 
@@ -370,7 +390,10 @@ void TMForm::FormShow() {
     try {
         session.load_palette(common_path);
     } catch (const Exception& error) {
-        error_box(QString::fromStdWString(error.wide_message()));
+        QString message = QString::fromStdWString(error.wide_message());
+        if (choose_common)
+            message += QStringLiteral("\n(COMMON.FS is common_path in \"%1\")").arg(config_name);
+        error_box(message);
         return stop();
     }
 
@@ -580,8 +603,8 @@ void TMForm::TBlev2Change() {
 
 void TMForm::TBgmaChange() {
     session.set_gamma_position(TBgma->value());
-    if (!pal) return;
     LblGma->setText(gamma_label(session.settings.gamma()));
+    if (!pal) return;
     pal->apply(&img->Bitmap());
     img->Repaint(); // the new colours show even with no item to draw
     TBlev2Change();

@@ -69,6 +69,10 @@ public:
     uint8_t& shadow = session.settings.shadow;
     int32_t auto_open = 0;
     std::string help_path; // UTF-8
+    // The first-start mode of the installed launcher (--choose-common): a config.ini naming no
+    // COMMON.FS that exists makes start-up ask for one and store it, and the start-up messages
+    // name config.ini by its full path, since the person never chose its folder.
+    bool choose_common = false;
 
     // Controls.
     QWidget* Client;

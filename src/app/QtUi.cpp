@@ -45,6 +45,7 @@ bool QtUi::run_file_dialog(QWidget* owner, FileDialog& dialog) {
     QFileDialog box(owner);
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setOption(QFileDialog::HideNameFilterDetails);
+    if (!dialog.title.isEmpty()) box.setWindowTitle(dialog.title);
     const bool open = dialog.kind == FileDialog::open;
     box.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     box.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         MForm = &main_form;
         AForm = new TAForm(MForm); // owned by the main window
         main_form.extras->set_start_path(line.path);
+        main_form.choose_common = line.choose_common;
         MForm->show();
         app.exec();
     } catch (...) {

@@ -30,6 +30,7 @@ struct Words {
     std::vector<std::string> words;
     CommandLine::Action action;
     std::string path;
+    bool choose_common = false;
 };
 
 void PrintTo(const Words& w, std::ostream* out) {
@@ -43,20 +44,24 @@ TEST_P(CommandLineWords, GiveTheirActionAndArchive) {
     const CommandLine line = CommandLine::parse(GetParam().words);
     EXPECT_EQ(line.action, GetParam().action);
     EXPECT_EQ(line.path, GetParam().path);
+    EXPECT_EQ(line.choose_common, GetParam().choose_common);
     EXPECT_EQ(line.message.empty(), line.action != CommandLine::usage_error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandLineWords,
-                         ::testing::Values(Words{{}, CommandLine::run, ""},
-                                           Words{{"UNITS.FSU"}, CommandLine::run, "UNITS.FSU"},
-                                           Words{{"--help"}, CommandLine::help, ""},
-                                           Words{{"a.fsu", "-h"}, CommandLine::help, ""},
-                                           Words{{"--version", "--help"}, CommandLine::version, ""},
-                                           Words{{"--", "-odd.fsu"}, CommandLine::run, "-odd.fsu"},
-                                           Words{{"--", "--help"}, CommandLine::run, "--help"},
-                                           Words{{"--zoom"}, CommandLine::usage_error, ""},
-                                           Words{{"a.fsu", "b.fsu"}, CommandLine::usage_error, ""},
-                                           Words{{""}, CommandLine::usage_error, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineWords,
+    ::testing::Values(Words{{}, CommandLine::run, ""},
+                      Words{{"UNITS.FSU"}, CommandLine::run, "UNITS.FSU"},
+                      Words{{"--help"}, CommandLine::help, ""},
+                      Words{{"a.fsu", "-h"}, CommandLine::help, ""},
+                      Words{{"--version", "--help"}, CommandLine::version, ""},
+                      Words{{"--", "-odd.fsu"}, CommandLine::run, "-odd.fsu"},
+                      Words{{"--", "--help"}, CommandLine::run, "--help"},
+                      Words{{"--choose-common", "a.fsu"}, CommandLine::run, "a.fsu", true},
+                      Words{{"--", "--choose-common"}, CommandLine::run, "--choose-common"},
+                      Words{{"--zoom"}, CommandLine::usage_error, ""},
+                      Words{{"a.fsu", "b.fsu"}, CommandLine::usage_error, ""},
+                      Words{{""}, CommandLine::usage_error, ""}));
 
 struct Outcome {
     int status;

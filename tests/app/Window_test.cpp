@@ -173,7 +173,7 @@ TEST_F(WindowTest, ControlsStartAsLaidOut) {
     EXPECT_EQ(f.GBimg->title(), QStringLiteral(" Image view: "));
     EXPECT_EQ(f.GroupBox3->title(), QStringLiteral(" Display settings: "));
     EXPECT_EQ(f.GroupBox2->title(), QStringLiteral(" Select FSU item image: "));
-    EXPECT_EQ(f.LblGma->text(), QStringLiteral("Gamma (1.00):"));
+    EXPECT_EQ(f.LblGma->text(), QStringLiteral("Gamma (1.30):")); // the bar's position 6
     EXPECT_EQ(f.Label1->text(), QStringLiteral("Subgroup: "));
     EXPECT_EQ(f.LblLev1->text(), QStringLiteral("Azimuth:"));
     EXPECT_EQ(f.LblLev2->text(), QStringLiteral("Frame:"));
