@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -98,10 +99,11 @@ std::string expand(std::string text) {
     return text;
 }
 
-ToolRun run(std::vector<std::string> args, int file_blocks = 0) {
+ToolRun run(std::vector<std::string> args, int file_blocks = 0,
+            const std::function<void(pid_t)>& meanwhile = {}) {
     for (std::string& a : args)
         a = expand(a);
-    return run_fsutool(args, file_blocks);
+    return run_fsutool(args, file_blocks, meanwhile);
 }
 
 // A folder for one test's output, removed at its end.
@@ -482,6 +484,10 @@ TEST(FsutoolExportOverwrite, RefusedWithoutForce) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "fsutool: \"" + out.str() +
                          "/A0a.bmp\" and 2 more files already exist; --force replaces them\n");
+    fs::remove(out / "A2a.bmp");
+    EXPECT_EQ(run(args).err,
+              "fsutool: \"" + out.str() +
+                  "/A0a.bmp\" and 1 more file already exist; --force replaces them\n");
 
     // With --all, one file in one existing folder holds back every other folder too.
     OutDir all;
@@ -491,6 +497,46 @@ TEST(FsutoolExportOverwrite, RefusedWithoutForce) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(names_in(all.path), (std::set<std::string>{"3-TANK"}));
     EXPECT_EQ(names_in(all.path / "3-TANK"), (std::set<std::string>{"F1a.bmp"}));
+}
+
+// Ctrl+C in the middle of a long --all run: the item being written is finished, the run stops
+// there with 130 and says how many items it wrote; every item folder there is whole.
+TEST(FsutoolInterrupt, ExportAndSheetAllStopBetweenItemsAndSayHowFar) {
+    std::vector<FSUwriter::Item> items;
+    const std::vector<std::string> names = {"A0a", "B0a", "C0a", "A1a", "B1a", "C1a", "F0a", "F1a"};
+    for (int i = 0; i < 3000; ++i)
+        items.push_back(item("U" + std::to_string(i), names, i % 5));
+    const std::string many = files().put("many.fsu", FSUwriter::archive_bytes({0, items}));
+    for (const std::string command : {"export", "sheet"}) {
+        OutDir out;
+        const std::string first = out / (command == "export" ? "0001-U0/F1a.bmp" : "0001-U0.json");
+        const ToolRun r =
+            run({command, many, "-c", "{C}", "--all", "-o", out.str()}, 0, [&](pid_t pid) {
+                for (int waited = 0; !fs::exists(first) && waited < 20000; ++waited)
+                    ::usleep(1000);
+                ::kill(pid, SIGINT);
+            });
+        ASSERT_EQ(r.status, 130) << command << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+        int written = -1;
+        const std::string shown = command == "export" ? " images of " : " sheets of ";
+        const size_t at = r.err.find(shown);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        written = std::stoi(r.err.substr(at + shown.size()));
+        EXPECT_EQ(r.err, "fsutool: interrupted; " + r.err.substr(22, at - 22) + shown +
+                             std::to_string(written) + (written == 1 ? " item" : " items") +
+                             " of 3000 written to " + out.str() + "\n");
+        EXPECT_GE(written, 1);
+        EXPECT_LT(written, 3000);
+        const std::set<std::string> made = names_in(out.path);
+        if (command == "export") {
+            EXPECT_EQ(made.size(), size_t(written));
+            for (const std::string& folder : made)
+                EXPECT_EQ(names_in(out.path / folder).size(), names.size()) << folder;
+        } else {
+            EXPECT_EQ(made.size(), size_t(2 * written)); // each sheet with its JSON, no temporary
+        }
+    }
 }
 
 TEST(FsutoolExportOverwrite, FileThatCannotBeReplacedIsADataError) {
@@ -518,6 +564,18 @@ TEST(FsutoolHelp, HelpAndVersionOnEveryCommand) {
         EXPECT_EQ(r.err, "");
     }
     EXPECT_NE(run({"export", "--help"}).out.find("--gamma G"), std::string::npos);
+    // Each usage line shows the arguments exactly as the command takes them.
+    for (const auto& [command, usage] :
+         std::vector<std::pair<std::string, std::string>>{{"list", "ARCHIVE"},
+                                                          {"info", "ARCHIVE [ITEM]"},
+                                                          {"export", "ARCHIVE"},
+                                                          {"sheet", "ARCHIVE"},
+                                                          {"replace", "ARCHIVE"},
+                                                          {"pack", "DIR"}}) {
+        const std::string out = run({command, "--help"}).out;
+        EXPECT_EQ(out.substr(0, out.find('\n')),
+                  "Usage: fsutool " + command + " [OPTIONS] " + usage);
+    }
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--version"},
                                                {"list", "--version"},
@@ -588,6 +646,16 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "too many arguments (see fsutool info --help)"},
         Failing{"no_such_name", {"info", "{A}", "TRUCK"}, 1, "no item named \"TRUCK\""},
+        Failing{"name_in_another_case",
+                {"info", "{A}", "scout"},
+                1,
+                "no item named \"scout\"; did you mean \"SCOUT\"?"},
+        Failing{"name_in_another_case_twice",
+                {"info", "{A}", "tank"},
+                1,
+                "no item named \"tank\"; did you mean \"TANK\" or \"TANK\"?"},
+        Failing{"bare_number", {"info", "{A}", "2"}, 1, "no item named \"2\"; did you mean #2?"},
+        Failing{"bare_number_past_end", {"info", "{A}", "7"}, 1, "no item named \"7\""},
         Failing{"name_of_two",
                 {"info", "{A}", "TANK"},
                 1,
@@ -622,6 +690,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"list", "{A}", "--quiet=1"},
                 1,
                 "--quiet takes no value (see fsutool list --help)"},
+        Failing{"quiet_with_empty_value",
+                {"export", "{A}", "-q", "--quiet=", "-c", "{C}", "--all", "-o", "{dir}/never"},
+                1,
+                "--quiet takes no value (see fsutool export --help)"},
         Failing{"unknown_short_option",
                 {"list", "{A}", "-x"},
                 1,
@@ -705,17 +777,28 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"no_units_pal",
                 {"export", "{A}", "--common", "{dir}/nounits.fs", "--all", "--out", "{dir}/never"},
                 2,
-                "UNITS.PAL not found in COMMON.FS archive!"},
+                "--common \"{dir}/nounits.fs\" is no COMMON.FS: UNITS.PAL not found in COMMON.FS "
+                "archive!"},
         Failing{"no_system_pal",
                 {"export", "{A}", "--common", "{dir}/nosystem.fs", "--all", "--out", "{dir}/never"},
                 2,
-                "SYSTEM.PAL not found in COMMON.FS archive!"},
+                "--common \"{dir}/nosystem.fs\" is no COMMON.FS: SYSTEM.PAL not found in COMMON.FS "
+                "archive!"},
         Failing{"units_pal_length",
                 {"export", "{A}", "--common", "{dir}/shortpal.fs", "--all", "--out", "{dir}/never"},
                 2,
-                "Can't load palettes! Invalid UNITS.PAL file length."},
+                "--common \"{dir}/shortpal.fs\" is no COMMON.FS: Can't load palettes! Invalid "
+                "UNITS.PAL file length."},
+        Failing{"common_is_an_archive",
+                {"sheet", "{A}", "-c", "{A}", "--all", "-o", "{dir}/never"},
+                2,
+                "--common \"{A}\" is no COMMON.FS: *"},
         Failing{"out_is_a_file",
                 {"export", "{A}", "--common", "{C}", "--item", "#1", "--out", "{A}"},
                 2,
-                "Cannot create folder \"{A}/\". *"}),
+                "--out \"{A}\" is a file, not a folder"},
+        Failing{"sheet_out_is_a_file",
+                {"sheet", "{A}", "-c", "{C}", "--all", "-o", "{A}"},
+                2,
+                "--out \"{A}\" is a file, not a folder"}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -8,6 +8,7 @@
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
+#include "Interrupt.h"
 #include "OutputFolder.h"
 #include "Progress.h"
 #include "Selection.h"
@@ -48,11 +49,13 @@ bool is_link(const std::string& path) {
 // Before anything is written: every item's pictures within `max_bytes`, and without --force no
 // target already there. A link where an item folder goes counts as a target that exists, since
 // nothing is ever written through it.
-void check_targets(Archive& archive, const std::vector<Target>& list, const std::string& dir,
-                   ExportFormat format, int64_t max_bytes, bool force) {
+// False when Ctrl+C stopped it.
+bool check_targets(Archive& archive, const std::vector<Target>& list, const std::string& dir,
+                   ExportFormat format, int64_t max_bytes, bool force, const Interrupt& interrupt) {
     std::vector<std::string> found;
     Progress progress("check", int64_t(list.size()));
     for (size_t k = 0; k < list.size(); ++k) {
+        if (interrupt.requested()) return false;
         archive.load(list[k].index);
         const Session& session = archive.session();
         if (session.image_bytes() > max_bytes)
@@ -74,6 +77,7 @@ void check_targets(Archive& archive, const std::vector<Target>& list, const std:
         progress.set(int64_t(k + 1));
     }
     refuse_existing(found);
+    return true;
 }
 
 void make_folder(const std::string& folder) {
@@ -127,8 +131,11 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
                                   ? parse_bytes("--max-image-bytes", request.max_image_bytes)
                                   : default_max_image_bytes;
     const std::string dir = as_folder(request.out);
+    require_folder_or_nothing(request.out);
     const std::vector<Target> list = targets(archive, items, request.all || items.size() > 1);
-    check_targets(archive, list, dir, format, max_bytes, request.force);
+    const Interrupt interrupt;
+    if (!check_targets(archive, list, dir, format, max_bytes, request.force, interrupt))
+        return Interrupt::stop("nothing written");
 
     // Every item folder and file is made relative to DIR's handle: a link planted where one
     // should go is refused, never followed; without --force no file is replaced, even one that
@@ -138,6 +145,11 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     int64_t written = 0;
     Progress progress("export", int64_t(list.size()));
     for (size_t k = 0; k < list.size(); ++k) {
+        // Between two items: the last one's files are whole, the next one's not begun.
+        if (interrupt.requested())
+            return Interrupt::stop(counted(written, "image") + " of " +
+                                   counted(int64_t(k), "item") + " of " +
+                                   std::to_string(list.size()) + " written to " + request.out);
         archive.load(list[k].index);
         if (session.has_images()) {
             std::optional<OutputFolder> own;
@@ -166,8 +178,8 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
         progress.set(int64_t(k + 1));
     }
     progress.finish();
-    write_out(std::to_string(written) + " images of " + std::to_string(list.size()) +
-              (list.size() == 1 ? " item" : " items") + " written to " + request.out + "\n");
+    write_out(counted(written, "image") + " of " + counted(int64_t(list.size()), "item") +
+              " written to " + request.out + "\n");
     return exit_ok;
 }
 
@@ -203,4 +215,5 @@ void add_export_command(CommandLine& cli) {
     e.value("--max-image-bytes", "BYTES", request->max_image_bytes,
             "refuse an item whose images each need more (default 268435456, 256 MiB)");
     e.flag("-f,--force", request->force, "replace existing files");
+    e.quiet_flag();
 }

@@ -313,9 +313,8 @@ int run_pack(const PackRequest& request, const Subcommand& command) {
         data_error(one_line(error.Message()));
     }
     write_archive_file(request.out, bytes, request.force);
-    write_out(std::to_string(total) + " images of " + std::to_string(items.size()) +
-              (items.size() == 1 ? " item" : " items") + " packed into " + printable(request.out) +
-              "\n");
+    write_out(counted(int64_t(total), "image") + " of " + counted(int64_t(items.size()), "item") +
+              " packed into " + printable(request.out) + "\n");
     return exit_ok;
 }
 
@@ -338,4 +337,5 @@ void add_pack_command(CommandLine& cli) {
     p.positionals("DIR", request->args, 1, 1, "the folder holding info.json and the item folders");
     p.value("-o,--out", "UNITS.FSU", request->out, "the archive to write");
     p.flag("-f,--force", request->force, "replace an existing UNITS.FSU");
+    p.quiet_flag();
 }

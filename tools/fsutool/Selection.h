@@ -24,8 +24,11 @@ std::string item_label_name(int32_t count, int32_t index, const std::string& nam
 std::string as_folder(const std::string& dir);
 
 // Builds the session's palette from the COMMON.FS archive at `common_path`; a failure is a data
-// error with the session's message.
+// error naming the file, with the session's message.
 void load_common(Archive& archive, const std::string& common_path);
+
+// --out DIR: a folder, or nothing yet (it is made); an existing file there is a data error.
+void require_folder_or_nothing(const std::string& out);
 
 // Without --force: a data error naming the first of `found` (the targets that exist already) and
 // how many more there are; nothing when none does.

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
+#include "Interrupt.h"
 #include "OutputFolder.h"
 #include "Progress.h"
 #include "Selection.h"
@@ -48,6 +49,7 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
     const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
     load_common(archive, request.common);
 
+    require_folder_or_nothing(request.out);
     const std::string dir = as_folder(request.out);
     const bool labelled = request.all || items.size() > 1;
     std::vector<std::string> names;
@@ -72,8 +74,14 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
     const OutputFolder out = OutputFolder::open(dir, false);
     out.clean_stale_temporaries();
     int32_t written = 0;
+    const Interrupt interrupt;
     Progress progress("sheet", int64_t(items.size()));
     for (size_t k = 0; k < items.size(); ++k) {
+        // Between two items: the last sheet and its JSON are whole, the next not begun.
+        if (interrupt.requested())
+            return Interrupt::stop(counted(written, "sheet") + " of " +
+                                   counted(int64_t(k), "item") + " of " +
+                                   std::to_string(items.size()) + " written to " + request.out);
         archive.load(items[k]);
         if (session.write_sheet_into(out, names[k], Session::sheet_json_path(names[k]),
                                      archive.name(items[k]), items[k], padding, request.palette,
@@ -118,4 +126,5 @@ void add_sheet_command(CommandLine& cli) {
             "transparent pixels around and between the cells (default 0)");
     s.flag("--palette", request->palette, "put the colour table into the JSON");
     s.flag("-f,--force", request->force, "replace existing files");
+    s.quiet_flag();
 }
