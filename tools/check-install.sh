@@ -4,6 +4,8 @@
 #     the MIME package, and renders the man pages without a warning;
 #   - every long option that "fsutool COMMAND --help" prints is in fsutool's man page and in its
 #     bash completion, and the completion offers the commands and options;
+#   - the guide and man fsuview name every menu command (fsuview --list-commands) and the guide
+#     every fsutool command (fsutool --help);
 #   - the launcher in a scratch tree with a stand-in viewer: where it runs, what it makes;
 #   - builds the .deb, checks its fields and contents, extracts it and runs the extracted fsutool
 #     on the demo archive and the extracted launcher and viewer in a scratch HOME, offscreen; then
@@ -116,8 +118,27 @@ mkdir -p "$scratch/empty"
 viewer_help=$(cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen timeout 5 \
     "$root/usr/libexec/fsuview/fsuview" --help 2>/dev/null) || viewer_help=
 for option in $(grep -o -- '--[a-z][a-z0-9-]*' <<<"$viewer_help" | sort -u); do
-    sed 's/\\-/-/g' dist/man/fsuview.1 | grep -q -- "$option\b" ||
+    grep -q -- "$option\b" <<<"$(sed 's/\\-/-/g' dist/man/fsuview.1)" ||
         fail "fsuview $option is not in dist/man/fsuview.1"
+done
+
+# The guide and man fsuview name every menu command, and the guide every fsutool command, as
+# the programs themselves list them, so a new command cannot go undocumented.
+step "the guide and man fsuview name every menu command and every fsutool command"
+menu_commands=$(cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen timeout 20 \
+    "$root/usr/libexec/fsuview/fsuview" --list-commands 2>/dev/null) || menu_commands=
+[ -n "$menu_commands" ] || fail "fsuview --list-commands listed nothing"
+guide_text=$(sed 's/<[^>]*>//g; s/&rarr;/>/g; s/&gt;/>/g; s/&lt;/</g; s/&amp;/\&/g' help/help_eng.html |
+    tr -s ' \n' '  ')
+man_view=$(sed 's/\\-/-/g; s/\\(lq//g; s/\\(rq//g; s/\\&//g' dist/man/fsuview.1 | tr -s ' \n' '  ')
+while IFS= read -r line; do
+    command=${line#* > }
+    grep -qF -- "$command" <<<"$guide_text" || fail "help/help_eng.html does not name $line"
+    grep -qF -- "$command" <<<"$man_view" || fail "dist/man/fsuview.1 does not name $line"
+done <<<"$menu_commands"
+for command in $commands; do
+    grep -q "fsutool $command\b" <<<"$guide_text" ||
+        fail "help/help_eng.html does not name fsutool $command"
 done
 
 # Asks the completion what it offers after the words given; the last word is the one completed.

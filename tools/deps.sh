@@ -10,7 +10,7 @@ packages=(
   # Core libraries: PNG writing, JSON, fsutool's command line; the decoder's peers in benchmarks.
   libpng-dev nlohmann-json3-dev libcli11-dev zlib1g-dev libgif-dev ncompress
   # Checks of the installed files and the package; screenshots of the viewer under Xvfb.
-  desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool
+  desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool openbox
   imagemagick python3
   clang libclang-rt-14-dev
   # The viewer's font where Tahoma is missing (DejaVu Sans Condensed), also for offscreen tests.

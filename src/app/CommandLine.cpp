@@ -1,4 +1,5 @@
-// CommandLine: one optional archive, --help (-h), --version, --choose-common; "--" ends the
+// CommandLine: one optional archive, --help (-h), --version, --list-commands,
+// --choose-common; "--" ends the
 // options, so that an archive whose name starts with "-" can be named.
 #include "CommandLine.h"
 
@@ -11,6 +12,7 @@ const char* const fsuview_help =
     "  --choose-common  when config.ini names no COMMON.FS that exists, ask for the game's\n"
     "                   COMMON.FS and store it there; start-up messages name config.ini by its\n"
     "                   full path (the installed fsuview command starts the viewer so)\n"
+    "  --list-commands  the commands of the menus, one a line (\"File > Export images\")\n"
     "  --help           this text\n"
     "  --version        the program's version\n";
 
@@ -26,6 +28,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& words) {
             return {help, {}, {}};
         } else if (options && word == "--version") {
             return {version, {}, {}};
+        } else if (options && word == "--list-commands") {
+            return {list_commands, {}, {}};
         } else if (options && word == "--choose-common") {
             line.choose_common = true;
         } else if (options && word.size() > 1 && word[0] == '-') {

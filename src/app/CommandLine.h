@@ -7,7 +7,7 @@
 #include <vector>
 
 struct CommandLine {
-    enum Action { run, help, version, usage_error };
+    enum Action { run, help, version, list_commands, usage_error };
 
     Action action = run;
     std::string path;           // the archive to open after start-up; empty for none

@@ -97,6 +97,22 @@ TEST(Program, HelpAndVersionPrintBeforeAnyWindowAndNoDisplayIsOneLine) {
     EXPECT_EQ(wrong.err, QStringLiteral("fsuview: unknown option --zoom (see fsuview --help)\n"));
 }
 
+// The list the documents are checked against: each menu's commands, a submenu as one.
+TEST(Program, ListCommandsNamesEveryMenuCommandOnceAndNoSubmenuEntry) {
+    const Outcome listed = run_program({QStringLiteral("--list-commands")}, true);
+    EXPECT_EQ(listed.status, 0);
+    const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const char* command :
+         {"File > Open FSU archive", "File > Open recent", "File > Export sprite sheet...",
+          "File > Exit", "View > Play", "View > Speed", "View > View scale", "Help > About"})
+        EXPECT_EQ(lines.count(QString::fromLatin1(command)), 1) << command;
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(QLatin1Char('&')) || line.contains(QLatin1Char('\t')))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("per second"))) << line.toStdString();
+    }
+}
+
 class OpeningTest : public ExtrasTest {
 public:
     void drop(const QList<QUrl>& urls, bool expect_accepted) {
