@@ -6,6 +6,7 @@
 #include "Session.h"
 #include "Ui.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace CommonChooser {
@@ -13,10 +14,12 @@ namespace CommonChooser {
 const char* const title = "Choose the game's COMMON.FS";
 const char* const filter = "Quillmarsh common archive (COMMON.FS)|COMMON.FS|All files (*.*)|*.*";
 
-std::string ask(Ui& ui, QWidget* owner, Session& session, const QString& folder) {
+std::string ask(Ui& ui, QWidget* owner, Session& session, const QString& previous) {
     FileDialog dialog(FileDialog::open, QString::fromLatin1(filter));
     dialog.title = QString::fromLatin1(title);
-    dialog.initial_dir = folder;
+    // The settings folder the program runs in holds nothing to choose.
+    dialog.initial_dir = previous;
+    dialog.file_name = QDir::homePath();
     while (dialog.execute(ui, owner)) {
         const std::string path = QFile::encodeName(dialog.file_name).toStdString();
         try {

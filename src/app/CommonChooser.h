@@ -18,7 +18,8 @@ extern const char* const title;
 extern const char* const filter;
 
 // The chosen COMMON.FS as the file system's bytes, with the palette already in `session`;
-// empty when the person cancelled. `folder` is where the dialog starts.
-std::string ask(Ui& ui, QWidget* owner, Session& session, const QString& folder);
+// empty when the person cancelled. The dialog starts in the folder of `previous` (the
+// configured path that names nothing) while that folder exists, else in the home folder.
+std::string ask(Ui& ui, QWidget* owner, Session& session, const QString& previous);
 
 } // namespace CommonChooser

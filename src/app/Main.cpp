@@ -349,7 +349,7 @@ void TMForm::FormShow() {
 
     common_path = ini->ReadString("PATH", "common_path", "");
     if (choose_common && !file_exists(common_path)) {
-        common_path = CommonChooser::ask(ui_, this, session, KeptPath::display(cwd));
+        common_path = CommonChooser::ask(ui_, this, session, KeptPath::display(common_path));
         if (common_path.empty()) {
             ini.reset(); // cancelled: config.ini stays as it was
             return stop();

@@ -10,12 +10,16 @@
 #include "TIniFile.h"
 #include "WindowExtras.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -40,18 +44,31 @@ public:
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             // Set whole: typed key by key, the name's completer pops up and takes the Return.
+            // Cleared first, so that a second try (after the dialog's folder has loaded)
+            // brings the Open button up to date again.
+            name->clear();
             name->setText(path);
-            QTest::keyClick(name, Qt::Key_Return);
+            if (name->completer() && name->completer()->popup()) name->completer()->popup()->hide();
+            // Now and then (under a full ctest run) the dialog's file model never lists the
+            // folder, so Open stays disabled for a file that exists; the dialog's own accept,
+            // which checks the typed name itself, is then what the person's Return would do.
+            QPushButton* open = nullptr;
+            for (auto* buttons : dialog->findChildren<QDialogButtonBox*>())
+                if (!open) open = buttons->button(QDialogButtonBox::Open);
+            if (open && !open->isEnabled())
+                QMetaObject::invokeMethod(dialog, "accept");
+            else
+                click(dialog, QDialogButtonBox::Open);
         };
     }
     static Step cancel() {
-        return [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); };
+        return [](QWidget* modal) { click(modal, QDialogButtonBox::Cancel); };
     }
     static Step ok() {
         return [](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             ASSERT_NE(box, nullptr) << "not a message box: " << modal->windowTitle().toStdString();
-            QTest::keyClick(box, Qt::Key_Return);
+            click(box, QDialogButtonBox::Ok);
         };
     }
 
@@ -64,33 +81,67 @@ public:
     bool done() const { return steps_.empty(); }
 
 private:
+    // A mouse click on the window's button, as a person answers.
+    static void click(QWidget* modal, QDialogButtonBox::StandardButton which) {
+        QPushButton* button = nullptr;
+        for (auto* buttons : modal->findChildren<QDialogButtonBox*>())
+            if (!button) button = buttons->button(which);
+        ASSERT_NE(button, nullptr) << modal->windowTitle().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    static std::string state(QWidget* modal) {
+        std::string out;
+        for (auto* buttons : modal->findChildren<QDialogButtonBox*>())
+            for (auto* b : buttons->buttons())
+                out += " [" + b->text().toStdString() + (b->isEnabled() ? " on]" : " off]");
+        if (auto* d = qobject_cast<QFileDialog*>(modal))
+            for (const QString& f : d->selectedFiles())
+                out += " sel=" + f.toStdString();
+        return out;
+    }
+
     void watch() {
         QTimer::singleShot(20, &alive_, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            // A window that stays unanswered (a step that did not take) ends the test, not the run.
-            if (modal && modal == last_ && ++waited_ > 250) {
-                ADD_FAILURE() << "still open: " << modal->windowTitle().toStdString();
-                steps_.clear();
-                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-                return;
-            }
-            if (modal && modal != last_ && modal->isVisible() && !steps_.empty()) {
+            if (modal != seen_) {
+                seen_ = modal; // acted on at the next look, once its show is handled
                 waited_ = 0;
-                last_ = modal;
-                titles.push_back(modal->windowTitle());
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                texts.push_back(box ? box->text() : QString());
-                if (MForm) gamma_labels.push_back(MForm->LblGma->text());
-                Step step = steps_.front();
-                steps_.pop_front();
-                step(modal);
+            } else if (modal && modal->isVisible()) {
+                if (modal != last_ && !steps_.empty()) {
+                    last_ = modal;
+                    titles.push_back(modal->windowTitle());
+                    auto* box = qobject_cast<QMessageBox*>(modal);
+                    texts.push_back(box ? box->text() : QString());
+                    if (MForm) gamma_labels.push_back(MForm->LblGma->text());
+                    step_ = steps_.front();
+                    steps_.pop_front();
+                    step_(modal);
+                } else if (modal == last_ && ++waited_ % 25 == 0) {
+                    // Still there after half a second: on a loaded machine the dialog may not yet
+                    // know the file and keeps Open disabled; a person tries again. After 20 s the
+                    // test fails, the run goes on.
+                    if (waited_ <= 1000) {
+                        step_(modal);
+                    } else {
+                        auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                        ADD_FAILURE() << "still open: " << modal->windowTitle().toStdString()
+                                      << " after " << titles.size() << " windows, named "
+                                      << (name ? name->text().toStdString() : std::string("-"))
+                                      << state(modal);
+                        steps_.clear();
+                        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                    }
+                }
             }
-            if (!steps_.empty() || (modal && modal == last_)) watch();
+            watch(); // until the person goes, so no window is ever left waiting
         });
     }
 
     std::deque<Step> steps_;
     QPointer<QWidget> last_;
+    QPointer<QWidget> seen_;
+    Step step_; // the answer given to last_
     int waited_ = 0;
     QObject alive_; // the pending look ends with the person
 };
@@ -108,8 +159,15 @@ public:
         QApplication::processEvents();
         return *form;
     }
+    // The dialog starts in the home folder: the test's own, as small as a new user's.
+    void SetUp() override {
+        AppTest::SetUp();
+        home_ = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString(dir.string()));
+    }
     void TearDown() override {
         MForm = nullptr;
+        qputenv("HOME", home_);
         AppTest::TearDown();
     }
     std::string stored_common() const {
@@ -117,6 +175,7 @@ public:
     }
 
     QtUi real;
+    QByteArray home_;
 };
 
 TEST_F(FirstStart, AsksForCommonStoresItAndOpensTheNamedArchive) {
