@@ -539,6 +539,37 @@ TEST(FsutoolInterrupt, ExportAndSheetAllStopBetweenItemsAndSayHowFar) {
     }
 }
 
+// diff's exit status as diff(1) gives it, its lines, its JSON read back, a damaged side named.
+TEST(FsutoolDiff, StatusLinesAndJson) {
+    ToolRun r = run({"diff", "{A}", "{A}"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+
+    r = run({"diff", "{dir}/one.fsu", "{dir}/twins.fsu"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "removed #1 SOLO\nadded #1 TWINS\n");
+
+    r = run({"diff", "{dir}/one.fsu", "{dir}/twins.fsu", "--json"});
+    EXPECT_EQ(r.status, 1);
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["draws_same"], false);
+    ASSERT_EQ(doc["items"].size(), 2u);
+    EXPECT_EQ(doc["items"][0]["status"], "removed");
+    EXPECT_EQ(doc["items"][0]["a"]["index"], 1);
+    EXPECT_EQ(doc["items"][0]["a"]["name"], "SOLO");
+    EXPECT_TRUE(doc["items"][0]["b"].is_null());
+    EXPECT_EQ(doc["items"][1]["status"], "added");
+    EXPECT_EQ(doc["items"][1]["b"]["grouping"]["image_count"], 4);
+
+    r = run({"diff", "{A}", "{dir}/short.fsu"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(files() / "short.fsu"), std::string::npos) << r.err;
+    EXPECT_EQ(run({"diff", "{A}"}).err, "fsutool: missing A (see fsutool diff --help)\n");
+}
+
 TEST(FsutoolExportOverwrite, FileThatCannotBeReplacedIsADataError) {
     OutDir out;
     fs::create_directories(out.path / "A1a.bmp"); // a folder where a file should go
