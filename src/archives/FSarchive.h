@@ -17,6 +17,10 @@ struct FSentry {
 
 class FSarchive {
 public:
+    // The largest file the format can address: a member at the largest signed 32-bit offset
+    // with the largest size. A larger file is refused before it is read.
+    static constexpr uint64_t max_file_size = 2 * 0x7FFFFFFFull;
+
     // Loads the archive at `path`, used as given. Either completes or releases what it took and
     // throws Exception: path missing, file not found, file damaged, or memory allocation failed.
     explicit FSarchive(const char* path);
