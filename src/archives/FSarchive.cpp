@@ -43,7 +43,9 @@ uint8_t fold(char c) {
     return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - ('a' - 'A')) : byte;
 }
 
-int compare_names(const char* a, const char* b) {
+} // namespace
+
+int FSarchive::compare_names(const char* a, const char* b) {
     for (;; ++a, ++b) {
         const uint8_t x = fold(*a);
         const uint8_t y = fold(*b);
@@ -51,8 +53,6 @@ int compare_names(const char* a, const char* b) {
         if (x == 0) return 0;
     }
 }
-
-} // namespace
 
 FSarchive::FSarchive(const char* path) {
     if (path == nullptr) give_up(*this, nullptr, kCantLoad + " File path not defined.");

@@ -32,6 +32,10 @@ public:
     // nullptr. A binary search: it relies on the directory being sorted under that comparison.
     const FSentry* find(const char* file_name) const;
 
+    // The comparison find's search orders names by: ASCII letters folded to upper case, then
+    // unsigned bytes; <0, 0 or >0.
+    static int compare_names(const char* a, const char* b);
+
     // Frees both blocks and empties the archive; harmless when already released.
     void release();
 
