@@ -126,7 +126,11 @@ bool encode_rows(png_structp png, png_infop info, const RgbaImage* image, Sink* 
     png_set_IHDR(png, info, png_uint_32(image->width), png_uint_32(image->height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
+    // No row filters and zlib's fastest level: libpng's choice among filters cost half the run
+    // and level 6 half the rest, for a picture of mostly transparent runs that packs to a few
+    // kilobytes either way (6.6 KB against 4.6 KB at level 6 for 3 x 3 units at 256).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
     png_write_info(png, info);
     for (int32_t r = 0; r < image->height; ++r)
         png_write_row(png, image->pixels.data() + size_t(r) * size_t(image->width) * 4);
