@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -41,7 +42,8 @@ std::string FSUfile::item_name(int32_t index) const {
         !file_.read(header_size + item_entry_size * uint64_t(index), item_entry_size, entry))
         return std::string();
     std::string name(reinterpret_cast<const char*>(entry), 5);
-    name.resize(std::min(name.find('\0'), name.find('_')));
+    const size_t end = name.find_first_of(std::string_view("\0_", 2));
+    if (end != std::string::npos) name.resize(end);
     return name;
 }
 

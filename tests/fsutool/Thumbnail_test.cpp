@@ -175,6 +175,36 @@ TEST_F(Thumbnailer, ALinkInTheOutputsPlaceIsReplacedNeverFollowed) {
     EXPECT_NO_THROW(read_png(read_file(out())));
 }
 
+// The first item's table moved 3.5 GiB into a sparse file: the thumbnail reads its few ranges
+// and draws it within an address space far smaller than the file, where reading the whole file
+// (as `info` does) cannot even start.
+TEST_F(Thumbnailer, AnItemFarIntoAHugeFileCostsNoMoreMemoryThanOneNearItsStart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit leaves no room for AddressSanitizer's shadow memory";
+#else
+    Bytes bytes = one_image_archive();
+    const uint32_t table_at = uint32_t(bytes[13]) | uint32_t(bytes[14]) << 8 |
+                              uint32_t(bytes[15]) << 16 | uint32_t(bytes[16]) << 24;
+    const Bytes table(bytes.begin() + table_at, bytes.begin() + table_at + 2 + 9);
+    const uint32_t far = 7u << 29; // 3.5 GiB
+    for (int k = 0; k < 4; ++k)
+        bytes[size_t(13 + k)] = uint8_t(far >> (8 * k));
+    const std::string archive = put("far.fsu", bytes);
+    {
+        std::fstream f(archive, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(far);
+        f.write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+    }
+    ASSERT_GT(fs::file_size(archive), uint64_t(far));
+    const auto limited = [&](const std::string& words) {
+        return std::system(("ulimit -v 262144 && exec " FSUTOOL_PATH " " + words).c_str());
+    };
+    EXPECT_EQ(limited("thumbnail '" + archive + "' '" + out() + "' --size 64"), 0);
+    EXPECT_EQ(read_png(read_file(out())).colour_type, 6);
+    EXPECT_NE(limited("info '" + archive + "' 2>/dev/null"), 0);
+#endif
+}
+
 // Damaged and hostile inputs: status 2, one line on stderr, and nothing at the output's name.
 struct Damaged {
     const char* name;
