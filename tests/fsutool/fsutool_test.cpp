@@ -573,7 +573,41 @@ TEST(FsutoolDiff, StatusLinesAndJson) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(files() / "short.fsu"), std::string::npos) << r.err;
-    EXPECT_EQ(run({"diff", "{A}"}).err, "fsutool: missing A (see fsutool diff --help)\n");
+    EXPECT_EQ(run({"diff", "{A}"}).err, "fsutool: missing B (see fsutool diff --help)\n");
+}
+
+// merge: what it took, conflicts listed with nothing written, --prefer, an existing OUT kept.
+TEST(FsutoolMerge, TakesListsConflictsAndWritesOnlyWithoutThem) {
+    const std::string base =
+        files().put("base.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a", "A1a"}, 1)}}));
+    const std::string mod1 =
+        files().put("mod1.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a", "A1a"}, 2)}}));
+    const std::string mod2 =
+        files().put("mod2.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a", "A1a"}, 3)}}));
+    OutDir out;
+    fs::create_directories(out.path);
+    const std::string merged = out / "m.fsu";
+
+    ToolRun r = run({"merge", base, mod1, mod2, "-o", merged});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "conflict: #1 ONE image #1 A0a changed by mods 1 and 2\n"
+                     "conflict: #1 ONE image #2 A1a changed by mods 1 and 2\n");
+    EXPECT_EQ(r.err, "fsutool: 2 conflicts; nothing written (--prefer N lets mod N win them)\n");
+    EXPECT_FALSE(fs::exists(merged));
+
+    r = run({"merge", base, mod1, mod2, "-o", merged, "--prefer", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(merged), slurp(mod2)); // mod 2's images, copied byte for byte
+    EXPECT_EQ(run({"merge", base, mod1, "-o", merged}).status, 2); // exists, no --force
+    EXPECT_EQ(slurp(merged), slurp(mod2));
+    r = run({"merge", base, mod1, "-o", merged, "--force", "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(r.out)["taken"][0], "#1 ONE: changed by mod 1");
+    EXPECT_EQ(slurp(merged), slurp(mod1));
+
+    EXPECT_EQ(run({"merge", base, mod1, "-o", merged, "--prefer", "2"}).status, 1);
+    EXPECT_EQ(run({"merge", base, "-o", merged}).err,
+              "fsutool: missing MOD (see fsutool merge --help)\n");
 }
 
 TEST(FsutoolExportOverwrite, FileThatCannotBeReplacedIsADataError) {

@@ -4,6 +4,7 @@
 #include "ArchiveDiff.h"
 #include "Exception.h"
 #include "FSUwriter.h"
+#include "ModFixtures.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,30 +15,6 @@
 #include <vector>
 
 namespace {
-
-using Items = std::vector<FSUwriter::Item>;
-
-// Image i of `seed`: (5 + (i + seed) % 4) x (4 + i % 3) pixels at x = 3 + seed + i, y = i % 2,
-// with transparent and shadow pixels among the drawn ones. `changed` pixels get another index.
-FSUwriter::Unpacked picture(size_t i, int seed, int changed = 0) {
-    const int w = 5 + int((i + size_t(seed)) % 4), h = 4 + int(i % 3);
-    std::vector<uint8_t> px(size_t(w * h));
-    for (size_t p = 0; p < px.size(); ++p)
-        px[p] = p % 6 == 0 ? 254 : p % 4 == 0 ? 253 : uint8_t(30 + seed * 17 + i * 5 + p);
-    for (int k = 0; k < changed; ++k)
-        px[1] = uint8_t(px[1] + 1); // row 0, column 1: a drawn pixel
-    return FSUwriter::sprite(3 + seed + int(i), int(i % 2), w, h, px);
-}
-
-FSUwriter::Item unit(const std::string& name, const std::vector<std::string>& images, int seed) {
-    FSUwriter::Item item{name, {}};
-    for (size_t i = 0; i < images.size(); ++i)
-        item.images.push_back(FSUwriter::image(images[i], picture(i, seed)));
-    return item;
-}
-
-const Items base = {unit("TANK_", {"A0a", "B0a", "A1a", "B1a", "F0a"}, 1),
-                    unit("SCOUT", {"A0a", "A1a"}, 2), unit("HAWK_", {"A0a"}, 3)};
 
 // The same drawing packed otherwise: a row's last plain group of four becomes a masked group
 // whose mask draws all four.

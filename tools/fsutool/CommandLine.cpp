@@ -232,9 +232,20 @@ int CommandLine::parse(Subcommand& command, std::vector<std::string> words) {
         if (v->many != nullptr) *v->many = v->got;
     }
     command.positionals_->insert(command.positionals_->end(), after.begin(), after.end());
-    if (command.positionals_->size() < command.min_)
-        usage_error("missing " +
-                    command.positional_name_.substr(0, command.positional_name_.find(' ')) + hint);
+    if (command.positionals_->size() < command.min_) {
+        // The first argument not given: "A B" with one given misses B.
+        std::vector<std::string> names;
+        for (size_t at = 0; at < command.positional_name_.size();) {
+            const size_t end = std::min(command.positional_name_.find(' ', at),
+                                        command.positional_name_.size());
+            std::string name = command.positional_name_.substr(at, end - at);
+            std::erase_if(name, [](char c) { return c == '[' || c == ']' || c == '.'; });
+            names.push_back(name);
+            at = end + 1;
+        }
+        usage_error("missing " + names[std::min(command.positionals_->size(), names.size() - 1)] +
+                    hint);
+    }
     if (command.positionals_->size() > command.max_) usage_error("too many arguments" + hint);
     Progress::set_quiet(quiet_);
     return command.run_(command);

@@ -12,4 +12,5 @@ void add_sheet_command(CommandLine& cli);
 void add_replace_command(CommandLine& cli);
 void add_pack_command(CommandLine& cli);
 void add_diff_command(CommandLine& cli);
+void add_merge_command(CommandLine& cli);
 void add_thumbnail_command(CommandLine& cli);
