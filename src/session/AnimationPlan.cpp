@@ -2,6 +2,8 @@
 
 #include "BarMapping.h"
 
+#include <cctype>
+
 namespace {
 
 // The group whose bars hold the moving images: none when all images stand.
@@ -42,6 +44,18 @@ std::vector<int32_t> standing_images(const Grouping& g) {
         if (index >= 0) images.push_back(index);
     }
     return images;
+}
+
+std::string animation_path(const std::string& path, AnimationFormat format) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= name) return path + extension(format);
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".gif" || ext == ".png") return path.substr(0, dot) + extension(format);
+    return path;
 }
 
 std::vector<AnimationFile> animation_files(const Grouping& g, const std::string& base,

@@ -39,6 +39,10 @@ struct AnimationFile {
     std::vector<int32_t> images; // in the order shown, never empty
 };
 
+// `path` for an animation of `format`: a last extension ".gif" or ".png" (any case) becomes the
+// format's, and a name without an extension gets it; any other name stays as the person gave it.
+std::string animation_path(const std::string& path, AnimationFormat format);
+
 // The files of `choice` for an item whose files are called `base` (a safe file name), in
 // azimuth order. Empty when the item has nothing to show for it (no such azimuth or frame, no
 // standing images).
