@@ -12,3 +12,4 @@ void add_sheet_command(CommandLine& cli);
 void add_replace_command(CommandLine& cli);
 void add_pack_command(CommandLine& cli);
 void add_anim_command(CommandLine& cli);
+void add_thumbnail_command(CommandLine& cli);
