@@ -23,20 +23,36 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// STILL: two standing images in one place, shadows included, that differ in two hull pixels, so
+// the second frame's rectangle holds the first's shadow pixels (drawn again at partial alpha
+// they would darken).
+FSUwriter::Item still_item() {
+    FSUwriter::Item item{"STILL", {}};
+    std::vector<uint8_t> px(6 * 5);
+    for (size_t p = 0; p < px.size(); ++p)
+        px[p] = p % 3 == 0 ? 253 : p % 5 == 0 ? 254 : uint8_t(60 + p);
+    item.images.push_back(FSUwriter::image("F0a", FSUwriter::sprite(2, 1, 6, 5, px)));
+    px[1] = 99; // two far corners, so the changed rectangle holds kept shadow pixels
+    px[28] = 98;
+    item.images.push_back(FSUwriter::image("F1a", FSUwriter::sprite(2, 1, 6, 5, px)));
+    return item;
+}
+
 struct AnimFiles {
     TempDir dir{"anim"};
     std::string archive, common;
     AnimFiles() {
         // WALK (stored padded with "_", which the list cuts off): 2 azimuths x 2 frames and 2
-        // standing images; SOLO: 1 azimuth x 2 frames; STAND: standing images only; EMPTY: none.
+        // standing images; SOLO: 1 azimuth x 2 frames; STAND: standing images only; EMPTY: none;
+        // STILL as above.
         archive = dir / "units.fsu";
-        write_file(
-            archive,
-            FSUwriter::archive_bytes(
-                {0,
-                 {fixture_item("WALK_", {"A0a", "B0a", "A1a", "B1a", "F0a", "F1a"}, 1),
-                  fixture_item("SOLO_", {"A0a", "A1a"}, 2),
-                  fixture_item("STAND", {"F0a", "F1a", "F2a"}, 3), fixture_item("EMPTY", {}, 4)}}));
+        write_file(archive,
+                   FSUwriter::archive_bytes(
+                       {0,
+                        {fixture_item("WALK_", {"A0a", "B0a", "A1a", "B1a", "F0a", "F1a"}, 1),
+                         fixture_item("SOLO_", {"A0a", "A1a"}, 2),
+                         fixture_item("STAND", {"F0a", "F1a", "F2a"}, 3),
+                         fixture_item("EMPTY", {}, 4), still_item()}}));
         common = dir / "common.fs";
         write_file(common, fs_write({{"UNITS.PAL", SampleUnits::palette_bytes(288, 5)},
                                      {"SYSTEM.PAL", SampleUnits::palette_bytes(96, 77)}}));
@@ -85,17 +101,18 @@ TEST_P(FsutoolAnimNames, FilesOfEachChoice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, FsutoolAnimNames,
-    ::testing::Values(
-        NamingCase{"one_item", {"--item", "WALK"}, {"WALK-a0.gif", "WALK-a1.gif"}},
-        NamingCase{"all",
-                   {"--all", "--format", "apng"},
-                   {"1-WALK-a0.png", "1-WALK-a1.png", "2-SOLO-a0.png", "3-STAND-turn.png"}},
-        NamingCase{"azimuth",
-                   {"--item", "WALK", "--item", "#2", "--azimuth", "0"},
-                   {"1-WALK-a0.gif", "2-SOLO-a0.gif"}},
-        NamingCase{"turntable", {"--item", "WALK", "--turn", "1"}, {"WALK-turn.gif"}},
-        NamingCase{
-            "standing", {"--all", "--turn", "stand"}, {"1-WALK-turn.gif", "3-STAND-turn.gif"}}),
+    ::testing::Values(NamingCase{"one_item", {"--item", "WALK"}, {"WALK-a0.gif", "WALK-a1.gif"}},
+                      NamingCase{"all",
+                                 {"--all", "--format", "apng"},
+                                 {"1-WALK-a0.png", "1-WALK-a1.png", "2-SOLO-a0.png",
+                                  "3-STAND-turn.png", "5-STILL-turn.png"}},
+                      NamingCase{"azimuth",
+                                 {"--item", "WALK", "--item", "#2", "--azimuth", "0"},
+                                 {"1-WALK-a0.gif", "2-SOLO-a0.gif"}},
+                      NamingCase{"turntable", {"--item", "WALK", "--turn", "1"}, {"WALK-turn.gif"}},
+                      NamingCase{"standing",
+                                 {"--all", "--turn", "stand"},
+                                 {"1-WALK-turn.gif", "3-STAND-turn.gif", "5-STILL-turn.gif"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct ErrorCase {
@@ -156,6 +173,7 @@ TEST(FsutoolAnim, ExistingTargetStopsAllUnlessForced) {
 
 struct PlayCase {
     const char* what;
+    std::string item;
     std::vector<std::string> anim, export_options;
     std::string file;
     std::vector<std::string> images; // the export's files shown, in order
@@ -168,12 +186,12 @@ TEST_P(FsutoolAnimFrames, EachFrameIsTheExportedPng) {
     const PlayCase& c = GetParam();
     TempDir out("anim_play"), png("anim_png");
     std::vector<std::string> args = c.anim;
-    args.insert(args.end(), {"--item", "WALK", "-o", out.str()});
+    args.insert(args.end(), {"--item", c.item, "-o", out.str()});
     ToolRun r = anim(args);
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> exp = {"export",   anim_files().archive,
                                     "-c",       anim_files().common,
-                                    "--item",   "WALK",
+                                    "--item",   c.item,
                                     "--format", "png",
                                     "-o",       png.str()};
     exp.insert(exp.end(), c.export_options.begin(), c.export_options.end());
@@ -182,6 +200,7 @@ TEST_P(FsutoolAnimFrames, EachFrameIsTheExportedPng) {
 
     const Bytes file = read_file(out / c.file);
     const PlayedAnimation played = c.apng ? play_apng(file) : play_gif(file);
+    EXPECT_FALSE(played.mixed) << "a pixel of partial alpha drawn over another";
     ASSERT_EQ(played.shown.size(), 2 * c.images.size());
     for (size_t k = 0; k < played.shown.size(); ++k) {
         const PngFile still = read_png(read_file(png / c.images[k % c.images.size()]));
@@ -199,7 +218,8 @@ TEST_P(FsutoolAnimFrames, EachFrameIsTheExportedPng) {
     }
 
     // A second reader, where installed: ImageMagick counts and draws the GIF's frames, ffmpeg
-    // decodes the APNG's; both compared with the exported PNG files.
+    // decodes the APNG's; both compared with the exported PNG files, alpha included (compare
+    // leaves alpha out without -channel RGBA).
     const std::string frames = out / "frame";
     if (!c.apng && have("convert") && have("compare")) {
         ASSERT_EQ(std::system(("convert '" + out / c.file + "' -coalesce '" + frames +
@@ -207,10 +227,11 @@ TEST_P(FsutoolAnimFrames, EachFrameIsTheExportedPng) {
                                   .c_str()),
                   0);
         for (size_t k = 0; k < c.images.size(); ++k)
-            EXPECT_EQ(std::system(("compare -metric AE '" + frames + std::to_string(k) + ".png' '" +
-                                   png / c.images[k] + "' null: 2>/dev/null")
-                                      .c_str()),
-                      0)
+            EXPECT_EQ(
+                std::system(("compare -channel RGBA -metric AE '" + frames + std::to_string(k) +
+                             ".png' '" + png / c.images[k] + "' null: 2>/dev/null")
+                                .c_str()),
+                0)
                 << "frame " << k;
         EXPECT_FALSE(fs::exists(frames + std::to_string(c.images.size()) + ".png"));
     }
@@ -220,10 +241,11 @@ TEST_P(FsutoolAnimFrames, EachFrameIsTheExportedPng) {
                                   .c_str()),
                   0);
         for (size_t k = 0; k < c.images.size(); ++k)
-            EXPECT_EQ(std::system(("compare -metric AE '" + frames + std::to_string(k + 1) +
-                                   ".png' '" + png / c.images[k] + "' null: 2>/dev/null")
-                                      .c_str()),
-                      0)
+            EXPECT_EQ(
+                std::system(("compare -channel RGBA -metric AE '" + frames + std::to_string(k + 1) +
+                             ".png' '" + png / c.images[k] + "' null: 2>/dev/null")
+                                .c_str()),
+                0)
                 << "frame " << k;
         EXPECT_FALSE(fs::exists(frames + std::to_string(c.images.size() + 1) + ".png"));
     }
@@ -231,25 +253,39 @@ TEST_P(FsutoolAnimFrames, EachFrameIsTheExportedPng) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FsutoolAnimFrames,
-    ::testing::Values(
-        PlayCase{
-            "gif_azimuth", {"--azimuth", "1"}, {}, "WALK-a1.gif", {"B0a.png", "B1a.png"}, false},
-        PlayCase{"gif_turn_zoom_gamma",
-                 {"--turn", "1", "--zoom", "--gamma", "1.75", "--shadow", "40"},
-                 {"--zoom", "--gamma", "1.75", "--shadow", "40"},
-                 "WALK-turn.gif",
-                 {"A1a.png", "B1a.png"},
-                 false},
-        PlayCase{"apng_stand_alpha",
-                 {"--turn", "stand", "--format", "apng", "--shadow-alpha", "90"},
-                 {"--shadow-alpha", "90"},
-                 "WALK-turn.png",
-                 {"F0a.png", "F1a.png"},
-                 true},
-        PlayCase{"apng_azimuth",
-                 {"--azimuth", "0", "--format", "apng"},
-                 {},
-                 "WALK-a0.png",
-                 {"A0a.png", "A1a.png"},
-                 true}),
+    ::testing::Values(PlayCase{"gif_azimuth",
+                               "WALK",
+                               {"--azimuth", "1"},
+                               {},
+                               "WALK-a1.gif",
+                               {"B0a.png", "B1a.png"},
+                               false},
+                      PlayCase{"gif_turn_zoom_gamma",
+                               "WALK",
+                               {"--turn", "1", "--zoom", "--gamma", "1.75", "--shadow", "40"},
+                               {"--zoom", "--gamma", "1.75", "--shadow", "40"},
+                               "WALK-turn.gif",
+                               {"A1a.png", "B1a.png"},
+                               false},
+                      PlayCase{"apng_stand_alpha",
+                               "WALK",
+                               {"--turn", "stand", "--format", "apng", "--shadow-alpha", "90"},
+                               {"--shadow-alpha", "90"},
+                               "WALK-turn.png",
+                               {"F0a.png", "F1a.png"},
+                               true},
+                      PlayCase{"apng_azimuth",
+                               "WALK",
+                               {"--azimuth", "0", "--format", "apng"},
+                               {},
+                               "WALK-a0.png",
+                               {"A0a.png", "A1a.png"},
+                               true},
+                      PlayCase{"apng_kept_shadow_alpha",
+                               "STILL",
+                               {"--format", "apng", "--shadow-alpha", "120"},
+                               {"--shadow-alpha", "120"},
+                               "STILL-turn.png",
+                               {"F0a.png", "F1a.png"},
+                               true}),
     [](const auto& info) { return std::string(info.param.what); });
