@@ -63,8 +63,19 @@ public:
                                  const BuildProgress& progress = {});
 
 private:
+    // What the encoded pictures of one item keep of its frame.
+    struct ItemEdges {
+        ImageBounds frame;
+        bool whole = false; // some image keeps the whole frame
+        std::vector<ImageBounds> parts;
+        std::string refused; // the first image's reason for not keeping the whole frame
+    };
     std::vector<uint8_t> packed(const std::string& where, const std::string& image_name,
-                                const ImageContent& content);
+                                const ImageContent& content, ItemEdges& edges);
+    // Throws unless the item's images, with the bounds of `others` (its images not encoded
+    // here), give the reader the frame of its pictures as the item's bounding box.
+    static void check_edges(const ItemEdges& edges,
+                            const std::function<std::vector<ImageBounds>()>& others);
 
     ImageEncoder encoder_;
 };
