@@ -19,6 +19,11 @@ struct PlacedPicture {
     int32_t height = 0;
     std::vector<uint8_t> pixels;
     PictureOrigin origin;
+
+    // An image without rows at the top left of an empty bounding box (x_max <= x_min or
+    // y_max <= y_min), which such a box's images are drawn as: nothing. Stored, it gives the
+    // box back as the reader gathers it when the item's images had no rows at y_min.
+    static PlacedPicture empty_at(PictureOrigin origin) { return {0, 0, {}, origin}; }
 };
 
 // An image's content: a packed LZ stream taken as it is, or a picture to encode.

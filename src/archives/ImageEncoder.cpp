@@ -197,7 +197,7 @@ void check_frame(std::string_view name, const IndexedPicture& p, PictureOrigin o
     if (kept.right && rows > 0 && int64_t(o.x) + p.width < 0)
         refuse(name, "its right edge at column " + std::to_string(int64_t(o.x) + p.width) +
                          " lies left of column 0, where the reader starts every edge.");
-    if (kept.bottom == p.height && int64_t(o.y) + rows < 0)
+    if (rows > 0 && kept.bottom == p.height && int64_t(o.y) + rows < 0)
         refuse(name, "its bottom edge at row " + std::to_string(int64_t(o.y) + rows) +
                          " lies above row 0, where the reader starts every edge.");
 }
