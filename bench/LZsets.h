@@ -4,8 +4,8 @@
 
 #include "Heap.h"
 #include "LZWdct.h"
-#include "LZreference.h"
 #include "LZencoder.h"
+#include "LZreference.h"
 #include "SampleUnits.h"
 
 #include <cstdint>

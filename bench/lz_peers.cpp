@@ -319,8 +319,7 @@ void ncompress(benchmark::State& state, const ImageSet& set, const std::string& 
 // The decoder as it stood before it read its strings from the output, as one more peer.
 void reference(benchmark::State& state, const ImageSet& set) {
     LZrunner old(true);
-    in_turns(state, set, set.packed_total,
-             [&](bool check) { return old.decode(set, check); });
+    in_turns(state, set, set.packed_total, [&](bool check) { return old.decode(set, check); });
 }
 
 void BM_reference_rows(benchmark::State& s) {
