@@ -342,25 +342,27 @@ Places kept_places;
     uint8_t* put = out + run.len;
     // A string that fits before this is moved in 16-byte blocks.
     uint8_t* fast_end = cap > 15 ? out + (cap - 15) : out;
-    // The previous string: prev_len bytes at prev_at, empty before the first code, where it
-    // starts at the first code's place. A clear code leaves it where it is.
-    uintptr_t prev_at = reinterpret_cast<uintptr_t>(put);
+    // The previous string: the prev_len bytes before `put` (none before the first code). A clear
+    // code leaves it where it is.
     int32_t prev_len = 0;
-    // The dictionary string buffer's room, counted down by each entry as Work::add would fill it.
+    // The dictionary in locals: next_code and width as Work keeps them, and the string buffer's
+    // room, counted down by each entry as Work::add would fill it.
+    int32_t next_code = w.next_code;
+    int32_t width = w.width;
     int32_t dict_room = w.cap - w.len;
     Stop stop = Stop::end;
 
     for (;;) {
-        if (!codes.has(w.width)) {
+        if (!codes.has(width)) {
             if (codes.to_tail(tail)) continue;
             break;
         }
-        if (w.width > LZWdct::max_width) {
+        if (width > LZWdct::max_width) {
             // The last entry is made: the stream may end here but holds no further code.
             stop = Stop::invalid;
             break;
         }
-        const int32_t code = codes.take(w.width);
+        const int32_t code = codes.take(width);
         if (code == clear) [[unlikely]] {
             if (prev_len > carry_size) {
                 stop = Stop::overlong;
@@ -368,10 +370,12 @@ Places kept_places;
             }
             w.len = w.cap - dict_room;
             w.reset(clear, init_width);
+            next_code = w.next_code;
+            width = w.width;
             dict_room = w.cap - w.len;
             continue;
         }
-        const int32_t slot = w.next_code;
+        const int32_t slot = next_code;
         if (code > slot || slot >= LZWdct::slots) [[unlikely]] {
             stop = Stop::invalid;
             break;
@@ -385,11 +389,10 @@ Places kept_places;
             dict_room = w.cap - w.len;
         }
         dict_room -= prev_len + 1;
-        if (++w.next_code >= w.grow_at) [[unlikely]] {
-            ++w.width;
-            w.grow_at = Work::grow_point(w.width);
-        }
-        places[slot] = {prev_at, prev_len + 1};
+        // The width grows one code early, as Work::counted has it.
+        if ((++next_code + 1) >> width) [[unlikely]]
+            ++width;
+        places[slot] = {reinterpret_cast<uintptr_t>(put - prev_len), prev_len + 1};
         // A code equal to the slot is the entry just made: the previous string, which ends where
         // the new string goes, then its first byte once more, which the move cannot have read
         // yet and which is put after it.
@@ -408,12 +411,11 @@ Places kept_places;
                     stop = Stop::output_memory;
                     break;
                 }
-                // The made entries and the previous string move with the block.
+                // The made entries move with the block.
                 const uintptr_t shift =
                     reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(out);
                 for (int32_t k = clear; k <= slot; ++k)
                     places[k].at += shift;
-                prev_at += shift;
                 out = static_cast<uint8_t*>(block);
                 cap = grown;
                 put = out + len;
@@ -424,10 +426,12 @@ Places kept_places;
         }
         if (code == slot) [[unlikely]]
             put[prev_len] = *from;
-        prev_at = reinterpret_cast<uintptr_t>(put);
         prev_len = cur_len;
         put += cur_len;
     }
+    w.next_code = next_code;
+    w.width = width;
+    w.grow_at = Work::grow_point(width);
     if (stop != Stop::dictionary_memory) w.len = w.cap - dict_room;
     run.w = w;
     run.out = out;
