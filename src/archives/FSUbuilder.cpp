@@ -117,7 +117,7 @@ ImageBounds packed_bounds(const std::vector<uint8_t>& packed) {
     lz_setup(uint8_t((options.free_on_error ? 1 : 0) | (options.keep_dictionary ? 2 : 0)),
              sizes.dict_init_size, sizes.dict_step, options.out_step);
     if (result != 0)
-        throw Exception("Cannot replace images: an image that is kept does not decode.");
+        throw Exception("Cannot encode the item: one of its packed images does not decode.");
     return bounds;
 }
 
@@ -136,6 +136,7 @@ std::vector<uint8_t> FSUbuilder::packed(const std::string& where, const std::str
             throw Exception("Cannot build the archive: the packed stream of image " + image_name +
                             " of " + where + " has " + std::to_string(stream->size()) +
                             " bytes, not 1 to 32767.");
+        edges.streams.push_back(stream);
         return *stream;
     }
     const PlacedPicture& picture = std::get<PlacedPicture>(content);
@@ -154,6 +155,8 @@ void FSUbuilder::check_edges(const ItemEdges& edges,
                              const std::function<std::vector<ImageBounds>()>& others) {
     if (edges.whole || edges.parts.empty()) return;
     std::vector<ImageBounds> all = edges.parts;
+    for (const std::vector<uint8_t>* stream : edges.streams)
+        all.push_back(packed_bounds(*stream));
     const std::vector<ImageBounds> kept = others ? others() : std::vector<ImageBounds>();
     all.insert(all.end(), kept.begin(), kept.end());
     const ImageBounds got = item_bounds(all), want = edges.frame;

@@ -73,6 +73,7 @@ private:
         ImageBounds frame;
         bool whole = false; // some image keeps the whole frame
         std::vector<ImageBounds> parts;
+        std::vector<const std::vector<uint8_t>*> streams; // images given packed, as they are
         std::string refused; // the first image's reason for not keeping the whole frame
     };
     std::vector<uint8_t> packed(const std::string& where, const std::string& image_name,
