@@ -133,11 +133,11 @@ done
 mkdir -p "$scratch/empty"
 viewer_help=$(cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen timeout 5 \
     "$root/usr/libexec/fsuview/fsuview" --help 2>/dev/null) || viewer_help=
-# Output is taken whole before grep -q looks at it: piped into grep -q, a writer still writing
-# when grep had its match ended by SIGPIPE, which pipefail took for a failed check.
+# A here-string, not a pipe: grep -q leaving early would fail the pipe under pipefail.
 viewer_man=$(sed 's/\\-/-/g' dist/man/fsuview.1)
 for option in $(grep -o -- '--[a-z][a-z0-9-]*' <<<"$viewer_help" | sort -u); do
-    grep -q -- "$option\b" <<<"$viewer_man" || fail "fsuview $option is not in dist/man/fsuview.1"
+    grep -q -- "$option\b" <<<"$viewer_man" ||
+        fail "fsuview $option is not in dist/man/fsuview.1"
 done
 
 # Asks the completion what it offers after the words given; the last word is the one completed.
