@@ -1,0 +1,32 @@
+// Loading: starts the core's module and hands it the bytes of the files the person chose or
+// dropped. Every rule about what a file holds is the core's: this module reads the file and
+// forwards, refusing only a file larger than the module's memory can take in.
+// Touches: the core module (fsu.js) and the browser's File objects.
+import { loadFsu } from './fsu.js';
+
+export async function start_core() {
+  return loadFsu();
+}
+
+// Reads `file` into bytes, or gives {message} when it cannot be held.
+export async function read_file(file, limit) {
+  if (file.size > limit) {
+    return { message: `File too large: ${file.name} (${file.size} bytes)` };
+  }
+  try {
+    return { bytes: new Uint8Array(await file.arrayBuffer()) };
+  } catch (e) {
+    return { message: `Cannot read ${file.name}: ${e.message}` };
+  }
+}
+
+// Sorts dropped files: the one named COMMON.FS (any case) to `common`, the first other to
+// `archive`.
+export function sort_dropped(files) {
+  const sorted = { common: null, archive: null };
+  for (const file of files) {
+    if (file.name.toUpperCase() === 'COMMON.FS') sorted.common ??= file;
+    else sorted.archive ??= file;
+  }
+  return sorted;
+}
