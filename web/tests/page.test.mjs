@@ -1,0 +1,279 @@
+// The page in headless Chromium, driven as a person drives it (controls found by role and
+// name, real files through the inputs and by drop), its pictures and downloads compared with
+// what fsutool writes from the same files in the same run.
+import assert from 'node:assert/strict';
+import { mkdirSync, readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  demo, fsutool, fsutool_error, launch, open_page, read, read_palette_png, root, serve, site_built,
+  temp, unzip, why_skipped,
+} from './harness.mjs';
+
+let server;
+let browser;
+let files;
+const shots = join(root, 'build-web/screenshots');
+
+before(async () => {
+  if (!site_built) return;
+  server = await serve();
+  browser = await launch();
+  files = demo();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function open_files(page, { common = files.common, archive = files.archive } = {}) {
+  if (common) await page.getByLabel('COMMON.FS', { exact: true }).setInputFiles(common);
+  if (archive) await page.getByLabel('Open FSU archive').setInputFiles(archive);
+}
+
+async function status(page) {
+  return page.locator('footer span').allTextContents();
+}
+
+// Every file under `folder`, as {relative name: bytes}.
+function tree(folder) {
+  const out = {};
+  const walk = (dir) => {
+    for (const name of readdirSync(dir)) {
+      const path = join(dir, name);
+      if (statSync(path).isDirectory()) walk(path);
+      else out[relative(folder, path)] = readFileSync(path);
+    }
+  };
+  walk(folder);
+  return out;
+}
+
+async function download(page, button) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: button }).click()]);
+  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
+}
+
+function same_files(zip_bytes, folder, prefix = '') {
+  const zipped = unzip(zip_bytes);
+  const written = tree(folder);
+  assert.deepEqual(Object.keys(zipped).sort(), Object.keys(written).map((n) => prefix + n).sort());
+  for (const [name, bytes] of Object.entries(written)) {
+    assert.ok(Buffer.from(zipped[prefix + name]).equals(bytes), `${name} differs from fsutool's`);
+  }
+}
+
+function no_foreign_requests(page) {
+  const foreign = page.all_requests.filter((u) => !u.startsWith(server.url) && !u.startsWith('blob:') && !u.startsWith('data:'));
+  assert.deepEqual(foreign, []);
+}
+
+describe('the page', { skip: why_skipped }, () => {
+  test('opens by the inputs and by drop, and remembers COMMON.FS after a reload', async () => {
+    const { context, page } = await open_page(browser, server);
+    await assert.doesNotReject(page.getByText('COMMON.FS path not specified!').waitFor());
+    await open_files(page);
+    assert.deepEqual(await status(page), ['5 items', '#1', '', '40 images', 'F0s']);
+    await page.getByRole('img', { name: 'image F0s' }).waitFor();
+
+    await page.reload();
+    await page.waitForSelector('body[data-ready=true]');
+    assert.equal(await page.locator('#message').textContent(), '');
+    // Dropped on the page: a DataTransfer with the file, as the browser hands it over.
+    const bytes = [...read(files.archive)];
+    const drop = await page.evaluateHandle((b) => {
+      const t = new DataTransfer();
+      t.items.add(new File([new Uint8Array(b)], 'units.fsu'));
+      return t;
+    }, bytes);
+    await page.dispatchEvent('body', 'drop', { dataTransfer: drop });
+    await page.getByRole('option', { name: 'TANK' }).waitFor();
+    assert.deepEqual((await status(page))[0], '5 items');
+    await page.getByRole('img', { name: 'image F0s' }).waitFor();
+
+    await page.getByRole('button', { name: 'Forget COMMON.FS' }).click();
+    await page.reload();
+    await page.waitForSelector('body[data-ready=true]');
+    await page.getByText('COMMON.FS path not specified!').waitFor();
+    assert.deepEqual(page.errors, []);
+    no_foreign_requests(page);
+    await context.close();
+  });
+
+  test('browses with the keyboard alone: the list, its filter, the group, the bars and gamma', async () => {
+    const { context, page } = await open_page(browser, server);
+    await open_files(page);
+    const list = page.getByRole('listbox', { name: 'Items' });
+    await list.focus();
+    await page.keyboard.press('End');
+    assert.equal((await status(page))[1], '#5');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await status(page))[1], '#2');
+    await page.keyboard.type('h');
+    assert.equal((await status(page))[1], '#3');
+    assert.equal(await list.getAttribute('aria-activedescendant'), 'item-2');
+
+    await page.getByLabel('Filter items').fill('ca');
+    assert.deepEqual(await page.getByRole('option').allTextContents(), ['CART']);
+    assert.equal(await page.locator('#filter-count').textContent(), '1 of 5 items');
+    await page.getByLabel('Filter items').press('ArrowDown');
+    assert.equal((await status(page))[1], '#4');
+
+    const before = (await status(page))[4];
+    await page.getByRole('slider', { name: 'Azimuth:' }).focus();
+    await page.keyboard.press('ArrowRight');
+    assert.notEqual((await status(page))[4], before);
+    await page.getByRole('slider', { name: 'Gamma (1.30):' }).focus();
+    await page.keyboard.press('ArrowRight');
+    await page.getByRole('slider', { name: 'Gamma (1.35):' }).waitFor();
+    await page.getByRole('checkbox', { name: 'Zoom' }).press('Space');
+    assert.equal(await page.getByRole('checkbox', { name: 'Zoom' }).isChecked(), true);
+    await page.getByRole('combobox', { name: 'Subgroup:' }).waitFor();
+    await context.close();
+  });
+
+  test('draws on the canvas what fsutool writes for the same image and settings', async () => {
+    const { context, page } = await open_page(browser, server);
+    await open_files(page);
+    await page.getByRole('option', { name: 'INFNT' }).click();
+    const gamma = page.getByRole('slider', { name: /Gamma/ });
+    await gamma.focus();
+    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight'); // 1.50
+    await page.getByRole('checkbox', { name: 'Zoom' }).check();
+    await page.getByRole('slider', { name: 'Azimuth:' }).focus();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    const name = (await status(page))[4];
+    const out = temp();
+    fsutool('export', files.archive, '-c', files.common, '--item', 'INFNT', '-o', out, '--format', 'png', '--gamma', '1.50', '--zoom', '-q');
+    const png = read_palette_png(read(join(out, `${name}.png`)));
+    const canvas = await page.getByRole('img', { name: `image ${name}` }).evaluate((c) => ({
+      width: c.width, height: c.height, rgba: [...c.getContext('2d').getImageData(0, 0, c.width, c.height).data],
+    }));
+    assert.deepEqual([canvas.width, canvas.height], [png.width, png.height]);
+    let differ = 0;
+    for (let y = 0; y < png.height; y++) {
+      for (let x = 0; x < png.width; x++) {
+        const i = (y * png.width + x) * 4;
+        const [r, g, b] = png.rgb(x, y);
+        if (canvas.rgba[i] !== r || canvas.rgba[i + 1] !== g || canvas.rgba[i + 2] !== b || canvas.rgba[i + 3] !== 255) differ++;
+      }
+    }
+    assert.equal(differ, 0);
+    await context.close();
+  });
+
+  test('exports the item, its sheet and the whole archive as fsutool does, byte for byte', async () => {
+    const { context, page } = await open_page(browser, server);
+    await open_files(page);
+    await page.getByRole('option', { name: 'HAWK' }).click();
+    for (const format of ['BMP', 'PNG']) {
+      await page.getByRole('combobox', { name: 'Format' }).selectOption({ label: format });
+      const zip = await download(page, 'Export images');
+      const out = temp();
+      fsutool('export', files.archive, '-c', files.common, '--item', 'HAWK', '-o', out, '--format', format.toLowerCase(), '-q');
+      assert.equal(zip.name, 'HAWK.zip');
+      same_files(zip.bytes, out);
+    }
+    const sheet = await download(page, 'Export sprite sheet');
+    const sheet_out = temp();
+    fsutool('sheet', files.archive, '-c', files.common, '--item', 'HAWK', '-o', sheet_out, '-q');
+    same_files(sheet.bytes, sheet_out);
+
+    await page.getByRole('combobox', { name: 'Format' }).selectOption({ label: 'BMP' });
+    const all = await download(page, 'Export all items');
+    const all_out = temp();
+    fsutool('export', files.archive, '-c', files.common, '--all', '-o', all_out, '-q');
+    same_files(all.bytes, all_out);
+    // Browsing goes on where it was.
+    assert.equal((await status(page))[1], '#3');
+    await context.close();
+  });
+
+  test('refuses damaged and wrong files with the core\'s message and stays usable', async () => {
+    const { context, page } = await open_page(browser, server);
+    await open_files(page);
+    const dir = temp();
+    const good = read(files.archive);
+    const cases = [
+      ['empty.fsu', Buffer.alloc(0)],
+      ['picture.fsu', read(join(root, 'dist/screenshots', readdirSync(join(root, 'dist/screenshots'))[0]))],
+      ['short.fsu', good.subarray(0, 40)],
+      ['cut.FSU', good.subarray(0, good.length >> 1)],
+    ];
+    for (const [name, bytes] of cases) {
+      const path = join(dir, name);
+      writeFileSync(path, bytes);
+      await page.getByLabel('Open FSU archive').setInputFiles(path);
+      let expected;
+      try {
+        fsutool('list', path);
+        expected = fsutool_error('export', path, '-c', files.common, '--all', '-o', join(dir, `out-${name}`), '-q');
+      } catch {
+        expected = fsutool_error('list', path);
+      }
+      await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+      const shown = await page.locator('#message').textContent();
+      assert.ok(expected.startsWith(shown.split(' (item')[0]) || shown === expected, `${name}: "${shown}" is not "${expected}"`);
+      // The page goes on: the good archive opens after it.
+      await page.getByLabel('Open FSU archive').setInputFiles(files.archive);
+      await page.getByRole('img', { name: 'image F0s' }).waitFor();
+      assert.equal(await page.locator('#message').textContent(), '');
+    }
+    // Past the memory cap: a sparse file, refused by its size before it is read.
+    const huge = join(dir, 'HUGE.FSU');
+    writeFileSync(huge, '');
+    truncateSync(huge, 3 * 1024 ** 3);
+    await page.getByLabel('Open FSU archive').setInputFiles(huge);
+    await page.getByText('HUGE.FSU').first().waitFor();
+    assert.equal((await status(page))[0], '0 items');
+    assert.equal(await page.getByRole('option').count(), 0);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+
+  test('reloads offline with every request refused, and asks nothing of other origins', async () => {
+    const { context, page } = await open_page(browser, server);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload(); // now under the worker's control
+    await page.waitForSelector('body[data-ready=true]');
+    server.refuse = true;
+    try {
+      await context.setOffline(true);
+      await page.reload();
+      await page.waitForSelector('body[data-ready=true]');
+      await open_files(page);
+      await page.getByRole('img', { name: 'image F0s' }).waitFor();
+    } finally {
+      server.refuse = false;
+    }
+    no_foreign_requests(page);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+
+  test('has no accessibility violations and reflows at phone width; screenshots', async () => {
+    mkdirSync(shots, { recursive: true });
+    const axe = readFileSync(join(root, 'web/node_modules/axe-core/axe.min.js'), 'utf8');
+    for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+      const { context, page } = await open_page(browser, server, { viewport });
+      await open_files(page);
+      await page.getByRole('option', { name: 'TANK' }).click();
+      await page.getByLabel('View scale').selectOption('3');
+      await page.evaluate(axe); // through the debugger, as the page's CSP allows no other script
+      const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+      assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
+      if (viewport.width < 720) {
+        // The picture first; the items in a drawer that the Items button opens.
+        assert.equal(await page.getByRole('listbox', { name: 'Items' }).isVisible(), false);
+        await page.getByRole('button', { name: 'Items' }).click();
+        await page.getByRole('listbox', { name: 'Items' }).waitFor();
+        await page.screenshot({ path: join(shots, `page-${viewport.width}-drawer.png`) });
+        await page.getByRole('button', { name: 'Items' }).click();
+      }
+      await page.screenshot({ path: join(shots, `page-${viewport.width}.png`) });
+      await context.close();
+    }
+  });
+});
