@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 site=$1
 native=${2:-build}
 
+# Debian's npm where node came without it.
+command -v npm >/dev/null || ./tools/deps.sh npm
 # npm ci again only when the lock file changed since the last install.
 if ! cmp -s web/package-lock.json web/node_modules/.installed-lock.json 2>/dev/null; then
   (cd web && npm ci --no-audit --no-fund --loglevel=error && cp package-lock.json node_modules/.installed-lock.json)
