@@ -20,25 +20,33 @@ export class Bars {
     return Number(this.els.group.value);
   }
 
-  // After an item is loaded: `roles` from the core ({group, groupEnabled}).
-  item_loaded(roles) {
-    this.els.group.value = String(roles.group);
-    this.els.group.disabled = !roles.groupEnabled;
+  // After an item is loaded: `groups` from the core ({enabled, select, options}); select -1
+  // keeps the group chosen.
+  item_loaded(groups) {
+    if (this.els.group.options.length !== groups.options.length) {
+      this.els.group.replaceChildren(...groups.options.map((o) => new Option(o.caption, String(o.group))));
+    }
+    if (groups.select >= 0) this.els.group.value = String(groups.select);
+    this.els.group.disabled = !groups.enabled;
     this.group_changed();
   }
 
+  set_ranges(group) {
+    const bars = this.core.bars(group);
+    this.set_bar(this.els.lev1, this.els.lev1_value, bars.lev1.max);
+    this.set_bar(this.els.lev2, this.els.lev2_value, bars.lev2.max);
+    this.els.lev1_label.textContent = bars.lev1.caption;
+    this.els.lev2_label.textContent = bars.lev2.caption;
+  }
+
   group_changed() {
-    const ranges = this.core.bars(this.group);
-    this.set_bar(this.els.lev1, this.els.lev1_value, ranges.lev1Max);
-    this.set_bar(this.els.lev2, this.els.lev2_value, ranges.lev2Max);
-    this.els.lev2_label.textContent = ranges.lev2Label;
+    this.set_ranges(this.group);
     this.moved();
   }
 
   set_bar(bar, value, max) {
     bar.max = String(Math.max(max, 0));
     bar.value = '0';
-    bar.disabled = max <= 0;
     value.textContent = '0';
   }
 
@@ -46,10 +54,7 @@ export class Bars {
   show_image(index, position) {
     if (!position) return;
     this.els.group.value = String(position.group);
-    const ranges = this.core.bars(position.group);
-    this.set_bar(this.els.lev1, this.els.lev1_value, ranges.lev1Max);
-    this.set_bar(this.els.lev2, this.els.lev2_value, ranges.lev2Max);
-    this.els.lev2_label.textContent = ranges.lev2Label;
+    this.set_ranges(position.group);
     this.els.lev1.value = String(position.lev1);
     this.els.lev2.value = String(position.lev2);
     this.moved();

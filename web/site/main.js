@@ -11,16 +11,18 @@ import { Picture } from './picture.js';
 import { forget_common, keep_common, kept_common, read_settings, remember_recent, write_settings } from './storage.js';
 
 const $ = (id) => document.getElementById(id);
-const speeds = [2, 4, 6, 8, 10, 12, 15, 20, 25, 30];
 const overwrite_question = 'Some files already exists in this folder!\nDo you want to overwrite them?';
+// The View menu's speeds, as the window offers them.
+const speeds = [2, 4, 6, 8, 10, 12, 15, 20, 25, 30];
 const need_common = 'COMMON.FS path not specified! Choose the game\'s COMMON.FS to see the units in its palette.';
 
 const fsu = await start_core();
-const defaults = fsu.defaults();
-const settings = read_settings({ ...defaults, speeds });
-let archive_name = '';
+const defaults = { ...fsu.defaults(), ...fsu.viewDefaults() };
+const settings = read_settings(defaults);
+// The bytes of the open files, for the worker that exports the whole archive.
+const opened = { common: null, common_name: '', archive: null, archive_name: '' };
 let image = -1; // the image shown
-let exporting = null; // {cancelled} while an export runs
+let exporting = null; // the worker while the whole archive is exported
 
 function say(text) {
   $('message').textContent = text;
@@ -41,15 +43,21 @@ function save() {
 }
 
 const picture = new Picture($('picture'), $('picture-frame'), $('inspector'), (x, y) =>
-  image >= 0 ? fsu.pixelReport(image, x, y, display()) : '');
+  (image >= 0 ? fsu.pixelReport(image, x, y, display())?.text : '') ?? '');
+
+function image_name(index) {
+  return fsu.itemInfo()?.images[index]?.name ?? '';
+}
 
 function redraw() {
   if (image < 0) return;
-  const drawn = fsu.draw(image, display());
-  const name = fsu.itemInfo().images[image]?.name ?? '';
+  const name = image_name(image);
   $('status-name').textContent = name;
-  picture.show(drawn, name);
-  if (!$('grid').hidden) show_grid();
+  try {
+    picture.show(fsu.draw(image, display()), name);
+  } catch (e) {
+    say(e.message);
+  }
 }
 
 const bars = new Bars(
@@ -64,7 +72,7 @@ const bars = new Bars(
     next_position: (position, last) => fsu.nextPosition(position, last),
   },
   (index) => {
-    if (index < 0 || index === image) return;
+    if (index < 0) return;
     image = index;
     redraw();
   },
@@ -77,11 +85,16 @@ const grid = new Grid($('grid'), (index) => {
 });
 
 function show_grid() {
-  const names = fsu.itemInfo().images;
+  const info = fsu.itemInfo();
+  if (!info) return grid.show([]);
   const unreachable = new Set(fsu.unreachable());
-  const rows = fsu.gridRows().map((row) =>
-    row.map((i) => ({ image: i, name: names[i].name, drawn: fsu.draw(i, display()), unreachable: unreachable.has(i) })));
-  grid.show(rows);
+  try {
+    grid.show(fsu.gridRows().map((row) => row.map((i) => ({
+      image: i, name: info.images[i].name, drawn: fsu.draw(i, display()), unreachable: unreachable.has(i),
+    }))));
+  } catch (e) {
+    say(e.message);
+  }
 }
 
 function item_chosen(index) {
@@ -89,15 +102,16 @@ function item_chosen(index) {
   $('status-item').textContent = `#${index + 1}`;
   const loaded = fsu.loadItem(index);
   if (!loaded.ok) {
+    // The core closed the archive: the list goes, as in the window.
     say(loaded.message);
     close_archive(false);
     return;
   }
-  say('');
-  const info = fsu.itemInfo();
-  $('status-images').textContent = `${info.imageCount} images`;
+  const count = fsu.itemInfo().images.length;
+  $('status-images').textContent = `${count} images`;
   image = -1;
-  if (info.imageCount > 0) bars.item_loaded(info);
+  if (count > 0) bars.item_loaded(fsu.groups());
+  if (!$('grid').hidden) show_grid();
   set_exports_enabled();
 }
 
@@ -107,45 +121,58 @@ function set_exports_enabled() {
   const has = image >= 0 && !exporting;
   $('export-images').disabled = !has;
   $('export-sheet').disabled = !has;
-  $('export-all').disabled = !archive_name || Boolean(exporting);
+  $('export-all').disabled = !opened.archive || Boolean(exporting);
 }
 
 function close_archive(clear_status) {
-  fsu.closeArchive?.();
-  archive_name = '';
+  opened.archive = null;
   image = -1;
+  $('grid').replaceChildren();
   list.set([]);
   picture.clear();
   if (clear_status) $('status-items').textContent = '0 items';
   set_exports_enabled();
 }
 
-async function open_common(file) {
-  const read = await read_file(file, fsu.maxFileBytes);
-  if (read.message) return say(read.message);
-  const opened = fsu.openCommon(read.bytes);
-  if (!opened.ok) return say(opened.message);
-  await keep_common(file.name, read.bytes);
+// The module holds a file's bytes twice while it reads it (its file and the reader's copy):
+// a larger file could not open within its memory.
+const file_limit = Math.floor(defaults.maxHeap / 3);
+
+function use_common(name, bytes) {
+  const result = fsu.openCommon(bytes, name);
+  if (!result.ok) return result;
+  opened.common = bytes;
+  opened.common_name = name;
   $('common-forget').hidden = false;
+  return result;
+}
+
+async function open_common(file) {
+  const read = await read_file(file, file_limit);
+  if (read.message) return say(read.message);
+  const result = use_common(file.name, read.bytes);
+  if (!result.ok) return say(result.message);
+  await keep_common(file.name, read.bytes);
   say('');
-  redraw();
+  if (opened.archive) redraw();
 }
 
 async function open_archive(file) {
   close_archive(true);
   $('status-items').textContent = '';
-  const read = await read_file(file, fsu.maxFileBytes);
+  const read = await read_file(file, file_limit);
   if (read.message) {
     $('status-items').textContent = '0 items';
     return say(read.message);
   }
-  const opened = fsu.openArchive(read.bytes, file.name);
-  if (!opened.ok) {
+  const result = fsu.openArchive(read.bytes, file.name);
+  if (!result.ok) {
     $('status-items').textContent = '0 items';
-    return say(opened.message);
+    return say(result.message);
   }
-  say(fsu.hasPalette?.() === false ? need_common : '');
-  archive_name = file.name;
+  say(opened.common ? '' : need_common);
+  opened.archive = read.bytes;
+  opened.archive_name = file.name;
   remember_recent(settings, file.name);
   save();
   const items = fsu.items();
@@ -158,87 +185,91 @@ async function open_archive(file) {
 // --- Exports.
 
 function base_name() {
-  return archive_name.replace(/\.[^.]*$/, '') || 'UNITS';
+  return opened.archive_name.replace(/\.[^.]*$/, '') || 'UNITS';
+}
+
+function item_name() {
+  return fsu.itemInfo()?.name ?? 'item';
 }
 
 async function deliver(files, zip_name) {
   if ($('to-folder').checked && can_write_folders()) {
-    const written = await write_into_folder(files, (existing) => window.confirm(overwrite_question));
+    const written = await write_into_folder(files, () => window.confirm(overwrite_question));
     if (written !== null) $('status-export').textContent = ' Export done!';
     return;
   }
-  if (files.length === 1) offer($('downloads'), new Blob([files[0].bytes]), files[0].name);
-  else offer($('downloads'), zip_files(files), zip_name);
+  offer($('downloads'), zip_files(files), zip_name);
   $('status-export').textContent = ' Export done!';
 }
 
-function export_failed(result) {
-  say(result.message);
-  return null;
+// An export of the shown item: `run` gives its files, or throws with the core's message.
+async function export_item(run, zip_name) {
+  let files;
+  try {
+    files = run();
+  } catch (e) {
+    return say(e.message);
+  }
+  await deliver(files, zip_name);
 }
 
-$('export-images').addEventListener('click', async () => {
-  const result = fsu.exportImages(display(), $('format').value);
-  if (!result.ok) return export_failed(result);
-  const item = fsu.items()[list.selected];
-  await deliver(result.files, `${item.name}.zip`);
-});
+$('export-images').addEventListener('click', () =>
+  export_item(() => fsu.exportImages(display(), $('format').value), `${item_name()}.zip`));
 
-$('export-sheet').addEventListener('click', async () => {
-  const result = fsu.exportSheet(display());
-  if (!result.ok) return export_failed(result);
-  await deliver(result.files, `${fsu.items()[list.selected].name}-sheet.zip`);
-});
+$('export-sheet').addEventListener('click', () =>
+  export_item(() => {
+    const sheet = fsu.exportSheet(display());
+    return [sheet.png, sheet.json];
+  }, `${item_name()}-sheet.zip`));
 
-$('export-all').addEventListener('click', async () => {
-  exporting = { cancelled: false };
+function export_all_ended() {
+  exporting?.terminate();
+  exporting = null;
+  $('export-progress').hidden = true;
+  $('export-cancel').hidden = true;
+  set_exports_enabled();
+}
+
+$('export-all').addEventListener('click', () => {
+  if (!opened.archive || !opened.common) return say(need_common);
+  exporting = new Worker('export-worker.js', { type: 'module' });
   set_exports_enabled();
   const progress = $('export-progress');
+  progress.value = 0;
   progress.hidden = false;
   $('export-cancel').hidden = false;
-  const files = [];
-  const count = fsu.items().length;
-  progress.max = count;
-  let failed = null;
-  for (let i = 0; i < count && !exporting.cancelled; i++) {
-    progress.value = i;
-    $('status-export').textContent = ` Exporting item #${i + 1}`;
-    const result = fsu.exportItemFiles(i, display(), $('format').value);
-    if (!result.ok) {
-      failed = result;
-      break;
+  $('status-export').textContent = ' Exporting item #1';
+  exporting.onmessage = async ({ data }) => {
+    if (data.kind === 'progress') {
+      progress.max = data.count;
+      progress.value = data.done;
+      $('status-export').textContent = ` Exporting item #${Math.min(data.done + 1, data.count)}`;
+      return;
     }
-    files.push(...result.files);
-    // Let the page paint the progress and take a click on Cancel.
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  }
-  const cancelled = exporting.cancelled;
-  progress.hidden = true;
-  $('export-cancel').hidden = true;
-  exporting = null;
-  // Browsing goes on with the shown item, which the export's loads replaced.
-  if (list.selected >= 0) {
-    const shown = list.selected;
-    list.selected = -1;
-    list.choose(shown);
-  }
-  set_exports_enabled();
-  if (failed) return export_failed(failed);
-  if (cancelled) {
-    $('status-export').textContent = '';
-    return;
-  }
-  await deliver(files, `${base_name()}.zip`);
+    export_all_ended();
+    if (data.kind === 'failed') return say(data.message);
+    await deliver(data.files.map((f) => ({ name: f.path, bytes: f.bytes })), `${base_name()}.zip`);
+  };
+  exporting.onerror = (e) => {
+    export_all_ended();
+    say(e.message);
+  };
+  exporting.postMessage({
+    common: opened.common, commonName: opened.common_name,
+    archive: opened.archive, archiveName: opened.archive_name,
+    settings: display(), format: $('format').value,
+  });
 });
 
 $('export-cancel').addEventListener('click', () => {
-  if (exporting) exporting.cancelled = true;
+  export_all_ended();
+  $('status-export').textContent = '';
 });
 
 // --- Controls.
 
 function gamma_label() {
-  $('gamma-label').textContent = `Gamma (${(1 + settings.gammaPosition * 0.05).toFixed(2)}):`;
+  $('gamma-label').textContent = fsu.gammaLabel(settings.gammaPosition);
 }
 
 $('gamma').max = String(defaults.gammaPositionMax);
@@ -259,7 +290,7 @@ $('zoom').addEventListener('change', () => {
 });
 
 for (let s = defaults.minScale; s <= defaults.maxScale; s++) $('scale').add(new Option(`${s}x`, String(s)));
-for (const s of speeds) $('speed').add(new Option(`${s} images per second`, String(s)));
+for (const s of speeds.filter((n) => n >= defaults.minSpeed && n <= defaults.maxSpeed)) $('speed').add(new Option(`${s} images per second`, String(s)));
 $('scale').value = String(settings.scale);
 $('speed').value = String(settings.speed);
 $('centre').checked = settings.centre;
@@ -326,7 +357,7 @@ $('common-input').addEventListener('change', (e) => {
 $('common-forget').addEventListener('click', async () => {
   await forget_common();
   $('common-forget').hidden = true;
-  say(need_common);
+  say('');
 });
 
 document.addEventListener('dragover', (e) => e.preventDefault());
@@ -341,9 +372,8 @@ if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catc
 
 const kept = await kept_common();
 if (kept) {
-  const opened = fsu.openCommon(kept.bytes);
-  if (opened.ok) $('common-forget').hidden = false;
-  else say(opened.message);
+  const result = use_common(kept.name, kept.bytes);
+  if (!result.ok) say(result.message);
 } else {
   say(need_common);
 }

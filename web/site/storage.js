@@ -21,14 +21,13 @@ export function read_settings(defaults) {
   } catch {
     kept = {};
   }
-  const speeds = defaults.speeds;
   return {
     gammaPosition: held(kept.gammaPosition, 0, defaults.gammaPositionMax, defaults.gammaPosition),
     zoom: kept.zoom === true,
     background: held(kept.background, 0, 255, defaults.background),
     shadow: held(kept.shadow, 0, 255, defaults.shadow),
     scale: held(kept.scale, defaults.minScale, defaults.maxScale, defaults.scale),
-    speed: speeds.includes(kept.speed) ? kept.speed : defaults.speed,
+    speed: held(kept.speed, defaults.minSpeed, defaults.maxSpeed, defaults.speed),
     centre: kept.centre === true,
     checkerboard: kept.checkerboard === true,
     format: kept.format === 'png' ? 'png' : 'bmp',
