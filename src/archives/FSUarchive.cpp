@@ -135,6 +135,17 @@ int32_t FSUarchive::fail(int32_t result, uint8_t* unpack) {
     return result;
 }
 
+int32_t FSUarchive::stored_image_count(int32_t index) const {
+    if (data == nullptr || index < 0 || index >= item_count) return -1;
+    ByteReader file(data, data_size);
+    uint32_t table_at = 0;
+    int32_t count = 0;
+    if (!file.seek(header_size + item_entry_size * static_cast<size_t>(index) + 5) ||
+        !file.u32(table_at) || !file.seek(table_at) || !file.i16(count))
+        return -1;
+    return count;
+}
+
 int32_t FSUarchive::load_item(int32_t index) {
     if (data == nullptr || index < 0 || index >= item_count) return 1;
 

@@ -1,0 +1,26 @@
+// The module's one class, FsuSession, over WebSession (embind). fsu.js is its only user.
+#include "WebSession.h"
+
+#include <emscripten/bind.h>
+
+EMSCRIPTEN_BINDINGS(fsu_core) {
+    emscripten::class_<WebSession>("FsuSession")
+        .constructor<>()
+        .function("openCommon", &WebSession::open_common)
+        .function("openArchive", &WebSession::open_archive)
+        .function("items", &WebSession::items)
+        .function("loadItem", &WebSession::load_item)
+        .function("itemInfo", &WebSession::item_info)
+        .function("groups", &WebSession::groups)
+        .function("bars", &WebSession::bars)
+        .function("imageIndex", &WebSession::image_index)
+        .function("barPosition", &WebSession::bar_position)
+        .function("unreachable", &WebSession::unreachable)
+        .function("draw", &WebSession::draw)
+        .function("pixelReport", &WebSession::pixel_report)
+        .function("exportImages", &WebSession::export_images)
+        .function("exportSheet", &WebSession::export_sheet)
+        .function("exportAll", &WebSession::export_all)
+        .class_function("defaults", &WebSession::defaults)
+        .class_function("gammaLabel", &WebSession::gamma_label);
+}

@@ -1,0 +1,62 @@
+// WebSession: the session as the web page's module sees it, in plain JavaScript values (objects,
+// arrays, numbers, strings). Every rule comes from the session and the core; this file only
+// translates. Files arrive and leave through the module's in-memory file system: fsu.js writes
+// the bytes the person chose under their name, the session reads them as it reads any file, and
+// exports are written there by the session's own writers for fsu.js to collect.
+// May touch: the core libraries and embind's val; nothing of the browser itself.
+#pragma once
+
+#include "Session.h"
+
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class WebSession {
+public:
+    using val = emscripten::val;
+
+    // {ok, message}: message is the text the viewer shows when ok is false.
+    val open_common(const std::string& path);
+    val open_archive(const std::string& path);
+    // [{index, name, imageCount}]: imageCount as the item's table gives it (-1 unreadable).
+    val items() const;
+    val load_item(int32_t index);
+    // {index, name, bounds, grouping, images: [{name, index, y, rows, left, right}]} of the
+    // loaded item; null when none is loaded.
+    val item_info() const;
+    // {enabled, select, options: [{group, caption}]}: the group box after an item is selected;
+    // select is the group to choose, or -1 to keep the one chosen.
+    val groups() const;
+    // {lev1: {max, caption}, lev2: {max, caption, role}} for `group`.
+    val bars(int32_t group) const;
+    int32_t image_index(int32_t group, int32_t lev1, int32_t lev2) const;
+    // {group, lev1, lev2}, or null when no bar position shows the image.
+    val bar_position(int32_t image) const;
+    val unreachable() const;
+    // {ok, message, width, height, pixels (palette indices, rows top first), colors (256 RGBA)}.
+    val draw(int32_t image, const val& settings);
+    // {column, row, index, red, green, blue, kind, text}, or null outside the image.
+    val pixel_report(int32_t image, int32_t x, int32_t y, const val& settings);
+    // {ok, message, files: [{name, path}]}: every image of the loaded item written into `folder`.
+    val export_images(const val& settings, const std::string& format, const std::string& folder);
+    // {ok, message, png: {name, path}, json: {name, path}}.
+    val export_sheet(const val& settings, const std::string& folder);
+    // {ok, message, files: [{name, path}]}: every item into `folder`/INDEX-NAME, as fsutool's
+    // export --all names them; name is the path inside `folder`. on_progress(done, count).
+    val export_all(const val& settings, const std::string& format, const std::string& folder,
+                   const val& on_progress);
+    static val defaults();
+    static std::string gamma_label(int32_t position);
+
+private:
+    void apply(const val& settings);
+    val export_into(ExportFormat format, const std::string& folder, const std::string& prefix,
+                    val& files);
+
+    Session session_;
+    std::vector<std::string> names_;
+    int32_t loaded_ = -1;
+};
