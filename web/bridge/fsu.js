@@ -19,7 +19,10 @@
 //   fsu.exportImages(settings, format)   -> [{name, bytes}]        format 'bmp' or 'png'
 //   fsu.exportSheet(settings)            -> {png: {name, bytes}, json: {name, bytes}}
 //   fsu.exportAll(settings, format, onProgress) -> [{path, bytes}]  path 'INDEX-NAME/NAME.bmp'
+//   fsu.gridRows()                       -> [[image, ...], ...] the all-images grid's rows
 //   fsu.defaults()                       -> the settings' defaults and ranges
+//   fsu.viewDefaults()                   -> {minSpeed, maxSpeed, speed, minScale, maxScale, scale}
+//   fsu.nextPosition(position, last)     -> the second bar's next position in playback
 //   fsu.gammaLabel(gammaPosition)        -> "Gamma (1.30):"
 // settings: {zoom, background, shadow, gammaPosition, checkerboard, shadowAlpha, padding,
 // palette}; a field left out keeps its last value (at first the defaults). draw and the exports
@@ -104,7 +107,10 @@ class Fsu {
     imageIndex(group, lev1, lev2) { return this.#session.imageIndex(group, lev1, lev2); }
     barPosition(image) { return this.#session.barPosition(image); }
     unreachable() { return this.#session.unreachable(); }
+    gridRows() { return this.#session.gridRows(); }
     defaults() { return this.#core.FsuSession.defaults(); }
+    viewDefaults() { return this.#core.FsuSession.viewDefaults(); }
+    nextPosition(position, last) { return this.#core.FsuSession.nextPosition(position, last); }
     gammaLabel(position) { return this.#core.FsuSession.gammaLabel(position); }
 
     draw(image, settings = {}) {
