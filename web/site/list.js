@@ -22,7 +22,8 @@ export class ItemList {
       if (e.key === 'ArrowDown' || e.key === 'Enter') {
         e.preventDefault();
         this.listbox.focus();
-        if (this.selected < 0 && this.shown.length) this.choose(this.shown[0].index);
+        // The chosen item, or the first shown when the filter hid it.
+        if (this.shown.length && !this.shown.some((it) => it.index === this.selected)) this.choose(this.shown[0].index);
       }
     });
     listbox.addEventListener('keydown', (e) => this.key(e));

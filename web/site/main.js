@@ -331,9 +331,16 @@ $('all-images').addEventListener('click', () => {
 $('to-folder').disabled = !can_write_folders();
 $('to-folder').parentElement.hidden = !can_write_folders();
 
-$('drawer-toggle').addEventListener('click', () => {
-  const open = document.body.classList.toggle('drawer-open');
+function drawer(open) {
+  document.body.classList.toggle('drawer-open', open);
   $('drawer-toggle').setAttribute('aria-expanded', String(open));
+  if (open) $('items').focus();
+  else if (getComputedStyle($('drawer-toggle')).display !== 'none') $('drawer-toggle').focus();
+}
+$('drawer-toggle').addEventListener('click', () => drawer(true));
+$('drawer-close').addEventListener('click', () => drawer(false));
+$('list-panel').addEventListener('keydown', (e) => {
+  if (e.key === 'Escape' && document.body.classList.contains('drawer-open')) drawer(false);
 });
 
 // Ctrl++ / Ctrl+- / Ctrl+0 on the picture, as the window's view scale keys; Space plays.

@@ -85,10 +85,15 @@ export function fsutool(...args) {
   return execFileSync(fsutool_path, args, { encoding: 'buffer', stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
+// The names of item `item`'s images (ITEM as fsutool takes it), in index order.
+export function image_names(archive, item) {
+  return JSON.parse(fsutool('info', archive, item, '--json').toString())[0].images.map((i) => i.name);
+}
+
 // fsutool's error text for a command that fails (its stderr without the program's prefix).
-export function fsutool_error(...args) {
+export function fsutool_error(cwd, ...args) {
   try {
-    execFileSync(fsutool_path, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    execFileSync(fsutool_path, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   } catch (e) {
     return e.stderr.toString().trim().replace(/^fsutool: /, '');
   }
@@ -102,11 +107,12 @@ export function demo() {
   return { folder, common: join(folder, 'COMMON.FS'), archive: join(folder, 'UNITS.FSU') };
 }
 
-// An 8-bit palette PNG, not interlaced, as fsutool writes: {width, height, rgb(x, y)}.
+// An 8-bit palette PNG, not interlaced, as fsutool writes: {width, height, rgba(x, y)}.
 export function read_palette_png(bytes) {
   let at = 8;
   let ihdr;
   let palette;
+  let alpha = Buffer.alloc(0);
   const idat = [];
   while (at < bytes.length) {
     const length = bytes.readUInt32BE(at);
@@ -114,6 +120,7 @@ export function read_palette_png(bytes) {
     const data = bytes.subarray(at + 8, at + 8 + length);
     if (type === 'IHDR') ihdr = data;
     if (type === 'PLTE') palette = data;
+    if (type === 'tRNS') alpha = data;
     if (type === 'IDAT') idat.push(data);
     at += 12 + length;
   }
@@ -140,7 +147,29 @@ export function read_palette_png(bytes) {
   }
   return {
     width, height,
-    rgb: (x, y) => { const i = rows[y][x] * 3; return [palette[i], palette[i + 1], palette[i + 2]]; },
+    rgba: (x, y) => {
+      const n = rows[y][x];
+      return [palette[n * 3], palette[n * 3 + 1], palette[n * 3 + 2], n < alpha.length ? alpha[n] : 255];
+    },
+  };
+}
+
+// An 8-bit BMP as the session writes it (bottom-up rows padded to 4 bytes, 256 colours BGRA):
+// {width, height, rgb(x, y)}.
+export function read_bmp(bytes) {
+  const offset = bytes.readUInt32LE(10);
+  const header = bytes.readUInt32LE(14);
+  const width = bytes.readInt32LE(18);
+  const height = bytes.readInt32LE(22);
+  if (bytes.readUInt16LE(28) !== 8) throw new Error('not an 8-bit BMP');
+  const table = 14 + header;
+  const stride = (width + 3) & ~3;
+  return {
+    width, height,
+    rgb: (x, y) => {
+      const n = bytes[offset + (height - 1 - y) * stride + x];
+      return [bytes[table + n * 4 + 2], bytes[table + n * 4 + 1], bytes[table + n * 4]];
+    },
   };
 }
 

@@ -6,13 +6,14 @@ import { mkdirSync, readdirSync, readFileSync, statSync, truncateSync, writeFile
 import { join, relative } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  demo, fsutool, fsutool_error, launch, open_page, read, read_palette_png, root, serve, site_built,
-  temp, unzip, why_skipped,
+  demo, fsutool, fsutool_error, image_names, launch, open_page, read, read_bmp, read_palette_png, root,
+  serve, site_built, temp, unzip, why_skipped,
 } from './harness.mjs';
 
 let server;
 let browser;
 let files;
+let first; // the name of image 0 of item #1
 const shots = join(root, 'build-web/screenshots');
 
 before(async () => {
@@ -20,6 +21,7 @@ before(async () => {
   server = await serve();
   browser = await launch();
   files = demo();
+  first = image_names(files.archive, '#1')[0];
 });
 after(async () => {
   await browser?.close();
@@ -73,8 +75,8 @@ describe('the page', { skip: why_skipped }, () => {
     const { context, page } = await open_page(browser, server);
     await assert.doesNotReject(page.getByText('COMMON.FS path not specified!').waitFor());
     await open_files(page);
-    assert.deepEqual(await status(page), ['5 items', '#1', '', '40 images', 'F0s']);
-    await page.getByRole('img', { name: 'image F0s' }).waitFor();
+    assert.deepEqual(await status(page), ['5 items', '#1', '', '40 images', first]);
+    await page.getByRole('img', { name: `image ${first}` }).waitFor();
 
     await page.reload();
     await page.waitForSelector('body[data-ready=true]');
@@ -89,7 +91,7 @@ describe('the page', { skip: why_skipped }, () => {
     await page.dispatchEvent('body', 'drop', { dataTransfer: drop });
     await page.getByRole('option', { name: 'TANK' }).waitFor();
     assert.deepEqual((await status(page))[0], '5 items');
-    await page.getByRole('img', { name: 'image F0s' }).waitFor();
+    await page.getByRole('img', { name: `image ${first}` }).waitFor();
 
     await page.getByRole('button', { name: 'Forget COMMON.FS' }).click();
     await page.reload();
@@ -115,7 +117,7 @@ describe('the page', { skip: why_skipped }, () => {
     assert.equal(await list.getAttribute('aria-activedescendant'), 'item-2');
 
     await page.getByLabel('Filter items').fill('ca');
-    assert.deepEqual(await page.getByRole('option').allTextContents(), ['CART']);
+    assert.deepEqual(await list.getByRole('option').allTextContents(), ['CART']);
     assert.equal(await page.locator('#filter-count').textContent(), '1 of 5 items');
     await page.getByLabel('Filter items').press('ArrowDown');
     assert.equal((await status(page))[1], '#4');
@@ -148,19 +150,27 @@ describe('the page', { skip: why_skipped }, () => {
     const out = temp();
     fsutool('export', files.archive, '-c', files.common, '--item', 'INFNT', '-o', out, '--format', 'png', '--gamma', '1.50', '--zoom', '-q');
     const png = read_palette_png(read(join(out, `${name}.png`)));
+    const bmp_out = temp();
+    fsutool('export', files.archive, '-c', files.common, '--item', 'INFNT', '-o', bmp_out, '--gamma', '1.50', '--zoom', '-q');
+    const bmp = read_bmp(read(join(bmp_out, `${name}.bmp`)));
     const canvas = await page.getByRole('img', { name: `image ${name}` }).evaluate((c) => ({
       width: c.width, height: c.height, rgba: [...c.getContext('2d').getImageData(0, 0, c.width, c.height).data],
     }));
     assert.deepEqual([canvas.width, canvas.height], [png.width, png.height]);
-    let differ = 0;
+    // Every pixel as the BMP's colour; the PNG's opaque pixels the same, and its transparent
+    // ones exactly where the canvas shows the background's colour.
+    const background = bmp.rgb(0, 0);
+    const differ = { bmp: 0, png: 0 };
     for (let y = 0; y < png.height; y++) {
       for (let x = 0; x < png.width; x++) {
-        const i = (y * png.width + x) * 4;
-        const [r, g, b] = png.rgb(x, y);
-        if (canvas.rgba[i] !== r || canvas.rgba[i + 1] !== g || canvas.rgba[i + 2] !== b || canvas.rgba[i + 3] !== 255) differ++;
+        const shown = canvas.rgba.slice((y * png.width + x) * 4, (y * png.width + x) * 4 + 4);
+        if (shown.join() !== [...bmp.rgb(x, y), 255].join()) differ.bmp++;
+        const [r, g, b, a] = png.rgba(x, y);
+        const expected = a === 0 ? [...background, 255] : [r, g, b, 255];
+        if (shown.join() !== expected.join()) differ.png++;
       }
     }
-    assert.equal(differ, 0);
+    assert.deepEqual(differ, { bmp: 0, png: 0 });
     await context.close();
   });
 
@@ -206,19 +216,25 @@ describe('the page', { skip: why_skipped }, () => {
       const path = join(dir, name);
       writeFileSync(path, bytes);
       await page.getByLabel('Open FSU archive').setInputFiles(path);
+      // fsutool in the file's folder, so its message names the file as the page's does. An
+      // archive that opens but does not decode fails at an item, which fsutool names: the page
+      // fails when that item is chosen.
       let expected;
       try {
-        fsutool('list', path);
-        expected = fsutool_error('export', path, '-c', files.common, '--all', '-o', join(dir, `out-${name}`), '-q');
+        expected = fsutool_error(dir, 'export', name, '-c', files.common, '--all', '-o', `out-${name}`, '-q');
       } catch {
-        expected = fsutool_error('list', path);
+        expected = fsutool_error(dir, 'list', name);
       }
-      await page.waitForFunction(() => document.getElementById('message').textContent !== '');
-      const shown = await page.locator('#message').textContent();
-      assert.ok(expected.startsWith(shown.split(' (item')[0]) || shown === expected, `${name}: "${shown}" is not "${expected}"`);
+      const item = expected.match(/ \(item #(\d+) .*\)$/);
+      if (item) await page.locator(`#item-${Number(item[1]) - 1}`).click();
+      await page.locator('#message:not(:empty)').waitFor();
+      // fsutool writes the message on one line.
+      const shown = (await page.locator('#message').textContent()).replaceAll('\n', '');
+      assert.equal(shown, item ? expected.slice(0, item.index) : expected, name);
+      assert.equal(await page.locator('#items').getByRole('option').count(), 0, name);
       // The page goes on: the good archive opens after it.
       await page.getByLabel('Open FSU archive').setInputFiles(files.archive);
-      await page.getByRole('img', { name: 'image F0s' }).waitFor();
+      await page.getByRole('img', { name: `image ${first}` }).waitFor();
       assert.equal(await page.locator('#message').textContent(), '');
     }
     // Past the memory cap: a sparse file, refused by its size before it is read.
@@ -228,7 +244,7 @@ describe('the page', { skip: why_skipped }, () => {
     await page.getByLabel('Open FSU archive').setInputFiles(huge);
     await page.getByText('HUGE.FSU').first().waitFor();
     assert.equal((await status(page))[0], '0 items');
-    assert.equal(await page.getByRole('option').count(), 0);
+    assert.equal(await page.locator('#items').getByRole('option').count(), 0);
     assert.deepEqual(page.errors, []);
     await context.close();
   });
@@ -244,7 +260,7 @@ describe('the page', { skip: why_skipped }, () => {
       await page.reload();
       await page.waitForSelector('body[data-ready=true]');
       await open_files(page);
-      await page.getByRole('img', { name: 'image F0s' }).waitFor();
+      await page.getByRole('img', { name: `image ${first}` }).waitFor();
     } finally {
       server.refuse = false;
     }
@@ -259,7 +275,7 @@ describe('the page', { skip: why_skipped }, () => {
     for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
       const { context, page } = await open_page(browser, server, { viewport });
       await open_files(page);
-      await page.getByRole('option', { name: 'TANK' }).click();
+      await page.getByRole('img', { name: `image ${first}` }).waitFor();
       await page.getByLabel('View scale').selectOption('3');
       await page.evaluate(axe); // through the debugger, as the page's CSP allows no other script
       const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
@@ -267,10 +283,11 @@ describe('the page', { skip: why_skipped }, () => {
       if (viewport.width < 720) {
         // The picture first; the items in a drawer that the Items button opens.
         assert.equal(await page.getByRole('listbox', { name: 'Items' }).isVisible(), false);
-        await page.getByRole('button', { name: 'Items' }).click();
+        await page.getByRole('button', { name: 'Items', exact: true }).click();
         await page.getByRole('listbox', { name: 'Items' }).waitFor();
-        await page.screenshot({ path: join(shots, `page-${viewport.width}-drawer.png`) });
-        await page.getByRole('button', { name: 'Items' }).click();
+        await page.screenshot({ path: join(shots, `page-${viewport.width}-drawer.png`), animations: 'disabled' });
+        await page.keyboard.press('Escape');
+        assert.equal(await page.getByRole('listbox', { name: 'Items' }).isVisible(), false);
       }
       await page.screenshot({ path: join(shots, `page-${viewport.width}.png`) });
       await context.close();
