@@ -25,12 +25,20 @@ const types = {
 };
 
 // The site's own server: `requests` lists every path asked for; `refuse = true` answers
-// nothing (the connection is cut), as a network that is gone.
+// nothing (the connection is cut), as a network that is gone; `hold(path)` keeps the answers
+// to that path waiting until the function it gives is called.
 export async function serve(folder = site) {
-  const state = { requests: [], refuse: false };
-  const server = createServer((req, res) => {
+  const state = { requests: [], refuse: false, held: new Map() };
+  state.hold = (path) => {
+    let release;
+    state.held.set(path, new Promise((ok) => { release = ok; }));
+    return () => { state.held.delete(path); release(); };
+  };
+  const server = createServer(async (req, res) => {
     state.requests.push(req.url);
     if (state.refuse) return req.socket.destroy();
+    const held = state.held.get(new URL(req.url, 'http://x').pathname);
+    if (held) await held;
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
     let file = join(folder, path);
     if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');

@@ -201,6 +201,93 @@ describe('the page', { skip: why_skipped }, () => {
     await context.close();
   });
 
+  test('shows what the window shows: the grid as the sheet lays it out, the inspector, playback, the checkerboard; settings kept', async () => {
+    // HAWK with one image past its last whole frame, packed by fsutool: no bar reaches it.
+    const dir = temp();
+    fsutool('export', files.archive, '-c', files.common, '--all', '-o', join(dir, 'x'), '--format', 'png', '-q');
+    const info = JSON.parse(fsutool('info', files.archive, '--json').toString());
+    const hawk = info[2];
+    hawk.images.push({ ...hawk.images[0], name: 'a4m', index: hawk.images.length });
+    hawk.image_count++;
+    writeFileSync(join(dir, 'x/info.json'), JSON.stringify(info));
+    writeFileSync(join(dir, 'x/3-HAWK/a4m.png'), read(join(dir, 'x/3-HAWK/a0m.png')));
+    const odd = join(dir, 'ODD.FSU');
+    fsutool('pack', join(dir, 'x'), '-o', odd, '-q');
+    fsutool('sheet', odd, '-c', files.common, '--item', 'HAWK', '-o', join(dir, 'sheet'), '-q');
+    const sheet = JSON.parse(readFileSync(join(dir, 'sheet/HAWK.json'), 'utf8'));
+
+    const { context, page } = await open_page(browser, server, { context_options: { hasTouch: true } });
+    await open_files(page, { archive: odd });
+    await page.locator('#items').getByRole('option', { name: 'HAWK' }).click();
+    await page.getByRole('button', { name: 'All images' }).click();
+    const grid = await page.locator('#grid .row').evaluateAll((rows) =>
+      rows.map((r) => [...r.children].map((b) => [Number(b.dataset.image), b.classList.contains('unreachable')])));
+    const expected = [];
+    for (const cell of sheet.images) (expected[cell.row] ??= [])[cell.column] = [cell.index, cell.group === 'none'];
+    assert.deepEqual(grid, expected);
+    await page.getByRole('button', { name: 'a4m (no bar reaches it)' }).click();
+    assert.equal((await status(page))[4], 'a4m');
+    await page.getByRole('button', { name: 'All images' }).click();
+
+    // The inspector under the pointer and under a tap: the BMP's colour of that pixel.
+    await page.locator('#items').getByRole('option', { name: 'TANK' }).click();
+    fsutool('export', files.archive, '-c', files.common, '--item', 'TANK', '-o', join(dir, 'bmp'), '-q');
+    const bmp = read_bmp(read(join(dir, `bmp/${first}.bmp`)));
+    const canvas = page.getByRole('img', { name: `image ${first}` });
+    const box = await canvas.boundingBox();
+    for (const [x, y, how] of [[40, 44, 'hover'], [2, 3, 'tap']]) {
+      const at = { x: box.x + x + 0.5, y: box.y + y + 0.5 };
+      if (how === 'hover') await page.mouse.move(at.x, at.y);
+      else await page.touchscreen.tap(at.x, at.y);
+      const [r, g, b] = bmp.rgb(x, y);
+      const hex = [r, g, b].map((c) => c.toString(16).toUpperCase().padStart(2, '0')).join('');
+      assert.match(await page.locator('#inspector').textContent(), new RegExp(`RGB ${r} ${g} ${b}, #${hex}`), how);
+    }
+
+    // Playback steps the second bar round at its speed.
+    await page.getByLabel('Speed').selectOption('30');
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.locator('#lev2-value', { hasText: '3' }).waitFor();
+    await page.locator('#lev2-value', { hasText: '0' }).waitFor();
+    await page.getByRole('button', { name: 'Play' }).click();
+    assert.equal(await page.getByRole('button', { name: 'Play' }).getAttribute('aria-pressed'), 'false');
+
+    // The checkerboard shows through the background; the settings stay for the next visit.
+    await page.getByRole('checkbox', { name: 'Checkerboard' }).check();
+    assert.equal(await page.locator('#picture').evaluate((c) => c.getContext('2d').getImageData(0, 0, 1, 1).data[3]), 0);
+    await page.getByRole('slider', { name: /Gamma/ }).fill('10');
+    await page.getByRole('checkbox', { name: 'Zoom' }).check();
+    await page.getByLabel('View scale').selectOption('4');
+    await page.getByRole('combobox', { name: 'Format' }).selectOption('png');
+    await page.reload();
+    await page.waitForSelector('body[data-ready=true]');
+    await page.getByRole('slider', { name: 'Gamma (1.50):' }).waitFor();
+    assert.equal(await page.getByRole('checkbox', { name: 'Zoom' }).isChecked(), true);
+    assert.equal(await page.getByRole('checkbox', { name: 'Checkerboard' }).isChecked(), true);
+    assert.equal(await page.getByLabel('View scale').inputValue(), '4');
+    assert.equal(await page.getByRole('combobox', { name: 'Format' }).inputValue(), 'png');
+    assert.match(await page.locator('#recent').textContent(), /ODD\.FSU/);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+
+  test('cancels the whole archive\'s export without offering anything', async () => {
+    const { context, page } = await open_page(browser, server);
+    await open_files(page);
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    // The export's worker waits for its module until Cancel has been pressed.
+    const release = server.hold('/fsu_core.wasm');
+    await page.getByRole('button', { name: 'Export all items' }).click();
+    await page.getByRole('button', { name: 'Cancel' }).click();
+    release();
+    assert.equal(await page.getByRole('button', { name: 'Export all items' }).isEnabled(), true);
+    await page.waitForTimeout(500);
+    assert.equal(downloads, 0);
+    assert.equal(await page.locator('#downloads a').count(), 0);
+    await context.close();
+  });
+
   test('refuses damaged and wrong files with the core\'s message and stays usable', async () => {
     const { context, page } = await open_page(browser, server);
     await open_files(page);
