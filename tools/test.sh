@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: in a normal build
-# (build/) and in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/). Last, it
+# (build/) and in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/); between
+# them it builds the core as WebAssembly (tools/web.sh) and runs the module's node tests. Last, it
 # builds the fuzz targets with clang (build-fuzz/) and runs each once over its seeds and
 # regression inputs; tools/fuzz.sh does the fuzzing itself.
 set -euo pipefail
@@ -13,6 +14,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 ./tools/check-install.sh build
+
+# The core as WebAssembly (build-web/) and the module's node tests against build/'s fsutool.
+./tools/web.sh
+node --test web/bridge/tests/
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFSU_SANITIZE=ON -DFSU_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
