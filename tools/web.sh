@@ -5,7 +5,6 @@
 # build-web/, and puts the site together in build-web/site/.
 #   tools/web.sh            build
 #   tools/web.sh --serve    build, then serve the site on 127.0.0.1 and print its address
-#   tools/web.sh --check    exit 0 when the toolchain is there or could be installed, else 1
 # FSU_WEB_CACHE names the cache folder (default ~/.cache/fsuview-web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,9 +12,6 @@ root=$PWD
 serve=0
 case "${1:-}" in
 --serve) serve=1 ;;
---check)
-  command -v emcc >/dev/null || apt-cache policy emscripten 2>/dev/null | grep -q 'Candidate: [0-9]'
-  exit ;;
 "") ;;
 *) echo "usage: tools/web.sh [--serve]" >&2; exit 1 ;;
 esac
