@@ -15,7 +15,9 @@
 #include "ViewSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -228,17 +230,29 @@ val WebSession::unreachable() const {
 }
 
 val WebSession::draw(int32_t image, const val& settings) {
+    if (draw_picture(image, settings) != 0) return result(false, draw_message_);
+    val out = result(true);
+    out.set("width", width_);
+    out.set("height", height_);
+    out.set("rgba", bytes_of(rgba_.data(), rgba_.size()));
+    return out;
+}
+
+int32_t WebSession::draw_picture(int32_t image, const val& settings) {
     apply(settings);
-    return guarded([&] {
+    draw_message_.clear();
+    try {
         TBitmap bitmap;
-        if (session_.render_picture(image, bitmap) != 0) return result(false, "No such image.");
-        const int32_t width = bitmap.Width();
-        const int32_t height = bitmap.Height();
-        std::vector<uint8_t> pixels(size_t(width) * size_t(height));
-        for (int32_t row = 0; row < height; ++row)
-            std::copy_n(bitmap.ScanLine(row), width, pixels.data() + size_t(row) * size_t(width));
-        // The checker index is painted by the page as light and dark squares: it is see-through.
-        std::vector<uint8_t> colors(256 * 4);
+        if (session_.render_picture(image, bitmap) != 0) {
+            draw_message_ = "No such image.";
+            return 1;
+        }
+        width_ = bitmap.Width();
+        height_ = bitmap.Height();
+        // The colours in RGBA here rather than in JavaScript: a redraw is then one copy out of
+        // the module's memory. The checker index is painted by the page as light and dark
+        // squares: it is see-through.
+        std::array<uint8_t, 256 * 4> colors;
         const auto& table = bitmap.ColorTable();
         for (size_t i = 0; i < 256; ++i) {
             colors[i * 4] = table[i].red;
@@ -247,13 +261,26 @@ val WebSession::draw(int32_t image, const val& settings) {
             colors[i * 4 + 3] = 255;
         }
         if (session_.settings.checkerboard) colors[DisplaySettings::checker_index * 4 + 3] = 0;
-        val out = result(true);
-        out.set("width", width);
-        out.set("height", height);
-        out.set("pixels", bytes_of(pixels.data(), pixels.size()));
-        out.set("colors", bytes_of(colors.data(), colors.size()));
-        return out;
-    });
+        rgba_.resize(size_t(width_) * size_t(height_) * 4);
+        uint8_t* to = rgba_.data();
+        for (int32_t row = 0; row < height_; ++row) {
+            const uint8_t* from = bitmap.ScanLine(row);
+            for (int32_t x = 0; x < width_; ++x, to += 4)
+                std::memcpy(to, &colors[size_t(from[x]) * 4], 4);
+        }
+        return 0;
+    } catch (const Exception& error) {
+        draw_message_ = error.Message();
+    } catch (const std::bad_alloc&) {
+        draw_message_ = "Memory allocation failed.";
+    }
+    width_ = height_ = 0;
+    rgba_.clear();
+    return 1;
+}
+
+val WebSession::picture_rgba() const {
+    return val(emscripten::typed_memory_view(rgba_.size(), rgba_.data()));
 }
 
 val WebSession::pixel_report(int32_t image, int32_t x, int32_t y, const val& settings) {

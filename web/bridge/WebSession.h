@@ -36,8 +36,16 @@ public:
     // {group, lev1, lev2}, or null when no bar position shows the image.
     val bar_position(int32_t image) const;
     val unreachable() const;
-    // {ok, message, width, height, pixels (palette indices, rows top first), colors (256 RGBA)}.
+    // {ok, message, width, height, rgba (4 bytes a pixel, rows top first)}.
     val draw(int32_t image, const val& settings);
+    // The same in calls that make no object, for a redraw at a bar's pace: 0 when drawn (then
+    // picture_width, picture_height and picture_rgba, a view into the module's memory valid
+    // until the next call), 1 with draw_message.
+    int32_t draw_picture(int32_t image, const val& settings);
+    int32_t picture_width() const { return width_; }
+    int32_t picture_height() const { return height_; }
+    val picture_rgba() const;
+    std::string draw_message() const { return draw_message_; }
     // {column, row, index, red, green, blue, kind, text}, or null outside the image.
     val pixel_report(int32_t image, int32_t x, int32_t y, const val& settings);
     // {ok, message, files: [{name, path}]}: every image of the loaded item written into `folder`.
@@ -65,4 +73,9 @@ private:
     Session session_;
     std::vector<std::string> names_;
     int32_t loaded_ = -1;
+    // The last picture drawn, kept so a redraw allocates nothing.
+    std::vector<uint8_t> rgba_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::string draw_message_;
 };

@@ -113,12 +113,12 @@ class Fsu {
     nextPosition(position, last) { return this.#core.FsuSession.nextPosition(position, last); }
     gammaLabel(position) { return this.#core.FsuSession.gammaLabel(position); }
 
+    // settings null: those of the last call (no field read, the cheapest redraw). Drawn through
+    // the calls that make no object, and copied out of the module's memory once.
     draw(image, settings = {}) {
-        const { width, height, pixels, colors } = check(this.#session.draw(image, settings));
-        const table = new Uint32Array(colors.buffer, colors.byteOffset, 256);
-        const rgba = new Uint32Array(width * height);
-        for (let i = 0; i < rgba.length; ++i) rgba[i] = table[pixels[i]];
-        return { width, height, rgba: new Uint8Array(rgba.buffer) };
+        const session = this.#session;
+        if (session.drawPicture(image, settings) !== 0) throw new FsuError(session.drawMessage());
+        return { width: session.pictureWidth(), height: session.pictureHeight(), rgba: session.pictureRgba().slice() };
     }
 
     pixelReport(image, x, y, settings = {}) {
