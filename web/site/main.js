@@ -22,6 +22,7 @@ const settings = read_settings(defaults);
 // The bytes of the open files, for the worker that exports the whole archive.
 const opened = { common: null, common_name: '', archive: null, archive_name: '' };
 let image = -1; // the image shown
+let info = null; // the loaded item's names and fields (fsu.itemInfo), read once per item
 let exporting = null; // the worker while the whole archive is exported
 
 function say(text) {
@@ -38,15 +39,33 @@ function display() {
   };
 }
 
+// The module keeps the settings of its last call: they are handed over only when they changed,
+// so that a bar step's redraw reads none of them.
+let applied = '';
+function changed_display() {
+  const now = display();
+  const key = JSON.stringify(now);
+  if (key === applied) return null;
+  applied = key;
+  return now;
+}
+
+// The settings in full, as the exports read them (and the module keeps them after).
+function full_display() {
+  const now = display();
+  applied = JSON.stringify(now);
+  return now;
+}
+
 function save() {
   write_settings(settings);
 }
 
 const picture = new Picture($('picture'), $('picture-frame'), $('inspector'), (x, y) =>
-  (image >= 0 ? fsu.pixelReport(image, x, y, display())?.text : '') ?? '');
+  (image >= 0 ? fsu.pixelReport(image, x, y, changed_display())?.text : '') ?? '');
 
 function image_name(index) {
-  return fsu.itemInfo()?.images[index]?.name ?? '';
+  return info?.images[index]?.name ?? '';
 }
 
 function redraw() {
@@ -54,9 +73,13 @@ function redraw() {
   const name = image_name(image);
   $('status-name').textContent = name;
   try {
-    picture.show(fsu.draw(image, display()), name);
+    picture.show(fsu.draw(image, changed_display()), name);
   } catch (e) {
     say(e.message);
+  }
+  // From a file chosen to its first image: what the page's benchmark reads.
+  if (performance.getEntriesByName('fsu-open').length && !performance.getEntriesByName('fsu-first-image').length) {
+    performance.measure('fsu-first-image', 'fsu-open');
   }
 }
 
@@ -85,12 +108,11 @@ const grid = new Grid($('grid'), (index) => {
 });
 
 function show_grid() {
-  const info = fsu.itemInfo();
   if (!info) return grid.show([]);
   const unreachable = new Set(fsu.unreachable());
   try {
     grid.show(fsu.gridRows().map((row) => row.map((i) => ({
-      image: i, name: info.images[i].name, drawn: fsu.draw(i, display()), unreachable: unreachable.has(i),
+      image: i, name: info.images[i].name, drawn: fsu.draw(i, changed_display()), unreachable: unreachable.has(i),
     }))));
   } catch (e) {
     say(e.message);
@@ -101,13 +123,14 @@ function item_chosen(index) {
   bars.play(false);
   $('status-item').textContent = `#${index + 1}`;
   const loaded = fsu.loadItem(index);
+  info = loaded.ok ? fsu.itemInfo() : null;
   if (!loaded.ok) {
     // The core closed the archive: the list goes, as in the window.
     say(loaded.message);
     close_archive(false);
     return;
   }
-  const count = fsu.itemInfo().images.length;
+  const count = info.images.length;
   $('status-images').textContent = `${count} images`;
   image = -1;
   if (count > 0) bars.item_loaded(fsu.groups());
@@ -126,6 +149,7 @@ function set_exports_enabled() {
 
 function close_archive(clear_status) {
   opened.archive = null;
+  info = null;
   image = -1;
   $('grid').replaceChildren();
   list.set([]);
@@ -158,6 +182,9 @@ async function open_common(file) {
 }
 
 async function open_archive(file) {
+  performance.clearMarks('fsu-open');
+  performance.clearMeasures('fsu-first-image');
+  performance.mark('fsu-open');
   close_archive(true);
   $('status-items').textContent = '';
   const read = await read_file(file, file_limit);
@@ -189,7 +216,7 @@ function base_name() {
 }
 
 function item_name() {
-  return fsu.itemInfo()?.name ?? 'item';
+  return info?.name ?? 'item';
 }
 
 async function deliver(files, zip_name) {
@@ -214,11 +241,11 @@ async function export_item(run, zip_name) {
 }
 
 $('export-images').addEventListener('click', () =>
-  export_item(() => fsu.exportImages(display(), $('format').value), `${item_name()}.zip`));
+  export_item(() => fsu.exportImages(full_display(), $('format').value), `${item_name()}.zip`));
 
 $('export-sheet').addEventListener('click', () =>
   export_item(() => {
-    const sheet = fsu.exportSheet(display());
+    const sheet = fsu.exportSheet(full_display());
     return [sheet.png, sheet.json];
   }, `${item_name()}-sheet.zip`));
 

@@ -24,16 +24,20 @@ export class Picture {
 
   // `drawn`: {width, height, rgba} from the core; `name`: the image's name.
   show(drawn, name) {
-    this.width = drawn.width;
-    this.height = drawn.height;
-    this.canvas.width = Math.max(drawn.width, 1);
-    this.canvas.height = Math.max(drawn.height, 1);
+    // A canvas given its size afresh drops its buffer: only when the size changes.
+    if (drawn.width !== this.width || drawn.height !== this.height) {
+      this.width = drawn.width;
+      this.height = drawn.height;
+      this.canvas.width = Math.max(drawn.width, 1);
+      this.canvas.height = Math.max(drawn.height, 1);
+      this.size();
+    }
     if (drawn.width > 0 && drawn.height > 0) {
       const rgba = new Uint8ClampedArray(drawn.rgba.buffer, drawn.rgba.byteOffset, drawn.rgba.byteLength);
       this.context.putImageData(new ImageData(rgba, drawn.width, drawn.height), 0, 0);
     }
-    this.canvas.setAttribute('aria-label', `image ${name}`);
-    this.size();
+    const label = `image ${name}`;
+    if (this.canvas.getAttribute('aria-label') !== label) this.canvas.setAttribute('aria-label', label);
   }
 
   clear() {
