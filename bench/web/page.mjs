@@ -3,7 +3,8 @@
 //   window's bar step (bench_redraw BM_TrackBarStep/0), on bench_redraw's unit;
 // - one image's draw by the module (fsu.draw) against the native render_to_image (bench_render);
 // - from choosing the realistic sample archive to its first image on the canvas, against the
-//   native open of the same file (bench_first_image);
+//   native open of the same file (bench_first_image); the page measures itself from the input's
+//   change event to the first image drawn;
 // - the site's weight, raw and gzip.
 // Usage: node bench/web/page.mjs [NATIVE_BUILD] (default build/; the site in build-web/site).
 import { execFileSync } from 'node:child_process';
@@ -92,11 +93,11 @@ try {
   for (let i = 0; i < 5; i++) {
     await page.getByLabel('Open FSU archive').setInputFiles(redraw.archive);
     await page.getByRole('option').first().waitFor();
-    const t = performance.now();
     await page.getByLabel('Open FSU archive').setInputFiles(realistic.archive);
-    await page.getByRole('option', { name: 'U099_' }).waitFor();
-    await page.waitForFunction(() => document.getElementById('picture').width > 1);
-    times.push(performance.now() - t);
+    await page.locator('#item-99').waitFor();
+    // The page's own measure, from the file's change event to its first image drawn.
+    const handle = await page.waitForFunction(() => performance.getEntriesByName('fsu-first-image')[0]?.duration);
+    times.push(await handle.jsonValue());
   }
   results.first_image_ms = times.sort((a, b) => a - b)[2];
   results.realistic_bytes = statSync(realistic.archive).size;
