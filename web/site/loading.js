@@ -8,10 +8,13 @@ export async function start_core() {
   return loadFsu();
 }
 
-// Reads `file` into bytes, or gives {message} when it cannot be held.
+const mib = (bytes) => `${Math.ceil(bytes / 2 ** 20)} MiB`;
+
+// Reads `file` into bytes, or gives {message} when it cannot be held: past `limit` it is refused
+// before it is read, as reading it could end the page.
 export async function read_file(file, limit) {
   if (file.size > limit) {
-    return { message: `File too large: ${file.name} (${file.size} bytes)` };
+    return { message: `Can't open "${file.name}": the file (${mib(file.size)}) is larger than the page can hold (${mib(limit)}).` };
   }
   try {
     return { bytes: new Uint8Array(await file.arrayBuffer()) };
