@@ -69,7 +69,8 @@ function image_name(index) {
 }
 
 function redraw() {
-  if (image < 0) return;
+  // Without COMMON.FS there are no colours to draw with: the message above says what is needed.
+  if (image < 0 || !opened.common) return;
   const name = image_name(image);
   $('status-name').textContent = name;
   try {
@@ -125,7 +126,8 @@ function item_chosen(index) {
   const loaded = fsu.loadItem(index);
   info = loaded.ok ? fsu.itemInfo() : null;
   if (!loaded.ok) {
-    // The core closed the archive: the list goes, as in the window.
+    // The core closed the archive: the list goes, the picture and the counts stay, as in the
+    // window.
     say(loaded.message);
     close_archive(false);
     return;
@@ -147,14 +149,18 @@ function set_exports_enabled() {
   $('export-all').disabled = !opened.archive || Boolean(exporting);
 }
 
-function close_archive(clear_status) {
+// `all`: also the picture and the item count, as opening another archive does.
+function close_archive(all) {
   opened.archive = null;
   info = null;
   image = -1;
   $('grid').replaceChildren();
+  bars.play(false);
   list.set([]);
-  picture.clear();
-  if (clear_status) $('status-items').textContent = '0 items';
+  if (all) {
+    picture.clear();
+    $('status-items').textContent = '0 items';
+  }
   set_exports_enabled();
 }
 
@@ -231,6 +237,7 @@ async function deliver(files, zip_name) {
 
 // An export of the shown item: `run` gives its files, or throws with the core's message.
 async function export_item(run, zip_name) {
+  if (!opened.common) return say(need_common);
   let files;
   try {
     files = run();
