@@ -15,7 +15,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
-#if !defined(__cpp_lib_to_chars)
+#if !defined(__cpp_lib_to_chars) || defined(FSU_PORTABLE_PATHS)
 #include <locale>
 #include <sstream>
 #endif
@@ -387,7 +387,7 @@ std::optional<double> TIniFile::parse_real(std::string_view text) const {
     if (i != text.size()) return std::nullopt;
     if (plain.front() == '+') plain.erase(0, 1);
     double value = 0;
-#if defined(__cpp_lib_to_chars)
+#if defined(__cpp_lib_to_chars) && !defined(FSU_PORTABLE_PATHS)
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (error != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
 #else
@@ -402,7 +402,7 @@ std::optional<double> TIniFile::parse_real(std::string_view text) const {
 
 std::string TIniFile::format_real(double value) const {
     char buffer[64];
-#if defined(__cpp_lib_to_chars)
+#if defined(__cpp_lib_to_chars) && !defined(FSU_PORTABLE_PATHS)
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     std::string text(buffer, result.ptr);

@@ -14,10 +14,10 @@
 #include "TBitmap.h"
 #include "ViewSettings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -25,16 +25,18 @@ using emscripten::val;
 
 namespace {
 
+// Calls the page makes before it opened what they need; the window never gets there.
+const char* const no_palette = "No COMMON.FS is open.";
+const char* const no_images = "The item has no images.";
+const char* const no_image = "No such image.";
+// The core's own words for an allocation that failed.
+const char* const out_of_memory = "Memory allocation failed.";
+
 val result(bool ok, const std::string& message = {}) {
     val out = val::object();
     out.set("ok", ok);
     out.set("message", message);
     return out;
-}
-
-// A copy of `size` bytes at `data` as a Uint8Array of JavaScript's own memory.
-val bytes_of(const uint8_t* data, size_t size) {
-    return val::global("Uint8Array").new_(emscripten::typed_memory_view(size, data));
 }
 
 // The message of whatever a call into the core threw: the core's Exception carries the text to
@@ -45,22 +47,13 @@ template <class Call> val guarded(Call call) {
     } catch (const Exception& error) {
         return result(false, error.Message());
     } catch (const std::bad_alloc&) {
-        return result(false, "Memory allocation failed.");
+        return result(false, out_of_memory);
     }
 }
 
-int32_t held(const val& settings, const char* key, int32_t fallback, int32_t low, int32_t high) {
-    const val value = settings[key];
-    if (!value.isNumber() && !value.isTrue() && !value.isFalse()) return fallback;
-    const double number = value.as<double>();
-    if (!(number == number)) return fallback; // NaN
-    return int32_t(std::clamp<double>(number, low, high));
-}
-
-bool flag(const val& settings, const char* key, bool fallback) {
-    const val value = settings[key];
-    if (value.isUndefined() || value.isNull()) return fallback;
-    return value.as<bool>();
+// A setting given as `value` (below 0: not given, the current one stays), held to its range.
+int32_t setting(int32_t value, int32_t current, int32_t high) {
+    return value < 0 ? current : std::min(value, high);
 }
 
 val file_entry(const std::string& name, const std::string& path) {
@@ -80,17 +73,20 @@ ExportFormat format_of(const std::string& name) {
 
 } // namespace
 
-void WebSession::apply(const val& settings) {
-    if (settings.isUndefined() || settings.isNull()) return;
+void WebSession::set_settings(int32_t zoom, int32_t background, int32_t shadow,
+                              int32_t gamma_position, int32_t checkerboard, int32_t shadow_alpha,
+                              int32_t padding, int32_t palette) {
     DisplaySettings& s = session_.settings;
-    s.zoom = held(settings, "zoom", s.zoom, 0, 1);
-    s.background = uint8_t(held(settings, "background", s.background, 0, 255));
-    s.shadow = uint8_t(held(settings, "shadow", s.shadow, 0, 255));
-    s.checkerboard = flag(settings, "checkerboard", s.checkerboard);
+    s.zoom = setting(zoom, s.zoom, 1);
+    s.background = uint8_t(setting(background, s.background, 255));
+    s.shadow = uint8_t(setting(shadow, s.shadow, 255));
+    s.checkerboard = setting(checkerboard, s.checkerboard, 1) != 0;
     const int32_t position =
-        held(settings, "gammaPosition", s.gamma_position, 0, DisplaySettings::gamma_position_max);
+        setting(gamma_position, s.gamma_position, DisplaySettings::gamma_position_max);
     if (position != s.gamma_position) session_.set_gamma_position(position);
-    session_.shadow_alpha = held(settings, "shadowAlpha", session_.shadow_alpha, 0, opaque_shadow);
+    session_.shadow_alpha = setting(shadow_alpha, session_.shadow_alpha, opaque_shadow);
+    padding_ = setting(padding, padding_, SheetSettings::max_padding);
+    with_palette_ = setting(palette, with_palette_, 1) != 0;
 }
 
 val WebSession::open_common(const std::string& path) {
@@ -110,18 +106,14 @@ val WebSession::open_archive(const std::string& path) {
     });
 }
 
-val WebSession::items() const {
-    val list = val::array();
+std::string WebSession::items() const {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     const FSUarchive* fsu = session_.archive();
-    if (fsu == nullptr) return list;
-    for (size_t i = 0; i < names_.size(); ++i) {
-        val item = val::object();
-        item.set("index", int32_t(i));
-        item.set("name", names_[i]);
-        item.set("imageCount", fsu->stored_image_count(int32_t(i)));
-        list.call<void>("push", item);
-    }
-    return list;
+    for (size_t i = 0; fsu != nullptr && i < names_.size(); ++i)
+        list.push_back({{"index", i},
+                        {"name", names_[i]},
+                        {"imageCount", fsu->stored_image_count(int32_t(i))}});
+    return list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 val WebSession::load_item(int32_t index) {
@@ -137,41 +129,35 @@ val WebSession::load_item(int32_t index) {
     });
 }
 
-val WebSession::item_info() const {
+std::string WebSession::item_info() const {
     const FSUarchive* fsu = session_.archive();
-    if (fsu == nullptr || loaded_ < 0) return val::null();
-    val info = val::object();
-    info.set("index", loaded_);
-    info.set("name", names_[size_t(loaded_)]);
-    val bounds = val::object();
-    bounds.set("x_min", fsu->x_min);
-    bounds.set("x_max", fsu->x_max);
-    bounds.set("y_min", fsu->y_min);
-    bounds.set("y_max", fsu->y_max);
-    info.set("bounds", bounds);
-    val grouping = val::object();
-    grouping.set("image_count", fsu->image_count);
-    grouping.set("has_stand", fsu->has_stand != 0);
-    grouping.set("stand_first", fsu->stand_first);
-    grouping.set("stand_count", fsu->stand_count);
-    grouping.set("frame_count", fsu->frame_count);
-    grouping.set("azimuth_count", fsu->azimuth_count);
-    grouping.set("slope_count", fsu->slope_count);
-    info.set("grouping", grouping);
-    val images = val::array();
+    if (fsu == nullptr || loaded_ < 0) return "null";
+    nlohmann::ordered_json images = nlohmann::ordered_json::array();
     const FSUimage* image = nullptr;
-    for (int32_t i = 0; fsu->get_image(i, &image) == 0; ++i) {
-        val one = val::object();
-        one.set("name", image_display_name(image->name));
-        one.set("index", i);
-        one.set("y", image->y);
-        one.set("rows", image->rows);
-        one.set("left", image->left);
-        one.set("right", image->right);
-        images.call<void>("push", one);
-    }
-    info.set("images", images);
-    return info;
+    for (int32_t i = 0; fsu->get_image(i, &image) == 0; ++i)
+        images.push_back({{"name", image_display_name(image->name)},
+                          {"index", i},
+                          {"y", image->y},
+                          {"rows", image->rows},
+                          {"left", image->left},
+                          {"right", image->right}});
+    const nlohmann::ordered_json info = {{"index", loaded_},
+                                         {"name", names_[size_t(loaded_)]},
+                                         {"bounds",
+                                          {{"x_min", fsu->x_min},
+                                           {"x_max", fsu->x_max},
+                                           {"y_min", fsu->y_min},
+                                           {"y_max", fsu->y_max}}},
+                                         {"grouping",
+                                          {{"image_count", fsu->image_count},
+                                           {"has_stand", fsu->has_stand != 0},
+                                           {"stand_first", fsu->stand_first},
+                                           {"stand_count", fsu->stand_count},
+                                           {"frame_count", fsu->frame_count},
+                                           {"azimuth_count", fsu->azimuth_count},
+                                           {"slope_count", fsu->slope_count}}},
+                                         {"images", std::move(images)}};
+    return info.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 val WebSession::groups() const {
@@ -229,62 +215,43 @@ val WebSession::unreachable() const {
     return out;
 }
 
-val WebSession::draw(int32_t image, const val& settings) {
-    if (draw_picture(image, settings) != 0) return result(false, draw_message_);
-    val out = result(true);
-    out.set("width", width_);
-    out.set("height", height_);
-    out.set("rgba", bytes_of(rgba_.data(), rgba_.size()));
-    return out;
-}
-
-int32_t WebSession::draw_picture(int32_t image, const val& settings) {
-    apply(settings);
-    draw_message_.clear();
+std::string WebSession::draw(int32_t image) {
+    picture_ = {};
     try {
         TBitmap bitmap;
-        if (session_.render_picture(image, bitmap) != 0) {
-            draw_message_ = "No such image.";
-            return 1;
-        }
-        width_ = bitmap.Width();
-        height_ = bitmap.Height();
-        // The colours in RGBA here rather than in JavaScript: a redraw is then one copy out of
-        // the module's memory. The checker index is painted by the page as light and dark
-        // squares: it is see-through.
-        std::array<uint8_t, 256 * 4> colors;
+        if (session_.render_picture(image, bitmap) != 0) return no_image;
+        // Each index's colour as the 4 bytes of one pixel; the checker index is painted by the
+        // page as light and dark squares, so it is see-through.
+        uint32_t colours[256];
         const auto& table = bitmap.ColorTable();
-        for (size_t i = 0; i < 256; ++i) {
-            colors[i * 4] = table[i].red;
-            colors[i * 4 + 1] = table[i].green;
-            colors[i * 4 + 2] = table[i].blue;
-            colors[i * 4 + 3] = 255;
+        for (size_t i = 0; i < 256; ++i)
+            colours[i] = uint32_t(table[i].red) | uint32_t(table[i].green) << 8 |
+                         uint32_t(table[i].blue) << 16 | uint32_t(255) << 24;
+        if (session_.settings.checkerboard) colours[DisplaySettings::checker_index] &= 0xFFFFFFu;
+        const size_t width = size_t(bitmap.Width());
+        const size_t height = size_t(bitmap.Height());
+        rgba_.resize(width * height);
+        for (size_t row = 0; row < height; ++row) {
+            const uint8_t* from = bitmap.ScanLine(int32_t(row));
+            uint32_t* to = rgba_.data() + row * width;
+            for (size_t x = 0; x < width; ++x)
+                to[x] = colours[from[x]];
         }
-        if (session_.settings.checkerboard) colors[DisplaySettings::checker_index * 4 + 3] = 0;
-        rgba_.resize(size_t(width_) * size_t(height_) * 4);
-        uint8_t* to = rgba_.data();
-        for (int32_t row = 0; row < height_; ++row) {
-            const uint8_t* from = bitmap.ScanLine(row);
-            for (int32_t x = 0; x < width_; ++x, to += 4)
-                std::memcpy(to, &colors[size_t(from[x]) * 4], 4);
-        }
-        return 0;
+        picture_ = {uint32_t(width), uint32_t(height), uint32_t(uintptr_t(rgba_.data())),
+                    uint32_t(rgba_.size() * 4)};
+        return {};
     } catch (const Exception& error) {
-        draw_message_ = error.Message();
+        return error.Message();
     } catch (const std::bad_alloc&) {
-        draw_message_ = "Memory allocation failed.";
+        return out_of_memory;
     }
-    width_ = height_ = 0;
-    rgba_.clear();
-    return 1;
 }
 
-val WebSession::picture_rgba() const {
-    return val(emscripten::typed_memory_view(rgba_.size(), rgba_.data()));
+val WebSession::picture() const {
+    return val(emscripten::typed_memory_view(picture_.size(), picture_.data()));
 }
 
-val WebSession::pixel_report(int32_t image, int32_t x, int32_t y, const val& settings) {
-    apply(settings);
+val WebSession::pixel_report(int32_t image, int32_t x, int32_t y) {
     const FSUarchive* fsu = session_.archive();
     if (fsu == nullptr) return val::null();
     try {
@@ -326,33 +293,29 @@ val WebSession::export_into(ExportFormat format, const std::string& folder,
     return result(true);
 }
 
-val WebSession::export_images(const val& settings, const std::string& format,
-                              const std::string& folder) {
-    apply(settings);
+val WebSession::export_images(const std::string& format, const std::string& folder) {
     return guarded([&] {
         val files = val::array();
-        if (!session_.has_images() || session_.palette() == nullptr) return result(false);
-        val out = export_into(format_of(format), folder, "", files);
+        if (session_.palette() == nullptr) return result(false, no_palette);
+        std::filesystem::remove_all(folder);
+        val out = session_.has_images() ? export_into(format_of(format), folder, "", files)
+                                        : result(true);
         out.set("files", files);
         return out;
     });
 }
 
-val WebSession::export_sheet(const val& settings, const std::string& folder) {
-    apply(settings);
+val WebSession::export_sheet(const std::string& folder) {
     return guarded([&] {
-        if (loaded_ < 0 || !session_.has_images() || session_.palette() == nullptr)
-            return result(false);
-        const int32_t padding = settings.isUndefined()
-                                    ? 0
-                                    : held(settings, "padding", 0, 0, SheetSettings::max_padding);
-        const bool palette = !settings.isUndefined() && flag(settings, "palette", false);
+        if (session_.palette() == nullptr) return result(false, no_palette);
+        if (loaded_ < 0 || !session_.has_images()) return result(false, no_images);
         const std::string png = safe_file_name(names_[size_t(loaded_)]) + ".png";
         const std::string json = Session::sheet_json_path(png);
         const std::string base = with_slash(folder);
+        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        if (session_.write_sheet(base + png, base + json, names_[size_t(loaded_)], loaded_, padding,
-                                 palette) != 0)
+        if (session_.write_sheet(base + png, base + json, names_[size_t(loaded_)], loaded_,
+                                 padding_, with_palette_) != 0)
             return result(false);
         val out = result(true);
         out.set("png", file_entry(png, base + png));
@@ -361,14 +324,15 @@ val WebSession::export_sheet(const val& settings, const std::string& folder) {
     });
 }
 
-val WebSession::export_all(const val& settings, const std::string& format,
-                           const std::string& folder, const val& on_progress) {
-    apply(settings);
+val WebSession::export_all(const std::string& format, const std::string& folder,
+                           const val& on_progress) {
     return guarded([&] {
-        if (session_.archive() == nullptr || session_.palette() == nullptr) return result(false);
+        if (session_.palette() == nullptr) return result(false, no_palette);
         const ExportFormat chosen = format_of(format);
         const int32_t count = int32_t(names_.size());
+        const int32_t shown = loaded_;
         const std::string base = with_slash(folder);
+        std::filesystem::remove_all(folder);
         val files = val::array();
         for (int32_t i = 0; i < count; ++i) {
             val loaded = load_item(i);
@@ -380,6 +344,8 @@ val WebSession::export_all(const val& settings, const std::string& format,
             }
             if (on_progress.typeOf().as<std::string>() == "function") on_progress(i + 1, count);
         }
+        // The item shown before is the loaded one again, as the page still shows it.
+        if (shown >= 0) load_item(shown);
         val out = result(true);
         out.set("files", files);
         return out;

@@ -10,6 +10,7 @@
 
 #include <emscripten/val.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,12 +22,13 @@ public:
     // {ok, message}: message is the text the viewer shows when ok is false.
     val open_common(const std::string& path);
     val open_archive(const std::string& path);
-    // [{index, name, imageCount}]: imageCount as the item's table gives it (-1 unreadable).
-    val items() const;
+    // [{index, name, imageCount}] as JSON text (one crossing instead of one per field):
+    // imageCount as the item's table gives it (-1 unreadable).
+    std::string items() const;
     val load_item(int32_t index);
     // {index, name, bounds, grouping, images: [{name, index, y, rows, left, right}]} of the
-    // loaded item; null when none is loaded.
-    val item_info() const;
+    // loaded item as JSON text; null when none is loaded.
+    std::string item_info() const;
     // {enabled, select, options: [{group, caption}]}: the group box after an item is selected;
     // select is the group to choose, or -1 to keep the one chosen.
     val groups() const;
@@ -36,26 +38,25 @@ public:
     // {group, lev1, lev2}, or null when no bar position shows the image.
     val bar_position(int32_t image) const;
     val unreachable() const;
-    // {ok, message, width, height, rgba (4 bytes a pixel, rows top first)}.
-    val draw(int32_t image, const val& settings);
-    // The same in calls that make no object, for a redraw at a bar's pace: 0 when drawn (then
-    // picture_width, picture_height and picture_rgba, a view into the module's memory valid
-    // until the next call), 1 with draw_message.
-    int32_t draw_picture(int32_t image, const val& settings);
-    int32_t picture_width() const { return width_; }
-    int32_t picture_height() const { return height_; }
-    val picture_rgba() const;
-    std::string draw_message() const { return draw_message_; }
+    // The display settings, the PNG shadow alpha and the sheet's padding and palette flag that
+    // the calls below draw with; a value below 0 keeps the current one, the others are held to
+    // their ranges. Plain numbers, since every field read from a JavaScript object costs a call.
+    void set_settings(int32_t zoom, int32_t background, int32_t shadow, int32_t gamma_position,
+                      int32_t checkerboard, int32_t shadow_alpha, int32_t padding, int32_t palette);
+    // Draws image `image` as the window's picture: "" and picture() gives its width, height and
+    // the offset and length of its RGBA bytes (rows top first, valid until the next draw), or
+    // the message why not.
+    std::string draw(int32_t image);
+    val picture() const;
     // {column, row, index, red, green, blue, kind, text}, or null outside the image.
-    val pixel_report(int32_t image, int32_t x, int32_t y, const val& settings);
+    val pixel_report(int32_t image, int32_t x, int32_t y);
     // {ok, message, files: [{name, path}]}: every image of the loaded item written into `folder`.
-    val export_images(const val& settings, const std::string& format, const std::string& folder);
+    val export_images(const std::string& format, const std::string& folder);
     // {ok, message, png: {name, path}, json: {name, path}}.
-    val export_sheet(const val& settings, const std::string& folder);
+    val export_sheet(const std::string& folder);
     // {ok, message, files: [{name, path}]}: every item into `folder`/INDEX-NAME, as fsutool's
     // export --all names them; name is the path inside `folder`. on_progress(done, count).
-    val export_all(const val& settings, const std::string& format, const std::string& folder,
-                   const val& on_progress);
+    val export_all(const std::string& format, const std::string& folder, const val& on_progress);
     // [[image, ...], ...]: the all-images grid's rows, as the sheet lays them out (SheetLayout).
     val grid_rows() const;
     static val defaults();
@@ -66,16 +67,14 @@ public:
     static std::string gamma_label(int32_t position);
 
 private:
-    void apply(const val& settings);
     val export_into(ExportFormat format, const std::string& folder, const std::string& prefix,
                     val& files);
 
     Session session_;
     std::vector<std::string> names_;
     int32_t loaded_ = -1;
-    // The last picture drawn, kept so a redraw allocates nothing.
-    std::vector<uint8_t> rgba_;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    std::string draw_message_;
+    int32_t padding_ = 0;
+    bool with_palette_ = false;
+    std::vector<uint32_t> rgba_;
+    std::array<uint32_t, 4> picture_{};
 };

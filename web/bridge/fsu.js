@@ -99,9 +99,9 @@ class Fsu {
         return this.#open(bytes, fileName, 'UNITS.FSU', (name) => this.#session.openArchive(name));
     }
 
-    items() { return this.#session.items(); }
+    items() { return JSON.parse(this.#session.items()); }
     loadItem(index) { return this.#session.loadItem(index); }
-    itemInfo() { return this.#session.itemInfo(); }
+    itemInfo() { return JSON.parse(this.#session.itemInfo()); }
     groups() { return this.#session.groups(); }
     bars(group) { return this.#session.bars(group); }
     imageIndex(group, lev1, lev2) { return this.#session.imageIndex(group, lev1, lev2); }
@@ -113,33 +113,46 @@ class Fsu {
     nextPosition(position, last) { return this.#core.FsuSession.nextPosition(position, last); }
     gammaLabel(position) { return this.#core.FsuSession.gammaLabel(position); }
 
-    // settings null: those of the last call (no field read, the cheapest redraw). Drawn through
-    // the calls that make no object, and copied out of the module's memory once.
-    draw(image, settings = {}) {
-        const session = this.#session;
-        if (session.drawPicture(image, settings) !== 0) throw new FsuError(session.drawMessage());
-        return { width: session.pictureWidth(), height: session.pictureHeight(), rgba: session.pictureRgba().slice() };
+    // A field left out (or no number) is -1 to the session: the current value stays.
+    #apply(settings) {
+        if (settings === undefined || settings === null) return;
+        const n = (v) => (typeof v === 'boolean' ? Number(v) : Number.isFinite(v) ? Math.trunc(v) : -1);
+        const s = settings;
+        this.#session.setSettings(n(s.zoom), n(s.background), n(s.shadow), n(s.gammaPosition),
+            n(s.checkerboard), n(s.shadowAlpha), n(s.padding), n(s.palette));
     }
 
-    pixelReport(image, x, y, settings = {}) {
-        return this.#session.pixelReport(image, x, y, settings);
+    draw(image, settings = undefined) {
+        this.#apply(settings);
+        const message = this.#session.draw(image);
+        if (message !== '') throw new FsuError(message);
+        const [width, height, offset, length] = this.#session.picture();
+        return { width, height, rgba: this.#core.HEAPU8.slice(offset, offset + length) };
     }
 
-    exportImages(settings = {}, format = 'bmp') {
-        const { files } = check(this.#session.exportImages(settings, format, exportDir));
+    pixelReport(image, x, y, settings = undefined) {
+        this.#apply(settings);
+        return this.#session.pixelReport(image, x, y);
+    }
+
+    exportImages(settings = undefined, format = 'bmp') {
+        this.#apply(settings);
+        const { files } = check(this.#session.exportImages(format, exportDir));
         return files.map(({ name, path }) => ({ name, bytes: this.#collect(path) }));
     }
 
-    exportSheet(settings = {}) {
-        const { png, json } = check(this.#session.exportSheet(settings, exportDir));
+    exportSheet(settings = undefined) {
+        this.#apply(settings);
+        const { png, json } = check(this.#session.exportSheet(exportDir));
         return {
             png: { name: png.name, bytes: this.#collect(png.path) },
             json: { name: json.name, bytes: this.#collect(json.path) },
         };
     }
 
-    exportAll(settings = {}, format = 'bmp', onProgress = undefined) {
-        const { files } = check(this.#session.exportAll(settings, format, exportDir, onProgress));
+    exportAll(settings = undefined, format = 'bmp', onProgress = undefined) {
+        this.#apply(settings);
+        const { files } = check(this.#session.exportAll(format, exportDir, onProgress));
         return files.map(({ name, path }) => ({ path: name, bytes: this.#collect(path) }));
     }
 }
