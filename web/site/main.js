@@ -238,6 +238,8 @@ async function deliver(files, zip_name) {
 // An export of the shown item: `run` gives its files, or throws with the core's message.
 async function export_item(run, zip_name) {
   if (!opened.common) return say(need_common);
+  // As the window's status panel: kept after a cancel or a No, " Export done!" after success.
+  $('status-export').textContent = ' Exporting image #1';
   let files;
   try {
     files = run();

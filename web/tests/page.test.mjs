@@ -271,6 +271,64 @@ describe('the page', { skip: why_skipped }, () => {
     await context.close();
   });
 
+  test('writes into a folder, asking once before an existing file is replaced', async () => {
+    // The folder the person would pick: the origin's private folder, a real File System Access
+    // directory, handed over in place of the picker.
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+      window.showDirectoryPicker = () => navigator.storage.getDirectory();
+    });
+    const { page } = await open_page(browser, server, { context });
+    await open_files(page);
+    await page.locator('#items').getByRole('option', { name: 'HAWK' }).click();
+    await page.getByRole('checkbox', { name: 'Write into a folder' }).check();
+    const questions = [];
+    let answer = false;
+    page.on('dialog', (d) => {
+      questions.push(d.message());
+      return answer ? d.accept() : d.dismiss();
+    });
+    const folder = () => page.evaluate(async () => {
+      const out = {};
+      for await (const [name, handle] of (await navigator.storage.getDirectory()).entries()) {
+        out[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+      }
+      return out;
+    });
+    const out = temp();
+    fsutool('export', files.archive, '-c', files.common, '--item', 'HAWK', '-o', out, '-q');
+    const expected = tree(out);
+
+    await page.getByRole('button', { name: 'Export images' }).click();
+    await page.locator('#status-export', { hasText: 'Export done!' }).waitFor();
+    let written = await folder();
+    assert.deepEqual(Object.keys(written).sort(), Object.keys(expected).sort());
+    for (const [name, bytes] of Object.entries(expected)) assert.ok(Buffer.from(written[name]).equals(bytes), name);
+    assert.deepEqual(questions, []);
+
+    // Again into the same folder: one question; No writes nothing, Yes writes them all.
+    const first_name = Object.keys(expected).sort()[0];
+    await page.evaluate(async (name) => {
+      const file = await (await navigator.storage.getDirectory()).getFileHandle(name);
+      const stream = await file.createWritable();
+      await stream.write(new Uint8Array([1, 2, 3]));
+      await stream.close();
+    }, first_name);
+    await page.getByRole('button', { name: 'Export images' }).click();
+    for (let waited = 0; !questions.length && waited < 5000; waited += 20) await page.waitForTimeout(20);
+    await page.waitForTimeout(100); // anything the No might still write
+    assert.deepEqual(questions, ['Some files already exists in this folder!\nDo you want to overwrite them?']);
+    written = await folder();
+    assert.deepEqual(written[first_name], [1, 2, 3]);
+    answer = true;
+    await page.getByRole('button', { name: 'Export images' }).click();
+    await page.locator('#status-export', { hasText: 'Export done!' }).waitFor();
+    written = await folder();
+    assert.equal(questions.length, 2);
+    assert.ok(Buffer.from(written[first_name]).equals(expected[first_name]));
+    await context.close();
+  });
+
   test('cancels the whole archive\'s export without offering anything', async () => {
     const { context, page } = await open_page(browser, server);
     await open_files(page);
