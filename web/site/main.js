@@ -24,6 +24,7 @@ const opened = { common: null, common_name: '', archive: null, archive_name: '' 
 let image = -1; // the image shown
 let info = null; // the loaded item's names and fields (fsu.itemInfo), read once per item
 let exporting = null; // the worker while the whole archive is exported
+let timing_open = false; // an archive was chosen and its first image is not drawn yet
 
 function say(text) {
   $('message').textContent = text;
@@ -79,7 +80,8 @@ function redraw() {
     say(e.message);
   }
   // From a file chosen to its first image: what the page's benchmark reads.
-  if (performance.getEntriesByName('fsu-open').length && !performance.getEntriesByName('fsu-first-image').length) {
+  if (timing_open) {
+    timing_open = false;
     performance.measure('fsu-first-image', 'fsu-open');
   }
 }
@@ -191,6 +193,7 @@ async function open_archive(file) {
   performance.clearMarks('fsu-open');
   performance.clearMeasures('fsu-first-image');
   performance.mark('fsu-open');
+  timing_open = true;
   close_archive(true);
   $('status-items').textContent = '';
   const read = await read_file(file, file_limit);
