@@ -411,6 +411,17 @@ describe('the page', { skip: why_skipped }, () => {
     }
     no_foreign_requests(page);
     assert.deepEqual(page.errors, []);
+    // Installable: every icon of the manifest is a picture of the size it names, drawn by the
+    // desktop's icon code.
+    const icons = await page.evaluate(async () => {
+      const manifest = await (await fetch('manifest.webmanifest')).json();
+      return Promise.all(manifest.icons.map(async (icon) => {
+        const picture = await createImageBitmap(await (await fetch(icon.src)).blob());
+        return [icon.sizes, `${picture.width}x${picture.height}`];
+      }));
+    });
+    assert.ok(icons.some(([sizes]) => sizes === '512x512'));
+    for (const [sizes, drawn] of icons) assert.equal(drawn, sizes);
     await context.close();
   });
 
