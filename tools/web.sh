@@ -28,7 +28,7 @@ version_of() { dpkg-query -W -f='${Version}' "$1"; }
 zlib_version=$(version_of zlib1g-dev)
 png_version=$(version_of libpng-dev)
 emcc_version=$(version_of emscripten)
-cache=${FSU_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/fsuview-web}
+cache=${FSU_WEB_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/fsuview-web}
 sysroot="$cache/sysroot-zlib_${zlib_version//:/_}-png_${png_version//:/_}-emcc_${emcc_version//:/_}"
 
 # apt-get source with a source list of its own, so the machine's apt set-up is left untouched.

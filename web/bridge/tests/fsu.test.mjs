@@ -147,6 +147,20 @@ describe('exports', { skip }, () => {
         assert.deepEqual(new Map(files.map(({ name, bytes }) => [name, bytes])), filesUnder(out));
     });
 
+    test('settings past their ranges are held to them, and one left out keeps its last value', () => {
+        const archive = archives[0];
+        const out = join(work, 'export-held');
+        assert.equal(tool(archive.dir, 'export', archive.file, '-c', archive.common, '--item', '#2', '-o', out,
+            '--zoom', '--gamma', '2.00', '--background', '255', '--shadow', '0').status, 0);
+        open(archive);
+        fsu.loadItem(1);
+        fsu.draw(0, { ...defaults, zoom: 5, gammaPosition: 99, background: 300, shadow: 9 });
+        const files = fsu.exportImages({ shadow: -4 }, 'bmp');
+        assert.notDeepEqual(new Map(files.map(({ name, bytes }) => [name, bytes])), filesUnder(out), 'shadow -4 is not given');
+        const held = fsu.exportImages({ shadow: 0 }, 'bmp');
+        assert.deepEqual(new Map(held.map(({ name, bytes }) => [name, bytes])), filesUnder(out));
+    });
+
     for (const [label, settings, args] of [
         ['defaults', {}, []],
         ['zoom, padding 3, palette, shadow alpha 0', { zoom: 1, padding: 3, palette: true, shadowAlpha: 0 },
