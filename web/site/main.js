@@ -382,13 +382,22 @@ $('list-panel').addEventListener('keydown', (e) => {
   if (e.key === 'Escape' && document.body.classList.contains('drawer-open')) drawer(false);
 });
 
-// Ctrl++ / Ctrl+- / Ctrl+0 on the picture, as the window's view scale keys; Space plays.
-$('picture-frame').addEventListener('keydown', (e) => {
-  if (e.key === ' ') {
+// Space on the picture or a bar plays, as in the window; Ctrl++, Ctrl+- and Ctrl+0 on the
+// picture change the view scale (the window's Larger view, Smaller view and Actual size).
+function view_keys(e) {
+  if (e.key === ' ' && !e.ctrlKey && !e.altKey) {
     e.preventDefault();
     bars.play(!bars.timer);
+    return;
   }
-});
+  if (!e.ctrlKey || e.currentTarget !== $('picture-frame')) return;
+  const scale = { '+': settings.scale + 1, '=': settings.scale + 1, '-': settings.scale - 1, '0': defaults.minScale }[e.key];
+  if (scale === undefined) return;
+  e.preventDefault();
+  $('scale').value = String(Math.min(Math.max(scale, defaults.minScale), defaults.maxScale));
+  view_changed();
+}
+for (const id of ['picture-frame', 'lev1', 'lev2']) $(id).addEventListener('keydown', view_keys);
 
 $('archive-input').addEventListener('change', (e) => {
   const file = e.target.files[0];

@@ -132,6 +132,17 @@ describe('the page', { skip: why_skipped }, () => {
     await page.getByRole('checkbox', { name: 'Zoom' }).press('Space');
     assert.equal(await page.getByRole('checkbox', { name: 'Zoom' }).isChecked(), true);
     await page.getByRole('combobox', { name: 'Subgroup:' }).waitFor();
+
+    // The picture's keys: Ctrl++ and Ctrl+- step the view scale, Ctrl+0 takes it back; Space plays.
+    await page.locator('#picture-frame').focus();
+    for (const [key, scale] of [['Control+=', '2'], ['Control+=', '3'], ['Control+-', '2'], ['Control+0', '1']]) {
+      await page.keyboard.press(key);
+      assert.equal(await page.getByLabel('View scale').inputValue(), scale, key);
+    }
+    await page.keyboard.press('Space');
+    assert.equal(await page.getByRole('button', { name: 'Play' }).getAttribute('aria-pressed'), 'true');
+    await page.getByRole('slider', { name: 'Slope:' }).press('Space'); // CART has slopes
+    assert.equal(await page.getByRole('button', { name: 'Play' }).getAttribute('aria-pressed'), 'false');
     await context.close();
   });
 
