@@ -57,8 +57,9 @@ try {
   await page.getByLabel('Open FSU archive').setInputFiles(redraw.archive);
   await page.getByRole('img', { name: /^image .+/ }).waitFor();
 
-  // The bar step as a person's arrow key makes it, timed inside the page.
-  results.bar_step_ns = await page.evaluate(() => {
+  // The bar step as a person's arrow key makes it, timed inside the page, in turns with the
+  // window's (a process of its own) so that the machine's drift falls on both alike.
+  const page_step = () => page.evaluate(() => {
     const bar = document.getElementById('lev1');
     const step = () => {
       bar.value = String(Number(bar.value) === Number(bar.max) ? 0 : Number(bar.value) + 1);
@@ -70,6 +71,16 @@ try {
     for (let i = 0; i < n; i++) step();
     return ((performance.now() - t) / n) * 1e6;
   });
+  const turns = [];
+  for (let i = 0; i < 5; i++) {
+    const page_ns = await page_step();
+    const window_ns = native_ns('bench/app/bench_redraw', '^BM_TrackBarStep/0$');
+    turns.push({ page_ns, window_ns, ratio: page_ns / window_ns });
+  }
+  turns.sort((a, b) => a.ratio - b.ratio);
+  results.bar_step_ns = turns[2].page_ns;
+  results.native_bar_step_ns = turns[2].window_ns;
+  results.bar_step_ratios = turns.map((t) => t.ratio.toFixed(2)).join(' ');
 
   // One image's draw by a module of its own, on the same files.
   const bytes = { common: [...readFileSync(redraw.common)], archive: [...readFileSync(redraw.archive)] };
@@ -106,13 +117,12 @@ try {
   await server.close();
 }
 
-results.native_bar_step_ns = native_ns('bench/app/bench_redraw', '^BM_TrackBarStep/0$');
 results.native_draw_ns = native_ns('bench/bench_render', '^BM_RenderToImage/0$');
 results.native_first_image_ms = native_ns('bench/web/bench_first_image', 'BM_OpenToFirstImage') / 1e6;
 const w = weight(site);
 
 const f = (x, d = 1) => x.toFixed(d);
-console.log(`bar step:    page ${f(results.bar_step_ns / 1e3, 2)} us, window ${f(results.native_bar_step_ns / 1e3, 2)} us: ${f(results.bar_step_ns / results.native_bar_step_ns, 2)}x the window's (target at most 2x)`);
+console.log(`bar step:    page ${f(results.bar_step_ns / 1e3, 2)} us, window ${f(results.native_bar_step_ns / 1e3, 2)} us: ${f(results.bar_step_ns / results.native_bar_step_ns, 2)}x the window's, the median of 5 turns (${results.bar_step_ratios}; target at most 2x)`);
 console.log(`one draw:    module ${f(results.draw_ns / 1e3, 2)} us, native render_to_image ${f(results.native_draw_ns / 1e3, 2)} us: ${f(results.draw_ns / results.native_draw_ns, 2)}x`);
 console.log(`first image: page ${f(results.first_image_ms)} ms (median of 5, ${results.realistic_bytes} bytes archive), native open ${f(results.native_first_image_ms, 2)} ms: ${f(results.first_image_ms / results.native_first_image_ms)}x`);
 console.log(`site:        ${w.raw} bytes raw, ${w.gzip} gzip (target at most 2 MB raw)`);

@@ -4,6 +4,10 @@
 // this module sets the controls to them and reports the positions.
 // Touches: its controls only.
 
+export function set_text(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
 export class Bars {
   constructor(els, core, on_change) {
     this.els = els; // {group, lev1, lev2, lev1_label, lev2_label, lev1_value, lev2_value, play}
@@ -61,8 +65,9 @@ export class Bars {
   }
 
   moved() {
-    this.els.lev1_value.textContent = this.els.lev1.value;
-    this.els.lev2_value.textContent = this.els.lev2.value;
+    // Texts set only when they change: a bar step then touches one text, not three.
+    set_text(this.els.lev1_value, this.els.lev1.value);
+    set_text(this.els.lev2_value, this.els.lev2.value);
     this.on_change(this.core.image_index(this.group, Number(this.els.lev1.value), Number(this.els.lev2.value)));
   }
 

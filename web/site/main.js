@@ -2,7 +2,7 @@
 // browsing, naming and exporting is the core's (through fsu.js); this module forwards the
 // person's choices to it and shows what it answers, with the status texts of the window.
 // Touches: the page's elements, the core, storage and the browser's downloads.
-import { Bars } from './bars.js';
+import { Bars, set_text } from './bars.js';
 import { can_write_folders, offer, write_into_folder, zip_files } from './exports.js';
 import { Grid } from './grid.js';
 import { ItemList } from './list.js';
@@ -73,7 +73,7 @@ function redraw() {
   // Without COMMON.FS there are no colours to draw with: the message above says what is needed.
   if (image < 0 || !opened.common) return;
   const name = image_name(image);
-  $('status-name').textContent = name;
+  set_text($('status-name'), name);
   try {
     picture.show(fsu.draw(image, changed_display()), name);
   } catch (e) {
