@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <new>
 
@@ -47,6 +48,8 @@ template <class Call> val guarded(Call call) {
         return result(false, error.Message());
     } catch (const std::bad_alloc&) {
         return result(false, out_of_memory);
+    } catch (const std::exception& error) { // the standard library's own, say a length_error
+        return result(false, error.what());
     }
 }
 
@@ -243,6 +246,8 @@ std::string WebSession::draw(int32_t image) {
         return error.Message();
     } catch (const std::bad_alloc&) {
         return out_of_memory;
+    } catch (const std::exception& error) {
+        return error.what();
     }
 }
 
@@ -273,7 +278,7 @@ val WebSession::pixel_report(int32_t image, int32_t x, int32_t y) {
         return out;
     } catch (const Exception&) {
         return val::null();
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return val::null();
     }
 }
