@@ -9,10 +9,10 @@ packages=(
   qt6-base-dev libxkbcommon-dev
   # Core libraries: PNG writing, JSON, fsutool's command line; the decoder's peers in benchmarks.
   libpng-dev nlohmann-json3-dev libcli11-dev zlib1g-dev libgif-dev ncompress
-  # The browser's build (tools/web.sh): Debian's emscripten; node runs the module's tests.
-  emscripten nodejs
   # The thumbnailer's peer in bench_thumbnail.
   libgdk-pixbuf2.0-bin
+  # The browser's build (tools/web.sh): Debian's emscripten; node runs the module's tests.
+  emscripten nodejs
   # Checks of the installed files and the package; screenshots of the viewer under Xvfb.
   desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool
   imagemagick python3

@@ -71,6 +71,8 @@ if [ ! -f "$sysroot/.built" ]; then
   cp -r "$(dirname "$(dpkg -L nlohmann-json3-dev | grep '/nlohmann_jsonConfig.cmake$' | head -n 1)")" \
     "$sysroot/share/cmake/"
   touch "$sysroot/.built"
+  rm -rf "$work"
+  trap - EXIT
 fi
 
 launcher=()

@@ -76,7 +76,7 @@ void FSUarchive::load_file(const std::string& name) {
 }
 
 FSUarchive::FSUarchive(const uint8_t* bytes, size_t size, const std::string& name) {
-    if (size > max_file_size) {
+    if (uint64_t{size} > max_file_size) { // size_t may be 32 bits (the browser's build)
         release();
         throw Exception(file_message(name, too_large));
     }

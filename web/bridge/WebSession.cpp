@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <new>
 
@@ -29,6 +30,7 @@ namespace {
 const char* const no_palette = "No COMMON.FS is open.";
 const char* const no_images = "The item has no images.";
 const char* const no_image = "No such image.";
+const char* const sheet_refused = "The sprite sheet could not be drawn.";
 // The core's own words for an allocation that failed.
 const char* const out_of_memory = "Memory allocation failed.";
 
@@ -48,6 +50,8 @@ template <class Call> val guarded(Call call) {
         return result(false, error.Message());
     } catch (const std::bad_alloc&) {
         return result(false, out_of_memory);
+    } catch (const std::exception& error) { // the standard library's own, say a length_error
+        return result(false, error.what());
     }
 }
 
@@ -244,6 +248,8 @@ std::string WebSession::draw(int32_t image) {
         return error.Message();
     } catch (const std::bad_alloc&) {
         return out_of_memory;
+    } catch (const std::exception& error) {
+        return error.what();
     }
 }
 
@@ -274,7 +280,7 @@ val WebSession::pixel_report(int32_t image, int32_t x, int32_t y) {
         return out;
     } catch (const Exception&) {
         return val::null();
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return val::null();
     }
 }
@@ -316,7 +322,7 @@ val WebSession::export_sheet(const std::string& folder) {
         std::filesystem::create_directories(folder);
         if (session_.write_sheet(base + png, base + json, names_[size_t(loaded_)], loaded_,
                                  padding_, with_palette_) != 0)
-            return result(false);
+            return result(false, sheet_refused);
         val out = result(true);
         out.set("png", file_entry(png, base + png));
         out.set("json", file_entry(json, base + json));
@@ -328,17 +334,29 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
                            const val& on_progress) {
     return guarded([&] {
         if (session_.palette() == nullptr) return result(false, no_palette);
+        const bool sheets = format == "sheets";
         const ExportFormat chosen = format_of(format);
         const int32_t count = int32_t(names_.size());
         const int32_t shown = loaded_;
         const std::string base = with_slash(folder);
         std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
         val files = val::array();
         for (int32_t i = 0; i < count; ++i) {
             val loaded = load_item(i);
             if (!loaded["ok"].as<bool>()) return loaded;
-            if (session_.has_images()) {
-                const std::string label = item_label_name(count, i, names_[size_t(i)]);
+            const std::string label = item_label_name(count, i, names_[size_t(i)]);
+            if (session_.has_images() && sheets) {
+                // As fsutool's sheet --all: INDEX-NAME.png and .json side by side.
+                const std::string png = label + ".png";
+                const std::string json = Session::sheet_json_path(png);
+                // An item whose image the renderer refuses gets no sheet, as there.
+                if (session_.write_sheet(base + png, base + json, names_[size_t(i)], i, padding_,
+                                         with_palette_) == 0) {
+                    files.call<void>("push", file_entry(png, base + png));
+                    files.call<void>("push", file_entry(json, base + json));
+                }
+            } else if (session_.has_images()) {
                 val written = export_into(chosen, base + label, label + "/", files);
                 if (!written["ok"].as<bool>()) return written;
             }

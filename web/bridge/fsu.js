@@ -18,7 +18,8 @@
 //   fsu.pixelReport(image, x, y, settings) -> {column, row, index, red, green, blue, kind, text} | null
 //   fsu.exportImages(settings, format)   -> [{name, bytes}]        format 'bmp' or 'png'
 //   fsu.exportSheet(settings)            -> {png: {name, bytes}, json: {name, bytes}}
-//   fsu.exportAll(settings, format, onProgress) -> [{path, bytes}]  path 'INDEX-NAME/NAME.bmp'
+//   fsu.exportAll(settings, format, onProgress) -> [{path, bytes}]  path 'INDEX-NAME/NAME.bmp';
+//                                        format 'sheets': 'INDEX-NAME.png' and '.json' per item
 //   fsu.gridRows()                       -> [[image, ...], ...] the all-images grid's rows
 //   fsu.defaults()                       -> the settings' defaults and ranges
 //   fsu.viewDefaults()                   -> {minSpeed, maxSpeed, speed, minScale, maxScale, scale}

@@ -181,6 +181,10 @@ describe('exports', { skip }, () => {
                     const { png, json } = fsu.exportSheet({ ...defaults, ...settings });
                     assert.deepEqual(new Map([[png.name, png.bytes], [json.name, json.bytes]]), expected, `${archive.label} ${name}`);
                 }
+                const out = join(work, `sheets-${archive.label}-${args.length}`);
+                assert.equal(tool(archive.dir, 'sheet', archive.file, '-c', archive.common, '--all', '-o', out, ...args).status, 0);
+                const all = fsu.exportAll({ ...defaults, ...settings }, 'sheets');
+                assert.deepEqual(new Map(all.map(({ path, bytes }) => [path, bytes])), filesUnder(out), `${archive.label} --all`);
             }
         });
     }
