@@ -15,6 +15,7 @@
 //   fsu.barPosition(image)               -> {group, lev1, lev2} | null
 //   fsu.unreachable()                    -> [image indices no bar position shows]
 //   fsu.draw(image, settings)            -> {width, height, rgba: Uint8Array}
+//   fsu.drawView(image, settings)        -> the same, rgba a view valid until the next call
 //   fsu.pixelReport(image, x, y, settings) -> {column, row, index, red, green, blue, kind, text} | null
 //   fsu.exportImages(settings, format)   -> [{name, bytes}]        format 'bmp' or 'png'
 //   fsu.exportSheet(settings)            -> {png: {name, bytes}, json: {name, bytes}}
@@ -124,11 +125,19 @@ class Fsu {
     }
 
     draw(image, settings = undefined) {
+        const { width, height, rgba } = this.drawView(image, settings);
+        return { width, height, rgba: rgba.slice() };
+    }
+
+    // draw without the copy: rgba views the module's memory and holds only until the next call,
+    // for a picture put on a canvas at once. A bar step then allocates nothing; a fresh buffer
+    // for each picture took a fifth of the step.
+    drawView(image, settings = undefined) {
         this.#apply(settings);
         const message = this.#session.draw(image);
         if (message !== '') throw new FsuError(message);
         const [width, height, offset, length] = this.#session.picture();
-        return { width, height, rgba: this.#core.HEAPU8.slice(offset, offset + length) };
+        return { width, height, rgba: this.#core.HEAPU8.subarray(offset, offset + length) };
     }
 
     pixelReport(image, x, y, settings = undefined) {
