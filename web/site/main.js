@@ -75,7 +75,7 @@ function redraw() {
   const name = image_name(image);
   set_text($('status-name'), name);
   try {
-    picture.show(fsu.draw(image, changed_display()), name);
+    picture.show(fsu.drawView(image, changed_display()), name);
   } catch (e) {
     say(e.message);
   }
