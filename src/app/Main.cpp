@@ -8,6 +8,7 @@
 #include "Anchors.h"
 #include "AnimationSave.h"
 #include "Application.h"
+#include "Captions.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
@@ -220,13 +221,14 @@ void TMForm::build_controls() {
     GroupBox2 = group("GroupBox2", " Select FSU item image: ", QRect(4, 412, 484, 117),
                       akLeft | akRight | akBottom);
     Label1 = label(GroupBox2, "Label1", "Subgroup: ", QRect(16, 23, 53, 13), {});
-    LblLev1 = label(GroupBox2, "LblLev1", "Azimuth:", QRect(16, 54, 42, 13), {});
-    LblLev2 = label(GroupBox2, "LblLev2", "Frame:", QRect(16, 89, 34, 13), {text("Slope:")});
+    LblLev1 = label(GroupBox2, "LblLev1", lev1_caption, QRect(16, 54, 42, 13), {});
+    LblLev2 = label(GroupBox2, "LblLev2", lev2_frame_caption, QRect(16, 89, 34, 13),
+                    {text(lev2_slope_caption)});
     CBgrp = new QComboBox(GroupBox2);
     named(CBgrp, "CBgrp");
     CBgrp->setEditable(true);
     CBgrp->setInsertPolicy(QComboBox::NoInsert);
-    CBgrp->addItems({text("Unit in movement"), text("Unit stands")});
+    CBgrp->addItems({text(group_moving_caption), text(group_standing_caption)});
     CBgrp->model()->sort(0); // a sorted list: "Unit in movement" stays first
     CBgrp->setCurrentIndex(0);
     anchors_->place(CBgrp, QRect(75, 20, 397, 21), akLeft | akTop | akRight);
@@ -547,15 +549,14 @@ void TMForm::LBfsuClick() {
     if (!fsu || index < 0) return;
     SB->set_text(1, QStringLiteral("#") + QString::number(index + 1));
     if (session.load_item(index) != 0) {
-        error_box(QStringLiteral("Loading unit failed!"));
+        error_box(text(load_item_failed));
         session.close_archive();
         LBfsu->Items()->Clear();
         return;
     }
     SB->set_text(3, QString::number(fsu->image_count) + QStringLiteral(" images"));
     const ItemRoles roles = session.item_roles();
-    LblLev2->setText(roles.lev2 == Lev2Role::frame ? QStringLiteral("Frame:")
-                                                   : QStringLiteral("Slope:"));
+    LblLev2->setText(text(roles.lev2 == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption));
     CBgrp->setEnabled(roles.group_enabled);
     if (roles.group != group_kept) CBgrp->setCurrentIndex(roles.group);
     if (fsu->has_stand) {

@@ -82,6 +82,11 @@ int32_t Session::render(int32_t index, TBitmap& bitmap) const {
     return render(index, bitmap, settings.background, settings.shadow);
 }
 
+int32_t Session::render_picture(int32_t index, TBitmap& bitmap) const {
+    if (pal_) pal_->apply(&bitmap);
+    return render(index, bitmap, settings.picture_background(), settings.shadow);
+}
+
 int32_t Session::render(int32_t index, TBitmap& bitmap, uint8_t background, uint8_t shadow) const {
     if (!fsu_) return 1;
     bitmap.SetWidth(0);

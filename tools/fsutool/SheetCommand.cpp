@@ -12,6 +12,7 @@
 #include "Progress.h"
 #include "Selection.h"
 #include "Session.h"
+#include "SpriteSheet.h"
 #include "Tool.h"
 
 #include <filesystem>
@@ -29,8 +30,7 @@ struct SheetRequest {
     bool all = false, zoom = false, palette = false, force = false;
 };
 
-// Largest padding: the gaps of a sheet stay a small part of it.
-constexpr int32_t max_padding = 64;
+constexpr int32_t max_padding = SheetSettings::max_padding;
 
 int run_sheet(const SheetRequest& request, const Subcommand& command) {
     require_common_out_items(command, request.items, request.all);
