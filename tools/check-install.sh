@@ -105,7 +105,7 @@ step "man pages render without warnings"
 for page in "$root"/usr/share/man/man1/*.1; do
     warnings=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
-    man -l "$page" 2>/dev/null | grep -q '^NAME' || fail "$(basename "$page") renders empty"
+    grep -q '^NAME' <<<"$(man -l "$page" 2>/dev/null)" || fail "$(basename "$page") renders empty"
 done
 
 # fsutool's documentation follows its options ------------------------------------------------
@@ -136,8 +136,10 @@ done
 mkdir -p "$scratch/empty"
 viewer_help=$(cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen timeout 5 \
     "$root/usr/libexec/fsuview/fsuview" --help 2>/dev/null) || viewer_help=
+# A here-string, not a pipe: grep -q leaving early would fail the pipe under pipefail.
+viewer_man=$(sed 's/\\-/-/g' dist/man/fsuview.1)
 for option in $(grep -o -- '--[a-z][a-z0-9-]*' <<<"$viewer_help" | sort -u); do
-    grep -q -- "$option\b" <<<"$(sed 's/\\-/-/g' dist/man/fsuview.1)" ||
+    grep -q -- "$option\b" <<<"$viewer_man" ||
         fail "fsuview $option is not in dist/man/fsuview.1"
 done
 
@@ -174,7 +176,7 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     for command in $commands; do
         grep -qx "$command" <<<"$offered" || fail "the completion does not offer $command"
     done
-    complete_words export UNITS.FSU --sh | grep -qx -- --shadow || fail "no --shadow after export"
+    grep -qx -- --shadow <<<"$(complete_words export UNITS.FSU --sh)" || fail "no --shadow after export"
     mkdir -p "$scratch/files/out"
     touch "$scratch/files/A.FSU" "$scratch/files/b.fsu" "$scratch/files/COMMON.FS" \
         "$scratch/files/c.txt"
@@ -295,6 +297,19 @@ dpkg-deb -x "$deb" "$scratch/x"
 listed=$("$scratch/x/usr/bin/fsutool" list "$scratch/demo/UNITS.FSU")
 [ "$listed" = "$("$fsutool" list "$scratch/demo/UNITS.FSU")" ] && [ -n "$listed" ] ||
     fail "the extracted fsutool lists: $listed"
+
+step "the extracted fsutool's animations, read by ImageMagick (and ffmpeg where installed)"
+"$scratch/x/usr/bin/fsutool" anim "$scratch/demo/UNITS.FSU" -c "$scratch/demo/COMMON.FS" \
+    --item TANK --azimuth 2 -o "$scratch/anim" -q >/dev/null
+"$scratch/x/usr/bin/fsutool" anim "$scratch/demo/UNITS.FSU" -c "$scratch/demo/COMMON.FS" \
+    --item TANK --turn 0 --format apng -o "$scratch/anim" -q >/dev/null
+frames=$(identify "$scratch/anim/TANK-a2.gif" | wc -l)
+[ "$frames" -eq 4 ] || fail "identify counts $frames frames in a GIF of 4"
+if command -v ffmpeg >/dev/null; then
+    frames=$(ffmpeg -v error -i "$scratch/anim/TANK-turn.png" -fps_mode passthrough \
+        -f framemd5 - | grep -vc '^#')
+    [ "$frames" -eq 8 ] || fail "ffmpeg decodes $frames frames in an APNG of 8"
+fi
 
 step "the extracted thumbnailer's Exec line on the demo archive, as a file manager runs it"
 exec_line=${thumb_exec//%i/$scratch/demo/UNITS.FSU}

@@ -6,7 +6,9 @@
 
 #include "About.h"
 #include "Anchors.h"
+#include "AnimationSave.h"
 #include "Application.h"
+#include "Captions.h"
 #include "CommonChooser.h"
 #include "Exception.h"
 #include "ExportNames.h"
@@ -17,6 +19,7 @@
 #include "ListBox.h"
 #include "Look.h"
 #include "PictureBox.h"
+#include "Playback.h"
 #include "SheetExport.h"
 #include "StatusBar.h"
 #include "TIniFile.h"
@@ -106,6 +109,7 @@ TMForm::TMForm(Ui& ui, QWidget* parent)
       SD1(FileDialog::save, text(save_filter)), ui_(ui) {
     anchors_ = new Anchors(this);
     sheet_export_ = std::make_unique<SheetExport>();
+    anim_save_ = std::make_unique<AnimationSave>();
     setObjectName(QStringLiteral("MForm"));
     setWindowTitle(text(caption));
     setWindowIcon(window_icon());
@@ -150,6 +154,7 @@ void TMForm::build_menu() {
                  &TMForm::MMexpClick);
     MMsheet = item(File1, "MMsheet", "Export sprite sheet...",
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0, &TMForm::MMsheetClick);
+    MManim = item(File1, "MManim", "Export animation...", QKeySequence(), 0, &TMForm::MManimClick);
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     MMexit =
@@ -220,13 +225,14 @@ void TMForm::build_controls() {
     GroupBox2 = group("GroupBox2", " Select FSU item image: ", QRect(4, 412, 484, 117),
                       akLeft | akRight | akBottom);
     Label1 = label(GroupBox2, "Label1", "Subgroup: ", QRect(16, 23, 53, 13), {});
-    LblLev1 = label(GroupBox2, "LblLev1", "Azimuth:", QRect(16, 54, 42, 13), {});
-    LblLev2 = label(GroupBox2, "LblLev2", "Frame:", QRect(16, 89, 34, 13), {text("Slope:")});
+    LblLev1 = label(GroupBox2, "LblLev1", lev1_caption, QRect(16, 54, 42, 13), {});
+    LblLev2 = label(GroupBox2, "LblLev2", lev2_frame_caption, QRect(16, 89, 34, 13),
+                    {text(lev2_slope_caption)});
     CBgrp = new QComboBox(GroupBox2);
     named(CBgrp, "CBgrp");
     CBgrp->setEditable(true);
     CBgrp->setInsertPolicy(QComboBox::NoInsert);
-    CBgrp->addItems({text("Unit in movement"), text("Unit stands")});
+    CBgrp->addItems({text(group_moving_caption), text(group_standing_caption)});
     CBgrp->model()->sort(0); // a sorted list: "Unit in movement" stays first
     CBgrp->setCurrentIndex(0);
     anchors_->place(CBgrp, QRect(75, 20, 397, 21), akLeft | akTop | akRight);
@@ -527,6 +533,22 @@ void TMForm::MMsheetClick() {
     SB->set_text(2, QStringLiteral(" Export done!"));
 }
 
+void TMForm::MManimClick() {
+    const int row = LBfsu->currentRow();
+    const QString name = row >= 0 && row < LBfsu->count() ? LBfsu->item(row)->text() : QString();
+    AnimationSave::Shown shown;
+    // The bars show the standing images when the item has them and its group box says so.
+    shown.standing = session.grouping().has_stand && group_selection() != group_moving;
+    shown.azimuth = TBlev1->value();
+    shown.speed = extras->playback().speed();
+    const std::string folder =
+        anim_save_->run(ui_, this, session, export_path_.resolve(SD1.initial_dir), name, shown);
+    if (folder.empty()) return;
+    export_path_ = KeptPath(folder);
+    SD1.initial_dir = export_path_.shown;
+    SB->set_text(2, QStringLiteral(" Export done!"));
+}
+
 void TMForm::MMexitClick() {
     close();
 }
@@ -550,15 +572,14 @@ void TMForm::LBfsuClick() {
     if (!fsu || index < 0) return;
     SB->set_text(1, QStringLiteral("#") + QString::number(index + 1));
     if (session.load_item(index) != 0) {
-        error_box(QStringLiteral("Loading unit failed!"));
+        error_box(text(load_item_failed));
         session.close_archive();
         LBfsu->Items()->Clear();
         return;
     }
     SB->set_text(3, QString::number(fsu->image_count) + QStringLiteral(" images"));
     const ItemRoles roles = session.item_roles();
-    LblLev2->setText(roles.lev2 == Lev2Role::frame ? QStringLiteral("Frame:")
-                                                   : QStringLiteral("Slope:"));
+    LblLev2->setText(text(roles.lev2 == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption));
     CBgrp->setEnabled(roles.group_enabled);
     if (roles.group != group_kept) CBgrp->setCurrentIndex(roles.group);
     if (fsu->has_stand) {

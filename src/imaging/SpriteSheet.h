@@ -31,6 +31,9 @@ inline constexpr PngCompression sheet_compression = {0x08, 6, 0, 8};
 // shadow takes and its alpha (as PngSettings), the transparent pixels around and between cells,
 // and whether the JSON carries the colour table.
 struct SheetSettings {
+    // Largest padding: the gaps of a sheet stay a small part of it.
+    static constexpr int32_t max_padding = 64;
+
     int32_t zoom = 0;
     uint8_t shadow = 136;
     int32_t shadow_alpha = 255;
@@ -50,7 +53,8 @@ public:
     // Lays out the loaded item and draws each image into its cell, on background 254 with
     // shadow 253, exactly as the renderer draws it into an empty bitmap. Returns 0, or 1 when no
     // item with images is loaded or the renderer refuses an image (the sheet is then empty).
-    // Raises Exception when the sheet is too large for a bitmap.
+    // Raises Exception when the sheet is too large for a bitmap, or taller or larger than the
+    // picture readers take back (max_picture_side, max_picture_pixels).
     int32_t render(const SheetProgress& progress = {});
 
     const SheetLayout& layout() const { return layout_; }

@@ -2,6 +2,8 @@
 // the export loop.
 #include "Session.h"
 
+#include <cstring>
+
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
@@ -13,6 +15,7 @@
 #include "UnitsPal.h"
 
 #include <algorithm>
+#include <cstring>
 
 Session::Session() = default;
 Session::~Session() = default;
@@ -48,6 +51,18 @@ bool Session::has_images() const {
     return fsu_ && fsu_->image_count > 0;
 }
 
+bool Session::empty_box() const {
+    return has_images() && (fsu_->x_max <= fsu_->x_min || fsu_->y_max <= fsu_->y_min);
+}
+
+std::string Session::image_names() const {
+    std::string names;
+    for (int32_t i = 0; fsu_ && i < fsu_->image_count; ++i)
+        names +=
+            (i ? ", " : "") + std::string(fsu_->images[i].name, strnlen(fsu_->images[i].name, 3));
+    return names;
+}
+
 Grouping Session::grouping() const {
     return fsu_ ? Grouping::of(*fsu_) : Grouping{};
 }
@@ -65,6 +80,11 @@ int32_t Session::draw(int32_t index, TImage* image) const {
 
 int32_t Session::render(int32_t index, TBitmap& bitmap) const {
     return render(index, bitmap, settings.background, settings.shadow);
+}
+
+int32_t Session::render_picture(int32_t index, TBitmap& bitmap) const {
+    if (pal_) pal_->apply(&bitmap);
+    return render(index, bitmap, settings.picture_background(), settings.shadow);
 }
 
 int32_t Session::render(int32_t index, TBitmap& bitmap, uint8_t background, uint8_t shadow) const {

@@ -92,6 +92,12 @@ public:
     int32_t load_item(int32_t index);
     // An archive is open and its loaded item has images.
     bool has_images() const;
+    // The loaded item has images but an empty bounding box (no image has a row, or no row a
+    // pixel group): each is drawn as a bitmap of 0 pixels, which a BMP holds but a PNG or a
+    // sprite sheet cannot, so exports of many items pass over it.
+    bool empty_box() const;
+    // The names of the loaded item's images, ", " between them, as their bytes.
+    std::string image_names() const;
 
     // --- Browsing the loaded item (see BarMapping.h); an empty grouping without an archive.
     Grouping grouping() const;
@@ -116,6 +122,11 @@ public:
     // Draws image `index` into `bitmap` sized afresh to the item's bounding box (doubled with
     // zoom): width 0, height 0, then the renderer. 0, or 1 when the renderer refuses it.
     int32_t render(int32_t index, TBitmap& bitmap) const;
+    // Draws image `index` into `bitmap` as the window's picture shows it, sized to the item's
+    // box (doubled with zoom): on the picture's background (the checker index with the
+    // checkerboard), with the palette through the gamma of this moment when there is one.
+    // 0, or 1 when the renderer refuses it.
+    int32_t render_picture(int32_t index, TBitmap& bitmap) const;
 
     // --- Export of every image of the loaded item, one file each.
     // The shadow of PNG files: opaque_shadow keeps the shadow index's colour, below it the

@@ -10,6 +10,7 @@
 #include "FSUarchive.h"
 #include "Interrupt.h"
 #include "OutputFolder.h"
+#include "PictureFiles.h"
 #include "Progress.h"
 #include "Selection.h"
 #include "Session.h"
@@ -46,6 +47,8 @@ bool is_link(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool skipped(const Session& session, ExportFormat format);
+
 // Before anything is written: every item's pictures within `max_bytes`, and without --force no
 // target already there. A link where an item folder goes counts as a target that exists, since
 // nothing is ever written through it.
@@ -65,7 +68,7 @@ bool check_targets(Archive& archive, const std::vector<Target>& list, const std:
                        " bytes for each image, more than --max-image-bytes " +
                        std::to_string(max_bytes));
         const std::string folder = dir + (list[k].folder.empty() ? "" : list[k].folder + "/");
-        if (!force && session.has_images()) {
+        if (!force && session.has_images() && !skipped(session, format)) {
             if (!list[k].folder.empty() && is_link(dir + list[k].folder)) {
                 found.push_back(dir + list[k].folder);
             } else {
@@ -80,15 +83,17 @@ bool check_targets(Archive& archive, const std::vector<Target>& list, const std:
     return true;
 }
 
+// Whether the item is passed over: a PNG cannot hold the 0 x 0 drawing of an empty bounding box
+// (a BMP can, and is written as ever).
+bool skipped(const Session& session, ExportFormat format) {
+    return format == ExportFormat::png && session.empty_box();
+}
+
 void make_folder(const std::string& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) data_error("Cannot create folder \"" + folder + "\". " + error.message());
 }
-
-// The default cap of one image's bitmap: far above any unit's sprites, far below what a damaged
-// archive's bounds can ask for (up to the bitmap's own limit of 1 GiB each).
-constexpr int64_t default_max_image_bytes = int64_t(256) << 20;
 
 struct ExportRequest {
     std::vector<std::string> args;
@@ -142,7 +147,8 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     // appeared after the check.
     make_folder(dir);
     const OutputFolder out = OutputFolder::open(dir, false);
-    int64_t written = 0;
+    int64_t written = 0, passed_over = 0;
+    std::vector<std::string> notes; // said once the progress bar is done
     Progress progress("export", int64_t(list.size()));
     for (size_t k = 0; k < list.size(); ++k) {
         // Between two items: the last one's files are whole, the next one's not begun.
@@ -151,7 +157,13 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
                                    counted(int64_t(k), "item") + " of " +
                                    std::to_string(list.size()) + " written to " + request.out);
         archive.load(list[k].index);
-        if (session.has_images()) {
+        if (skipped(session, format)) {
+            notes.push_back(
+                "item " + Archive::label(list[k].index) + " \"" +
+                printable(archive.name(list[k].index)) + "\" has an empty bounding box, which a " +
+                "PNG cannot hold; its images are not written: " + printable(session.image_names()));
+            passed_over += archive.fsu().image_count;
+        } else if (session.has_images()) {
             std::optional<OutputFolder> own;
             if (!list[k].folder.empty()) own.emplace(out.subfolder(list[k].folder, true));
             const OutputFolder& folder = own ? *own : out;
@@ -178,9 +190,16 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
         progress.set(int64_t(k + 1));
     }
     progress.finish();
+    for (const std::string& note : notes)
+        warn(note);
     write_out(counted(written, "image") + " of " + counted(int64_t(list.size()), "item") +
-              " written to " + request.out + "\n");
-    return exit_ok;
+              " written to " + request.out +
+              (passed_over ? ", " + counted(passed_over, "image") +
+                                 " not written (empty bounding box)"
+                           : "") +
+              "\n");
+    // Not everything asked for was written: a script must know.
+    return passed_over ? exit_data : exit_ok;
 }
 
 } // namespace

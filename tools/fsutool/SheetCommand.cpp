@@ -9,9 +9,11 @@
 #include "FSUarchive.h"
 #include "Interrupt.h"
 #include "OutputFolder.h"
+#include "PictureFiles.h"
 #include "Progress.h"
 #include "Selection.h"
 #include "Session.h"
+#include "SpriteSheet.h"
 #include "Tool.h"
 
 #include <filesystem>
@@ -29,8 +31,7 @@ struct SheetRequest {
     bool all = false, zoom = false, palette = false, force = false;
 };
 
-// Largest padding: the gaps of a sheet stay a small part of it.
-constexpr int32_t max_padding = 64;
+constexpr int32_t max_padding = SheetSettings::max_padding;
 
 int run_sheet(const SheetRequest& request, const Subcommand& command) {
     require_common_out_items(command, request.items, request.all);
@@ -73,7 +74,8 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
     // never over a file, even one that appeared after the check.
     const OutputFolder out = OutputFolder::open(dir, false);
     out.clean_stale_temporaries();
-    int32_t written = 0;
+    int32_t written = 0, passed_over = 0;
+    std::vector<std::string> notes; // said once the progress bar is done
     const Interrupt interrupt;
     Progress progress("sheet", int64_t(items.size()));
     for (size_t k = 0; k < items.size(); ++k) {
@@ -83,16 +85,32 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
                                    counted(int64_t(k), "item") + " of " +
                                    std::to_string(items.size()) + " written to " + request.out);
         archive.load(items[k]);
-        if (session.write_sheet_into(out, names[k], Session::sheet_json_path(names[k]),
-                                     archive.name(items[k]), items[k], padding, request.palette,
-                                     request.force) == 0)
+        // A sheet cannot hold the 0 x 0 drawings of an empty bounding box.
+        if (session.empty_box()) {
+            notes.push_back("item " + Archive::label(items[k]) + " \"" +
+                            printable(archive.name(items[k])) +
+                            "\" has an empty bounding box, which a sheet cannot hold; its images "
+                            "are not written: " +
+                            printable(session.image_names()));
+            passed_over += archive.fsu().image_count;
+        } else if (session.write_sheet_into(out, names[k], Session::sheet_json_path(names[k]),
+                                            archive.name(items[k]), items[k], padding,
+                                            request.palette, request.force) == 0)
             ++written;
         progress.set(int64_t(k + 1));
     }
     progress.finish();
+    for (const std::string& note : notes)
+        warn(note);
     write_out(std::to_string(written) + (written == 1 ? " sheet" : " sheets") + " written to " +
-              request.out + "\n");
-    return exit_ok;
+              request.out +
+              (passed_over ? ", " + std::to_string(passed_over) +
+                                 (passed_over == 1 ? " image" : " images") +
+                                 " not written (empty bounding box)"
+                           : "") +
+              "\n");
+    // Not everything asked for was written: a script must know.
+    return passed_over ? exit_data : exit_ok;
 }
 
 } // namespace

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         add_pack_command(cli);
         add_diff_command(cli);
         add_merge_command(cli);
+        add_anim_command(cli);
         add_thumbnail_command(cli);
         return cli.run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Failure& failure) {
