@@ -236,8 +236,8 @@ int CommandLine::parse(Subcommand& command, std::vector<std::string> words) {
         // The first argument not given: "A B" with one given misses B.
         std::vector<std::string> names;
         for (size_t at = 0; at < command.positional_name_.size();) {
-            const size_t end = std::min(command.positional_name_.find(' ', at),
-                                        command.positional_name_.size());
+            const size_t end =
+                std::min(command.positional_name_.find(' ', at), command.positional_name_.size());
             std::string name = command.positional_name_.substr(at, end - at);
             std::erase_if(name, [](char c) { return c == '[' || c == ']' || c == '.'; });
             names.push_back(name);

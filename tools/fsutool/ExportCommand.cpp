@@ -194,9 +194,9 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
         warn(note);
     write_out(counted(written, "image") + " of " + counted(int64_t(list.size()), "item") +
               " written to " + request.out +
-              (passed_over ? ", " + counted(passed_over, "image") +
-                                 " not written (empty bounding box)"
-                           : "") +
+              (passed_over
+                   ? ", " + counted(passed_over, "image") + " not written (empty bounding box)"
+                   : "") +
               "\n");
     // Not everything asked for was written: a script must know.
     return passed_over ? exit_data : exit_ok;
