@@ -25,11 +25,18 @@ struct FileDialog {
     QString initial_dir;
 };
 
-// The filters of `filter` in the form Qt's dialogs take ("description (patterns)"). Every pattern
-// matches without regard to case (UNITS.FSU becomes [Uu][Nn][Ii][Tt][Ss].[Ff][Ss][Uu]), since game
-// files copied from a disc are often lower case on a file system that tells case apart, and "*.*"
-// becomes "*", which also matches names without a dot.
-QStringList qt_name_filters(const QString& filter);
+// The filters of `filter` in the form Qt's dialogs take ("description (patterns)"), and "*.*"
+// becomes "*", which also matches names without a dot. With `any_case` every pattern matches
+// without regard to case (UNITS.FSU becomes [Uu][Nn][Ii][Tt][Ss].[Ff][Ss][Uu]), since game files
+// copied from a disc are often lower case on a file system that tells case apart. A save
+// dialog takes its patterns plain: choosing a type puts the pattern's extension into the name
+// field, which must read ".png", not ".[Pp][Nn][Gg]" (its listing ignores case by itself).
+QStringList qt_name_filters(const QString& filter, bool any_case = true);
+
+// The index in `filters` (as qt_name_filters gives them) of `chosen`, the filter a dialog
+// reports: the whole filter, or only its description when the dialog hides the patterns. 0 when
+// it is none of them.
+int filter_index_of(const QStringList& filters, const QString& chosen);
 
 // The folder a dialog starts in: `initial_dir` itself when it is a folder, the folder of the file
 // it names otherwise, else the folder of `file_name`; empty when none of them exists.
