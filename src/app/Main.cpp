@@ -221,6 +221,8 @@ void TMForm::build_controls() {
     CBgrp = new QComboBox(GroupBox2);
     named(CBgrp, "CBgrp");
     CBgrp->setEditable(true);
+    // An edit field whose text is always one of the two groups: it takes no typing.
+    CBgrp->lineEdit()->setReadOnly(true);
     CBgrp->setInsertPolicy(QComboBox::NoInsert);
     CBgrp->addItems({text("Unit in movement"), text("Unit stands")});
     CBgrp->model()->sort(0); // a sorted list: "Unit in movement" stays first
@@ -245,7 +247,6 @@ void TMForm::build_controls() {
     LBfsu->on_click = [this] { LBfsuClick(); };
     CBgrp->installEventFilter(this);
     connect(CBgrp, &QComboBox::activated, this, &TMForm::CBgrpChange);
-    connect(CBgrp->lineEdit(), &QLineEdit::textEdited, this, &TMForm::CBgrpChange);
     connect(TBlev1, &QSlider::valueChanged, this, &TMForm::TBlev1Change);
     connect(TBlev2, &QSlider::valueChanged, this, &TMForm::TBlev2Change);
     connect(TBgma, &QSlider::valueChanged, this, &TMForm::TBgmaChange);
@@ -537,7 +538,7 @@ void TMForm::LBfsuClick() {
     LblLev2->setText(roles.lev2 == Lev2Role::frame ? QStringLiteral("Frame:")
                                                    : QStringLiteral("Slope:"));
     CBgrp->setEnabled(roles.group_enabled);
-    if (roles.group != group_kept) CBgrp->setCurrentIndex(roles.group);
+    CBgrp->setCurrentIndex(roles.group);
     if (fsu->has_stand) {
         CBgrpChange();
     } else {

@@ -144,8 +144,7 @@ private:
     void build_controls();
     void build_menu();
     void error_box(const QString& text);
-    // CBgrp's selection: the item its field names (0 "Unit in movement", 1 "Unit stands"),
-    // -1 for a typed text that names neither.
+    // CBgrp's selection: the item its field names (0 "Unit in movement", 1 "Unit stands").
     int group_selection() const;
     // The bars' ranges, then both positions 0; each change may redraw at once.
     void set_bars(BarRanges ranges);

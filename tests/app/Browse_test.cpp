@@ -233,42 +233,40 @@ TEST_F(BrowseTest, SwitchingToUnitStandsStepsThroughTheStandingImages) {
     expect_image(0);
 }
 
-TEST_F(BrowseTest, ATypedGroupNamesItsItemAndAnyOtherTextTheStandingGroup) {
+// The group's field is always one of its two lines: typing changes neither it nor the picture.
+TEST_F(BrowseTest, TheGroupFieldTakesNoTyping) {
     TMForm& f = launch_and_open();
-    struct Typed {
-        const char* text;
-        int first_image;
-    };
-    for (const Typed t :
-         {Typed{"unit stands", 6}, Typed{"Unit in movement", 0}, Typed{"something", 6}}) {
-        f.CBgrp->lineEdit()->clear();
-        QTest::keyClicks(f.CBgrp->lineEdit(), QString::fromLatin1(t.text));
-        SCOPED_TRACE(t.text);
-        expect_image(t.first_image);
+    for (const char* typed : {"hello", "unit stands"}) {
+        SCOPED_TRACE(typed);
+        f.CBgrp->lineEdit()->setFocus();
+        QTest::keyClick(f.CBgrp->lineEdit(), Qt::Key_End);
+        QTest::keyClicks(f.CBgrp->lineEdit(), QString::fromLatin1(typed));
+        QTest::keyClick(f.CBgrp->lineEdit(), Qt::Key_Backspace);
+        EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit in movement"));
+        expect_image(0);
     }
-    // Selecting the item again puts the field back on "Unit in movement".
-    select(hawk);
-    select(tank);
-    EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit in movement"));
-    expect_image(0);
 }
 
-TEST_F(BrowseTest, TheComboFollowsTheItemAndIsLeftAloneByItemsWithoutAStandingGroup) {
+// An item without standing images greys the box out on "Unit in movement", whatever the item
+// before it showed; one of standing images only on "Unit stands".
+TEST_F(BrowseTest, TheComboFollowsTheItemAndNamesTheGroupItsBarsShow) {
     TMForm& f = launch_and_open();
     f.CBgrp->setCurrentIndex(1);
     f.CBgrpChange();
     expect_image(6);
 
-    select(hawk); // no standing group: disabled, its selection kept, the moving images drawn
+    select(tower); // standing images only
     EXPECT_FALSE(f.CBgrp->isEnabled());
-    EXPECT_EQ(f.CBgrp->currentIndex(), 1);
+    EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit stands"));
+
+    select(hawk); // no standing group: disabled, on the moving images
+    EXPECT_FALSE(f.CBgrp->isEnabled());
+    EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit in movement"));
     expect_image(0);
     f.TBlev2->setValue(2);
     expect_image(4);
-
-    select(tower);
-    EXPECT_FALSE(f.CBgrp->isEnabled());
-    EXPECT_EQ(f.CBgrp->currentIndex(), 1);
+    select(cart); // slopes
+    EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit in movement"));
 
     select(tank); // moving and standing: enabled, back on the moving group
     EXPECT_TRUE(f.CBgrp->isEnabled());
