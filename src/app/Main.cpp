@@ -16,8 +16,10 @@
 #include "ListBox.h"
 #include "Look.h"
 #include "PictureBox.h"
+#include "Playback.h"
 #include "SheetExport.h"
 #include "StatusBar.h"
+#include "TBitmap.h"
 #include "TIniFile.h"
 #include "Text.h"
 #include "Ui.h"
@@ -433,6 +435,7 @@ void TMForm::MMopenClick() {
     try {
         session.open_archive(path);
     } catch (const Exception& error) {
+        show_no_archive();
         error_box(QString::fromStdWString(error.wide_message()));
         return finish();
     }
@@ -443,6 +446,24 @@ void TMForm::MMopenClick() {
     if (LBfsu->count() > 0) LBfsu->setCurrentRow(0);
     LBfsuClick();
     finish();
+}
+
+void TMForm::show_no_archive() {
+    extras->playback().stop();
+    SB->set_text(0, text("0 items"));
+    SB->set_text(1, text("#0"));
+    SB->set_text(2, QString());
+    SB->set_text(3, text("0 images"));
+    SB->set_text(4, QString());
+    LblLev2->setText(text("Frame:"));
+    CBgrp->setEnabled(true);
+    CBgrp->setCurrentIndex(group_moving);
+    // The ranges and positions the bars are made with.
+    set_bars({10, 10});
+    TBitmap& picture = img->Bitmap();
+    picture.SetWidth(0);
+    picture.SetHeight(0);
+    img->Repaint();
 }
 
 void TMForm::MMexpClick() {

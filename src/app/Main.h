@@ -148,6 +148,9 @@ private:
     int group_selection() const;
     // The bars' ranges, then both positions 0; each change may redraw at once.
     void set_bars(BarRanges ranges);
+    // The controls as a start without an archive leaves them: empty picture, the item panels'
+    // first texts, the bars at 0 and idle. After an open that failed.
+    void show_no_archive();
     // Closes the window at a stop of start-up.
     void stop();
 

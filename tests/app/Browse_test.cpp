@@ -3,7 +3,10 @@
 // resize and gamma, and every failure with the state it leaves. What the picture shows is
 // compared with the same image rendered into a fresh bitmap.
 #include "AppTest.h"
+
 #include "Heap.h"
+#include "Playback.h"
+#include "WindowExtras.h"
 
 #include "Exception.h"
 #include "FSUarchive.h"
@@ -377,10 +380,43 @@ TEST_F(BrowseTest, AnArchiveWithNoItemsListsAndSelectsNothing) {
     EXPECT_TRUE(ui.boxes().empty());
 }
 
-TEST_F(BrowseTest, AnArchiveThatCannotBeReadIsReportedAndLeavesNoArchive) {
-    TMForm& f = launch_and_open();
-    select(hawk);
-    const std::vector<uint8_t> picture = shown();
+// After an open that failed the window is as a start without an archive leaves it.
+TEST_F(BrowseTest, AnArchiveThatCannotBeReadIsReportedAndLeavesTheWindowAsAtAStart) {
+    launch();
+    struct Controls {
+        std::vector<QString> panels;
+        int lev1, lev1_max, lev2, lev2_max;
+        QString lev2_label, group;
+        bool group_enabled;
+        int picture_width, picture_height;
+        bool operator==(const Controls&) const = default;
+    };
+    auto controls = [&] {
+        TMForm& f = *form;
+        std::vector<QString> panels;
+        for (int i = 0; i < f.SB->panel_count(); ++i)
+            panels.push_back(panel(i));
+        return Controls{panels,
+                        f.TBlev1->value(),
+                        f.TBlev1->maximum(),
+                        f.TBlev2->value(),
+                        f.TBlev2->maximum(),
+                        f.LblLev2->text(),
+                        f.CBgrp->currentText(),
+                        f.CBgrp->isEnabled(),
+                        f.img->Bitmap().Width(),
+                        f.img->Bitmap().Height()};
+    };
+    const Controls at_start = controls();
+    open();
+    TMForm& f = *form;
+    select(tower);
+    select(cart);
+    f.TBlev1->setValue(1);
+    f.extras->playback().play();
+    ASSERT_TRUE(f.extras->playback().playing());
+    ASSERT_FALSE(controls() == at_start);
+
     write_file(path("SHORT.FSU"), std::vector<uint8_t>{1, 2, 3});
     std::wstring message;
     try {
@@ -389,24 +425,22 @@ TEST_F(BrowseTest, AnArchiveThatCannotBeReadIsReportedAndLeavesNoArchive) {
         message = error.wide_message();
     }
     ASSERT_FALSE(message.empty());
+    ui.asked.clear();
     open("SHORT.FSU");
-    ASSERT_EQ(ui.asked.size(), 3u); // two dialogs, then the box
-    const Asked& box = ui.asked[2];
+    ASSERT_EQ(ui.asked.size(), 2u); // the dialog, then the box
+    const Asked& box = ui.asked[1];
     expect_error_box(box, QString::fromStdWString(message));
     EXPECT_EQ(box.owner, &f);
     EXPECT_EQ(f.fsu, nullptr);
     EXPECT_EQ(f.LBfsu->count(), 0);
-    EXPECT_EQ(panel(0), QString());
-    EXPECT_EQ(panel(1), QStringLiteral("#3"));
-    EXPECT_EQ(panel(3), QStringLiteral("6 images"));
-    EXPECT_EQ(panel(4), QStringLiteral("A0a"));
-    EXPECT_EQ(shown(), picture);
+    EXPECT_TRUE(controls() == at_start);
+    EXPECT_FALSE(f.extras->playback().playing());
     // With no archive every browsing handler does nothing.
     f.LBfsuClick();
     f.CBgrpChange();
     f.TBlev2Change();
     f.CBzoom->setChecked(true);
-    EXPECT_EQ(shown(), picture);
+    EXPECT_TRUE(controls() == at_start);
 }
 
 TEST_F(BrowseTest, AnItemThatFailsToLoadEmptiesTheListAndTheNextOpenStartsAgain) {
