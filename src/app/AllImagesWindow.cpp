@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 
@@ -106,19 +107,61 @@ AllImagesWindow::AllImagesWindow(TMForm& form, WindowExtras& extras)
 }
 
 void AllImagesWindow::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        place();
+    }
     QScrollArea::showEvent(event);
-    if (placed_) return;
-    placed_ = true;
-    // Beside the main window, on its right.
-    move(form_.frameGeometry().topRight() + QPoint(8, 0));
+}
+
+QSize AllImagesWindow::wanted_size() const {
+    if (cells_.empty()) return QSize(620, 560);
+    const QSize cell = cell_size(1);
+    const int frame = 2 * frameWidth();
+    return QSize(columns_ * cell.width() + frame, rows_ * cell.height() + frame);
+}
+
+void AllImagesWindow::place() {
+    // The main window's frame around its client area stands for this window's, which is not
+    // known before it is first shown.
+    const QRect main = form_.frameGeometry();
+    const QRect inner = form_.geometry();
+    const QMargins deco(inner.left() - main.left(), inner.top() - main.top(),
+                        main.right() - inner.right(), main.bottom() - inner.bottom());
+    const QScreen* screen = form_.screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(QPoint(), main.size());
+    const QSize room = avail.size().shrunkBy(deco);
+    QSize size = wanted_size();
+    // Taller than the screen: the rows scroll, and their scroll bar takes room beside them.
+    if (size.height() > room.height())
+        size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    size = size.boundedTo(room).expandedTo(QSize(160, 120)).boundedTo(room);
+    resize(size);
+    const QSize outer = size.grownBy(deco);
+    constexpr int gap = 8;
+    int x;
+    if (main.right() + gap + outer.width() <= avail.right())
+        x = main.right() + 1 + gap; // on its right
+    else if (main.left() - gap - outer.width() >= avail.left())
+        x = main.left() - gap - outer.width(); // on its left
+    else
+        x = avail.right() + 1 - outer.width(); // over its right side, wholly on the screen
+    x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - outer.width()));
+    const int y = std::clamp(main.top(), avail.top(),
+                             std::max(avail.top(), avail.bottom() + 1 - outer.height()));
+    move(x, y);
 }
 
 QSize AllImagesWindow::cell_size() const {
+    return cell_size(scale_);
+}
+
+QSize AllImagesWindow::cell_size(int scale) const {
     const QFontMetrics metrics(grid_->font());
     return QSize(
-        std::max(frame_.width() * scale_, metrics.horizontalAdvance(QStringLiteral("WWW"))) +
+        std::max(frame_.width() * scale, metrics.horizontalAdvance(QStringLiteral("WWW"))) +
             2 * pad,
-        frame_.height() * scale_ + metrics.height() + 2 * pad);
+        frame_.height() * scale + metrics.height() + 2 * pad);
 }
 
 QRect AllImagesWindow::picture_rect(int32_t index) const {
@@ -259,6 +302,9 @@ void AllImagesWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return choose(selected_);
+    case Qt::Key_Escape:
+        close();
+        return;
     default:
         QScrollArea::keyPressEvent(event);
     }

@@ -4,7 +4,9 @@
 // own, and a last row for the images no bar position reaches; each cell labelled with its
 // image's name (in italics for an image no bar reaches), drawn crisp at the largest whole scale
 // that fits. A click on a cell, or Enter on the cell chosen with the arrow keys, shows its
-// image in the main picture. The grid follows the item, gamma, Zoom and the image shown.
+// image in the main picture; Esc closes the window. The grid follows the item, gamma, Zoom and
+// the image shown. At its first showing it is placed wholly on the main window's screen, beside
+// the main window where there is room, and sized to show the widest row when the screen allows.
 // May touch: the main window (read only, and its image through WindowExtras), the core's
 // renderer and palette, and Qt.
 #pragma once
@@ -58,6 +60,12 @@ private:
     void move_selection(int rows, int columns);
     const Cell* cell_at(int row, int column) const;
     QSize cell_size() const;
+    QSize cell_size(int scale) const;
+    // The client size that shows every cell at scale 1, the widest row whole.
+    QSize wanted_size() const;
+    // Sized for wanted_size and moved wholly onto the main window's screen, beside it where
+    // there is room.
+    void place();
 
     TMForm& form_;
     WindowExtras& extras_;
