@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 bool FileDialog::execute(Ui& ui, QWidget* owner) {
     return ui.run_file_dialog(owner, *this);
@@ -51,6 +52,10 @@ int filter_index_of(const QStringList& filters, const QString& chosen) {
         if (f == chosen || f.left(f.lastIndexOf(QStringLiteral(" ("))) == chosen) return int(i);
     }
     return 0;
+}
+
+void repaint_after_dialog(QWidget* owner) {
+    if (owner && owner->window()->isVisible()) owner->window()->repaint();
 }
 
 QString start_folder(const FileDialog& dialog) {

@@ -38,6 +38,10 @@ QStringList qt_name_filters(const QString& filter, bool any_case = true);
 // it is none of them.
 int filter_index_of(const QStringList& filters, const QString& chosen);
 
+// Paints `owner`'s window at once: a long write right after a dialog or box has closed would
+// otherwise leave its picture standing in the window until the write ends.
+void repaint_after_dialog(QWidget* owner);
+
 // The folder a dialog starts in: `initial_dir` itself when it is a folder, the folder of the file
 // it names otherwise, else the folder of `file_name`; empty when none of them exists.
 QString start_folder(const FileDialog& dialog);

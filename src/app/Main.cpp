@@ -491,7 +491,8 @@ void TMForm::MMexpClick() {
     calls.chosen_format = [this] {
         return SD1.filter_index == 1 ? ExportFormat::png : ExportFormat::bmp;
     };
-    calls.writing = [this](int32_t, const std::string& path) {
+    calls.writing = [this](int32_t index, const std::string& path) {
+        if (index == 0) repaint_after_dialog(this);
         SD1.file_name = KeptPath::display(path);
         export_path_ = KeptPath(folder_part(path));
         SD1.initial_dir = export_path_.shown;

@@ -9,6 +9,7 @@
 
 #include <QAction>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -105,5 +106,43 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{
             "SheetTypedWithout", true, 0, "TANK.png", "tank", {"tank.png", "tank.json"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Records, at each paint of the main window once armed, whether `file` exists yet.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* window, fs::path file) : file_(std::move(file)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (armed && event->type() == QEvent::Paint) written_at_paint.push_back(fs::exists(file_));
+        return false;
+    }
+    bool armed = false;
+    std::vector<bool> written_at_paint;
+
+private:
+    fs::path file_;
+};
+
+// The closed dialog leaves no picture of itself in the window while the files are written: the
+// window is painted anew before the first file is written.
+TEST_F(SaveDialogTest, TheWindowIsPaintedAgainBeforeTheFilesAreWritten) {
+    for (const bool sheet : {true, false}) {
+        SCOPED_TRACE(sheet ? "sheet" : "images");
+        TMForm& f = launch_real();
+        PaintWatch watch(&f, out / (sheet ? "TANK.png" : "A0a.bmp"));
+        when_file_dialog([&](DialogFields& d) {
+            watch.armed = true; // paints from here on come after the dialog has closed
+            QTest::keyClick(d.name, Qt::Key_Return);
+        });
+        (sheet ? f.MMsheet : f.MMexp)->trigger();
+        ASSERT_FALSE(names_in(out).empty());
+        EXPECT_NE(std::find(watch.written_at_paint.begin(), watch.written_at_paint.end(), false),
+                  watch.written_at_paint.end());
+        form.reset();
+        fs::remove_all(out);
+        fs::create_directory(out);
+    }
+}
 
 } // namespace
