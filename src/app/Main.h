@@ -103,7 +103,7 @@ public:
     FileDialog OD1;
     FileDialog SD1;
 
-    // What the window offers beyond its original design (View menu, recent files, drop, ...).
+    // What the window offers beyond the classic window (View menu, recent files, drop, ...).
     WindowExtras* extras;
 
     // The gamma a bar position stands for, and its label text in the user's locale.

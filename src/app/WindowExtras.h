@@ -1,4 +1,4 @@
-// WindowExtras: what the main window offers beyond its original design, kept apart from it: the
+// WindowExtras: what the main window offers beyond the classic window, kept apart from it: the
 // View menu with playback, view scale, centring and checkerboard, the pixel tooltip, the
 // all-images window, Open recent, opening by drop and from the command line, Ctrl+Q, label
 // buddies and accessible names. With none of it used the window looks and behaves as before.

@@ -1,5 +1,5 @@
-// The window's settings beyond the original ones: [VIEW] read with every value held to its range,
-// written only where it changed (round trip through TIniFile); the playback rule; the recent
+// The window's settings beyond the classic window's: [VIEW] read with every value held to its
+// range, written only where it changed (round trip through TIniFile); the playback rule; the recent
 // list's rule, its reading and its writing only when it changed.
 #include "RecentList.h"
 #include "TIniFile.h"
