@@ -136,7 +136,6 @@ void AllImagesWindow::place() {
     if (size.height() > room.height())
         size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     size = size.boundedTo(room).expandedTo(QSize(160, 120)).boundedTo(room);
-    resize(size);
     const QSize outer = size.grownBy(deco);
     constexpr int gap = 8;
     int x;
@@ -144,12 +143,15 @@ void AllImagesWindow::place() {
         x = main.right() + 1 + gap; // on its right
     else if (main.left() - gap - outer.width() >= avail.left())
         x = main.left() - gap - outer.width(); // on its left
+    else if (avail.right() - main.right() >= main.left() - avail.left())
+        x = avail.right() + 1 - outer.width(); // over its right side, the one with more room
     else
-        x = avail.right() + 1 - outer.width(); // over its right side, wholly on the screen
+        x = avail.left(); // over its left side
     x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - outer.width()));
     const int y = std::clamp(main.top(), avail.top(),
                              std::max(avail.top(), avail.bottom() + 1 - outer.height()));
-    move(x, y);
+    // The client area's place: a window not yet shown has no frame to be moved by.
+    setGeometry(QRect(QPoint(x + deco.left(), y + deco.top()), size));
 }
 
 QSize AllImagesWindow::cell_size() const {

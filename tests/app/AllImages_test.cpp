@@ -227,7 +227,8 @@ TEST_P(AllImagesPlace, WhollyOnTheScreenBesideTheWindowAndShowingTheWidestRow) {
 INSTANTIATE_TEST_SUITE_P(Places, AllImagesPlace,
                          ::testing::Values(PlaceCase{"RoomOnTheRight", false, 0.0, 1},
                                            PlaceCase{"RoomOnlyOnTheLeft", false, 1.0, -1},
-                                           PlaceCase{"WideRowOverTheWindow", true, 0.0, 0}),
+                                           PlaceCase{"WideRowOverTheWindow", true, 0.0, 0},
+                                           PlaceCase{"WideRowOverTheRight", true, 1.0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
