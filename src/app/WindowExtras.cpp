@@ -6,7 +6,9 @@
 #include "BarMapping.h"
 #include "DisplaySettings.h"
 #include "DropOpen.h"
+#include "EditMenu.h"
 #include "FSUarchive.h"
+#include "FindBox.h"
 #include "KeptPath.h"
 #include "Main.h"
 #include "PictureBox.h"
@@ -47,6 +49,8 @@ int group_of(const TMForm& form) {
 WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("extras"));
     view_menu_ = new ViewMenu(*form.MM, form.Help1);
+    edit_menu_ = new EditMenu(*form.MM, view_menu_->menu);
+    find_box_ = new FindBox(*form.LBfsu);
     recent_ = new RecentFiles(*form.File1, form.MMexp, form.ui(), &form);
     recent_->open = [this](const std::string& path) { open_path(path); };
     form.MMexit->setShortcuts(
@@ -109,6 +113,7 @@ void WindowExtras::connect_menu() {
         window.raise();
         window.activateWindow();
     });
+    connect(edit_menu_->find, &QAction::triggered, this, [this] { find_box_->open(); });
     connect(m.play, &QAction::triggered, this, [this] { playback_->toggle(); });
     connect(m.speed_items, &QActionGroup::triggered, this,
             [this](QAction* action) { playback_->set_speed(action->data().toInt()); });
@@ -177,6 +182,7 @@ void WindowExtras::started(TIniFile& ini) {
 
 void WindowExtras::opened(const std::string& path) {
     recent_->add(path);
+    if (find_box_->isVisible()) find_box_->close_box();
 }
 
 void WindowExtras::closing(TIniFile* ini) {

@@ -1,12 +1,12 @@
 // WindowExtras: what the main window offers beyond the classic window, kept apart from it: the
-// View menu with playback, view scale, centring and checkerboard, the pixel tooltip, the
-// all-images window, Open recent, opening by drop and from the command line, Ctrl+Q, label
-// buddies and accessible names. With none of it used the window looks and behaves as before.
-// The window calls in at a few points: construction, the end of start-up, a successful open
-// and the close.
-// Settings of its own live in config.ini's [VIEW] and [RECENT] sections; a key is written only
-// when its value has changed, so a config.ini of a run without them stays as it was.
-// May touch: the main window's controls and fields, the core (read only), config.ini, and Qt.
+// Edit menu (find an item, copy the image), the View menu with playback, view scale, centring and
+// checkerboard, the pixel tooltip, the all-images window, Open recent, opening by drop and from
+// the command line, Ctrl+Q, label buddies and accessible names. With none of it used the window
+// looks and behaves as before. The window calls in at a few points: construction, the end of
+// start-up, a successful open and the close. Settings of its own live in config.ini's [VIEW] and
+// [RECENT] sections; a key is written only when its value has changed, so a config.ini of a run
+// without them stays as it was. May touch: the main window's controls and fields, the core (read
+// only), config.ini, and Qt.
 #pragma once
 
 #include "ViewSettings.h"
@@ -20,6 +20,8 @@
 
 class AllImagesWindow;
 class DropOpen;
+class EditMenu;
+class FindBox;
 class PictureView;
 class PixelTooltip;
 class Playback;
@@ -55,6 +57,8 @@ public:
     void show_image(int32_t index);
 
     ViewMenu& view_menu() const { return *view_menu_; }
+    EditMenu& edit_menu() const { return *edit_menu_; }
+    FindBox& find_box() const { return *find_box_; }
     PictureView& view() const { return *view_; }
     Playback& playback() const { return *playback_; }
     PixelTooltip& pixel_tooltip() const { return *tooltip_; }
@@ -74,6 +78,8 @@ private:
 
     TMForm& form_;
     ViewMenu* view_menu_;
+    EditMenu* edit_menu_;
+    FindBox* find_box_;
     PictureView* view_;
     Playback* playback_;
     PixelTooltip* tooltip_;

@@ -214,8 +214,11 @@ TEST_P(AllImagesPlace, WhollyOnTheScreenBesideTheWindowAndShowingTheWidestRow) {
     const QRect main = f.frameGeometry(), all = w.frameGeometry();
     EXPECT_TRUE(screen.contains(all))
         << all.x() << "," << all.y() << " " << all.width() << "x" << all.height();
-    if (c.beside > 0) EXPECT_GT(all.left(), main.right());
-    if (c.beside < 0) EXPECT_LT(all.right(), main.left());
+    if (c.beside > 0) {
+        EXPECT_GT(all.left(), main.right());
+    } else if (c.beside < 0) {
+        EXPECT_LT(all.right(), main.left());
+    }
     EXPECT_EQ(w.horizontalScrollBar()->maximum(), 0) << "the widest row is cut";
     EXPECT_EQ(w.verticalScrollBar()->maximum(), 0);
 
