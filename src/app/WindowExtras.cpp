@@ -11,6 +11,7 @@
 #include "FindBox.h"
 #include "KeptPath.h"
 #include "Main.h"
+#include "PaletteWindow.h"
 #include "PictureBox.h"
 #include "PictureView.h"
 #include "PixelTooltip.h"
@@ -114,6 +115,12 @@ void WindowExtras::connect_menu() {
         window.activateWindow();
     });
     connect(edit_menu_->find, &QAction::triggered, this, [this] { find_box_->open(); });
+    connect(m.palette, &QAction::triggered, this, [this] {
+        PaletteWindow& window = palette_window();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     connect(m.play, &QAction::triggered, this, [this] { playback_->toggle(); });
     connect(m.speed_items, &QActionGroup::triggered, this,
             [this](QAction* action) { playback_->set_speed(action->data().toInt()); });
@@ -161,6 +168,7 @@ void WindowExtras::repainted() {
         if (form_.img->accessibleName() != name) form_.img->setAccessibleName(name);
     }
     if (all_images_) all_images_->follow();
+    if (palette_) palette_->follow();
 }
 
 void WindowExtras::started(TIniFile& ini) {
@@ -188,6 +196,7 @@ void WindowExtras::opened(const std::string& path) {
 void WindowExtras::closing(TIniFile* ini) {
     playback_->stop();
     if (all_images_) all_images_->close();
+    if (palette_) palette_->close();
     if (!ini || !started_) return;
     ViewSettings now;
     now.speed = playback_->speed();
@@ -233,6 +242,12 @@ void WindowExtras::show_image(int32_t index) {
     drawing_override_ = true;
     form_.img->Repaint();
     drawing_override_ = false;
+}
+
+PaletteWindow& WindowExtras::palette_window() {
+    if (!palette_) palette_ = new PaletteWindow(form_);
+    palette_->follow();
+    return *palette_;
 }
 
 AllImagesWindow& WindowExtras::all_images() {

@@ -1,8 +1,8 @@
 // WindowExtras: what the main window offers beyond the classic window, kept apart from it: the
 // Edit menu (find an item, copy the image), the View menu with playback, view scale, centring and
-// checkerboard, the pixel tooltip, the all-images window, Open recent, opening by drop and from
-// the command line, Ctrl+Q, label buddies and accessible names. With none of it used the window
-// looks and behaves as before. The window calls in at a few points: construction, the end of
+// checkerboard, the pixel tooltip, the all-images and palette windows, Open recent, opening by drop
+// and from the command line, Ctrl+Q, label buddies and accessible names. With none of it used the
+// window looks and behaves as before. The window calls in at a few points: construction, the end of
 // start-up, a successful open and the close. Settings of its own live in config.ini's [VIEW] and
 // [RECENT] sections; a key is written only when its value has changed, so a config.ini of a run
 // without them stays as it was. May touch: the main window's controls and fields, the core (read
@@ -22,6 +22,7 @@ class AllImagesWindow;
 class DropOpen;
 class EditMenu;
 class FindBox;
+class PaletteWindow;
 class PictureView;
 class PixelTooltip;
 class Playback;
@@ -66,6 +67,8 @@ public:
     // The all-images window, made on first use.
     AllImagesWindow& all_images();
     bool has_all_images() const { return all_images_ != nullptr; }
+    // The palette window, made on first use.
+    PaletteWindow& palette_window();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +89,7 @@ private:
     RecentFiles* recent_;
     DropOpen* drop_;
     AllImagesWindow* all_images_ = nullptr;
+    PaletteWindow* palette_ = nullptr;
     std::string start_path_;
     bool started_ = false;
     // [VIEW] as read, so that only changes are written back.
