@@ -9,6 +9,7 @@
 #include "EditMenu.h"
 #include "FSUarchive.h"
 #include "FindBox.h"
+#include "ImageCopy.h"
 #include "KeptPath.h"
 #include "Main.h"
 #include "PaletteWindow.h"
@@ -115,6 +116,7 @@ void WindowExtras::connect_menu() {
         window.activateWindow();
     });
     connect(edit_menu_->find, &QAction::triggered, this, [this] { find_box_->open(); });
+    connect(edit_menu_->copy_image, &QAction::triggered, this, [this] { copy_shown_image(); });
     connect(m.palette, &QAction::triggered, this, [this] {
         PaletteWindow& window = palette_window();
         window.show();
@@ -214,6 +216,11 @@ void WindowExtras::open_path(const std::string& path) {
     form_.MMopen->trigger();
 }
 
+void WindowExtras::copy_shown_image() {
+    if (copy_image(form_.session, shown_image()))
+        form_.SB->set_text(2, QStringLiteral(" Image copied"));
+}
+
 int32_t WindowExtras::shown_image() const {
     if (!form_.fsu || form_.fsu->image_count == 0) return -1;
     if (override_ >= 0 && override_ < form_.fsu->image_count) return override_;
@@ -261,6 +268,10 @@ AllImagesWindow& WindowExtras::all_images() {
 bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == form_.img && key->matches(QKeySequence::Copy)) {
+            copy_shown_image();
+            return true;
+        }
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             if (!key->isAutoRepeat()) playback_->toggle();
             return true;

@@ -56,6 +56,9 @@ public:
     // Shows image `index` of the item: through the group and bars when a position reaches it,
     // else drawn directly with its name in status panel 4.
     void show_image(int32_t index);
+    // "Copy image": the shown image as the PNG export draws it onto the clipboard; status panel
+    // 2 says so.
+    void copy_shown_image();
 
     ViewMenu& view_menu() const { return *view_menu_; }
     EditMenu& edit_menu() const { return *edit_menu_; }
