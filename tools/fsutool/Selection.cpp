@@ -1,5 +1,6 @@
 #include "Selection.h"
 
+#include "ArchiveExport.h"
 #include "CommandLine.h"
 #include "Exception.h"
 #include "ExportNames.h"
@@ -25,13 +26,6 @@ std::vector<int32_t> chosen_items(const Archive& archive, const std::vector<std:
 
 std::string item_label_name(const Archive& archive, int32_t index) {
     return item_label_name(archive.count(), index, archive.name(index));
-}
-
-std::string item_label_name(int32_t count, int32_t index, const std::string& name) {
-    const size_t width = std::to_string(count).size();
-    std::string number = std::to_string(index + 1);
-    number.insert(0, width - number.size(), '0');
-    return number + "-" + safe_file_name(name);
 }
 
 std::string as_folder(const std::string& dir) {

@@ -17,8 +17,8 @@ std::vector<int32_t> chosen_items(const Archive& archive, const std::vector<std:
 // "INDEX-NAME" for item `index`: the index counted from 1 and padded to the width of the largest,
 // so the names sort in the archive's order, and the item's safe name.
 std::string item_label_name(const Archive& archive, int32_t index);
-// The same for item `index` of `count` items, listed as `name`.
-std::string item_label_name(int32_t count, int32_t index, const std::string& name);
+// (item_label_name(count, index, name) for an item of any list is the session's,
+// ArchiveExport.h.)
 
 // `dir` with one '/' at its end.
 std::string as_folder(const std::string& dir);
