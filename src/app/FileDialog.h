@@ -9,7 +9,7 @@ class QWidget;
 class Ui;
 
 struct FileDialog {
-    enum Kind { open, save };
+    enum Kind { open, save, folder }; // folder: an existing folder, file_name its path
 
     FileDialog(Kind kind, QString filter) : kind(kind), filter(std::move(filter)) {}
 

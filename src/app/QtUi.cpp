@@ -45,9 +45,12 @@ bool QtUi::run_file_dialog(QWidget* owner, FileDialog& dialog) {
     QFileDialog box(owner);
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setOption(QFileDialog::HideNameFilterDetails);
-    const bool open = dialog.kind == FileDialog::open;
+    const bool open = dialog.kind != FileDialog::save;
     box.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    box.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    box.setFileMode(dialog.kind == FileDialog::folder ? QFileDialog::Directory
+                    : open                            ? QFileDialog::ExistingFile
+                                                      : QFileDialog::AnyFile);
+    if (dialog.kind == FileDialog::folder) box.setOption(QFileDialog::ShowDirsOnly);
     // The export checks existing files itself and asks once for all of them.
     box.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = qt_name_filters(dialog.filter, open);

@@ -7,10 +7,12 @@
 #include "DisplaySettings.h"
 #include "DropOpen.h"
 #include "EditMenu.h"
+#include "ExportAll.h"
 #include "FSUarchive.h"
 #include "FindBox.h"
 #include "ImageCopy.h"
 #include "KeptPath.h"
+#include "ListBox.h"
 #include "Main.h"
 #include "PaletteWindow.h"
 #include "PictureBox.h"
@@ -55,6 +57,10 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     find_box_ = new FindBox(*form.LBfsu);
     recent_ = new RecentFiles(*form.File1, form.MMexp, form.ui(), &form);
     recent_->open = [this](const std::string& path) { open_path(path); };
+    export_all_action_ = new QAction(QStringLiteral("Export all items..."), &form);
+    export_all_action_->setObjectName(QStringLiteral("MMexpAll"));
+    form.File1->insertAction(form.N1, export_all_action_);
+    export_all_ = std::make_unique<ExportAll>();
     form.MMexit->setShortcuts(
         {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
@@ -115,6 +121,7 @@ void WindowExtras::connect_menu() {
         window.raise();
         window.activateWindow();
     });
+    connect(export_all_action_, &QAction::triggered, this, [this] { export_all(); });
     connect(edit_menu_->find, &QAction::triggered, this, [this] { find_box_->open(); });
     connect(edit_menu_->copy_image, &QAction::triggered, this, [this] { copy_shown_image(); });
     connect(m.palette, &QAction::triggered, this, [this] {
@@ -190,7 +197,22 @@ void WindowExtras::started(TIniFile& ini) {
     }
 }
 
+void WindowExtras::export_all() {
+    if (!form_.fsu) return;
+    std::vector<std::string> names;
+    for (int row = 0; row < form_.LBfsu->count(); ++row)
+        names.push_back(form_.LBfsu->item(row)->text().toStdString());
+    const std::string folder =
+        export_all_->run(form_.ui(), &form_, form_.session, archive_path_, names,
+                         form_.export_path_.resolve(form_.SD1.initial_dir));
+    if (folder.empty()) return;
+    form_.export_path_ = KeptPath(folder);
+    form_.SD1.initial_dir = form_.export_path_.shown;
+    form_.SB->set_text(2, QStringLiteral(" Export done!"));
+}
+
 void WindowExtras::opened(const std::string& path) {
+    archive_path_ = path;
     recent_->add(path);
     if (find_box_->isVisible()) find_box_->close_box();
 }

@@ -21,6 +21,8 @@
 class AllImagesWindow;
 class DropOpen;
 class EditMenu;
+class ExportAll;
+class QAction;
 class FindBox;
 class PaletteWindow;
 class PictureView;
@@ -70,6 +72,9 @@ public:
     // The all-images window, made on first use.
     AllImagesWindow& all_images();
     bool has_all_images() const { return all_images_ != nullptr; }
+    // "File > Export all items...".
+    QAction* export_all_action() const { return export_all_action_; }
+    void export_all();
     // The palette window, made on first use.
     PaletteWindow& palette_window();
 
@@ -93,6 +98,9 @@ private:
     DropOpen* drop_;
     AllImagesWindow* all_images_ = nullptr;
     PaletteWindow* palette_ = nullptr;
+    QAction* export_all_action_;
+    std::unique_ptr<ExportAll> export_all_;
+    std::string archive_path_; // of the archive open, as the file system's bytes
     std::string start_path_;
     bool started_ = false;
     // [VIEW] as read, so that only changes are written back.

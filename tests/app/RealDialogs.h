@@ -47,6 +47,20 @@ inline void when_file_dialog(std::function<void(DialogFields&)> drive) {
     poll->start();
 }
 
+// Runs `drive` on the next modal dialog of type T once it is open, as when_file_dialog does.
+template <class T> void when_modal(std::function<void(T&)> drive) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, drive] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        drive(*dialog);
+    });
+    poll->start();
+}
+
 // Chooses type `index` in the combo with the keyboard, as a person does.
 inline void choose_type(DialogFields& f, int index) {
     f.types->setFocus();

@@ -258,8 +258,8 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
     // "Open recent" follows "Open FSU archive"; the Edit and View menus stand between File and
     // Help.
     const QList<QAction*> file = f.File1->actions();
-    ASSERT_EQ(file.size(), 6);
-    EXPECT_TRUE(file[4]->isSeparator());
+    ASSERT_EQ(file.size(), 7); // ..., Export sprite sheet..., Export all items..., -, Exit
+    EXPECT_TRUE(file[5]->isSeparator());
     ASSERT_EQ(f.MM->actions().size(), 4);
     EXPECT_EQ(f.MM->actions()[0], f.File1->menuAction());
     EXPECT_EQ(f.MM->actions()[3], f.Help1->menuAction());
