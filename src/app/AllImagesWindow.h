@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QRect>
 #include <QScrollArea>
+#include <QStaticText>
 
 #include <cstdint>
 #include <tuple>
@@ -28,8 +29,10 @@ public:
         int32_t image;
         int row;
         int column;
-        bool unreached; // no bar position shows it
-        QImage picture; // the image as drawn, in true colour
+        bool unreached;    // no bar position shows it
+        QImage picture;    // the image as drawn, in true colour
+        QString name;      // its label
+        QStaticText label; // the name laid out once, in italics for an image no bar reaches
     };
 
     AllImagesWindow(TMForm& form, WindowExtras& extras);
@@ -45,8 +48,13 @@ public:
     int32_t selected() const { return selected_; }
     // Where the picture of image `index` is painted in the grid widget (empty for none).
     QRect picture_rect(int32_t index) const;
+    // The area of image `index`'s cell that shows it: its picture, label and selection frame.
+    QRect cell_rect(int32_t index) const;
     // Shows image `index` in the main window, as a click on its cell does.
     void choose(int32_t index);
+    // How many cells the grid's last paint drew.
+    int painted_cells() const;
+    QWidget* grid() const { return grid_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,9 +66,15 @@ private:
     void rebuild();
     void fit();
     void move_selection(int rows, int columns);
+    // Makes `index` the selected image, repainting its cell and the one selected before.
+    void select(int32_t index);
     const Cell* cell_at(int row, int column) const;
-    QSize cell_size() const;
+    const Cell* cell_of(int32_t index) const;
+    QSize cell_size() const { return cell_; }
     QSize cell_size(int scale) const;
+    // The cells' places looked up by image and by grid position, and the cell size, made anew
+    // whenever the cells or the scale change.
+    void index_cells();
     // The client size that shows every cell at scale 1, the widest row whole.
     QSize wanted_size() const;
     // Sized for wanted_size and moved wholly onto the main window's screen, beside it where
@@ -71,6 +85,10 @@ private:
     WindowExtras& extras_;
     QWidget* grid_;
     std::vector<Cell> cells_;
+    std::vector<int> cell_of_image_; // image index -> index into cells_, -1 for none
+    std::vector<int> cell_at_;       // row * columns_ + column -> index into cells_, -1 for none
+    QSize cell_;
+    int label_height_ = 0; // the grid font's line height, measured once per rebuild
     int rows_ = 0;
     int columns_ = 0;
     QSize frame_;

@@ -177,6 +177,26 @@ TEST_F(AllImagesTest, WithoutAnArchiveTheGridIsEmptyAndClosingTheWindowClosesIt)
     EXPECT_FALSE(w.isVisible());
 }
 
+// A step of the bars paints again only the cell left and the cell reached, and their cells are
+// found by image, wherever they are in the grid.
+TEST_F(AllImagesTest, AStepRepaintsOnlyTheTwoCellsWhoseSelectionChanged) {
+    TMForm& f = launch();
+    AllImagesWindow& w = window();
+    QApplication::processEvents();
+    ASSERT_EQ(w.painted_cells(), 8);
+    for (int step = 1; step <= 2; ++step) {
+        f.TBlev1->setValue(step);
+        QApplication::processEvents();
+        EXPECT_EQ(w.painted_cells(), 2) << step;
+        EXPECT_EQ(w.selected(), step);
+    }
+    for (const AllImagesWindow::Cell& cell : w.cells()) {
+        const QRect r = w.cell_rect(cell.image);
+        EXPECT_EQ(r.topLeft(), QPoint(cell.column * r.width(), cell.row * r.height()));
+        EXPECT_TRUE(r.contains(w.picture_rect(cell.image)));
+    }
+}
+
 // Where the window first shows: wholly on the main window's screen, beside the main window where
 // there is room (right, else left), and wide enough for the widest row at 1x when the screen
 // allows; Esc closes it.
