@@ -125,6 +125,7 @@ AllImagesWindow::AllImagesWindow(TMForm& form, WindowExtras& extras)
 }
 
 void AllImagesWindow::showEvent(QShowEvent* event) {
+    shown_once_ = true;
     if (!placed_) {
         placed_ = true;
         place();

@@ -52,6 +52,9 @@ public:
     QRect cell_rect(int32_t index) const;
     // Shows image `index` in the main window, as a click on its cell does.
     void choose(int32_t index);
+    // The window keeps the place it was given, instead of being placed at its first showing.
+    void keep_place() { placed_ = true; }
+    bool was_shown() const { return shown_once_; }
     // How many cells the grid's last paint drew.
     int painted_cells() const;
     QWidget* grid() const { return grid_; }
@@ -95,6 +98,7 @@ private:
     int scale_ = 1;
     int32_t selected_ = -1;
     bool placed_ = false;
+    bool shown_once_ = false;
     // What the cells were drawn for: archive, item, image count, gamma, zoom, background, shadow.
     std::tuple<const void*, int, int32_t, int, bool, int, int> drawn_for_{};
 };

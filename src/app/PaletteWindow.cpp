@@ -148,6 +148,11 @@ void PaletteWindow::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
+void PaletteWindow::showEvent(QShowEvent* event) {
+    shown_once_ = true;
+    QWidget::showEvent(event);
+}
+
 void PaletteWindow::hideEvent(QHideEvent* event) {
     // The mark belongs to the window: closed, the picture shows its own colours again.
     form_.img->set_highlight_index(-1);

@@ -33,11 +33,13 @@ public:
     // Toggles the picture's highlight of `index`.
     void choose(int index);
     QWidget* grid() const { return grid_; }
+    bool was_shown() const { return shown_once_; }
     QLabel* line() const { return line_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class PaletteGrid;
@@ -47,4 +49,5 @@ private:
     QWidget* grid_;
     QLabel* line_;
     std::array<QColor, 256> colours_{};
+    bool shown_once_ = false;
 };

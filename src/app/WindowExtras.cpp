@@ -30,10 +30,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSlider>
 
 #include <filesystem>
@@ -93,6 +95,7 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
 
     // The picture takes the focus when clicked (not by Tab, whose order stays), so that Space
     // can play from it.
+    form.installEventFilter(this);
     form.img->setFocusPolicy(Qt::ClickFocus);
     for (QWidget* control : {static_cast<QWidget*>(form.img), static_cast<QWidget*>(form.TBlev1),
                              static_cast<QWidget*>(form.TBlev2), static_cast<QWidget*>(form.TBgma)})
@@ -187,6 +190,8 @@ void WindowExtras::started(TIniFile& ini) {
     view_->set_scale(read_view_.scale);
     view_->set_centred(read_view_.centre);
     view_->set_checker(read_view_.checkerboard);
+    restore_place(form_, read_view_.window);
+    watch_place_ = true;
     recent_->read(ini);
     if (!start_path_.empty()) {
         std::error_code error;
@@ -227,6 +232,10 @@ void WindowExtras::closing(TIniFile* ini) {
     now.scale = view_->scale();
     now.centre = view_->centred();
     now.checkerboard = view_->checker();
+    now.window = moved_ ? place_of(form_) : read_view_.window;
+    now.all_images =
+        all_images_ && all_images_->was_shown() ? place_of(*all_images_) : read_view_.all_images;
+    now.palette = palette_ && palette_->was_shown() ? place_of(*palette_) : read_view_.palette;
     now.write(*ini, read_view_);
     recent_->write(*ini);
 }
@@ -273,8 +282,29 @@ void WindowExtras::show_image(int32_t index) {
     drawing_override_ = false;
 }
 
+WindowPlace WindowExtras::place_of(const QWidget& window) {
+    const QPoint at = window.frameGeometry().topLeft();
+    return {at.x(), at.y(), window.width(), window.height()};
+}
+
+bool WindowExtras::restore_place(QWidget& window, const WindowPlace& place) {
+    if (!place.known()) return false;
+    // The frame is not known before the window is shown; the inside must fit, at least.
+    const QRect wanted(place.x, place.y, place.width, place.height);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(wanted)) {
+            window.resize(place.width, place.height);
+            window.move(place.x, place.y);
+            return true;
+        }
+    return false;
+}
+
 PaletteWindow& WindowExtras::palette_window() {
-    if (!palette_) palette_ = new PaletteWindow(form_);
+    if (!palette_) {
+        palette_ = new PaletteWindow(form_);
+        restore_place(*palette_, read_view_.palette);
+    }
     palette_->follow();
     return *palette_;
 }
@@ -282,12 +312,19 @@ PaletteWindow& WindowExtras::palette_window() {
 AllImagesWindow& WindowExtras::all_images() {
     if (!all_images_) {
         all_images_ = new AllImagesWindow(form_, *this);
+        // A kept place takes the place of the first placing beside the main window.
+        if (restore_place(*all_images_, read_view_.all_images)) all_images_->keep_place();
         all_images_->follow();
     }
     return *all_images_;
 }
 
 bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &form_) {
+        if (watch_place_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            moved_ = true;
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == form_.img && key->matches(QKeySequence::Copy)) {

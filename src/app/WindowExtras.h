@@ -12,6 +12,8 @@
 #include "ViewSettings.h"
 
 #include <QObject>
+
+class QWidget;
 #include <QString>
 
 #include <cstdint>
@@ -78,6 +80,11 @@ public:
     // The palette window, made on first use.
     PaletteWindow& palette_window();
 
+    // A window's place as [VIEW] keeps it, and back: restored only when it lies wholly on a
+    // screen; false (nothing changed) otherwise.
+    static WindowPlace place_of(const QWidget& window);
+    static bool restore_place(QWidget& window, const WindowPlace& place);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -103,6 +110,9 @@ private:
     std::string archive_path_; // of the archive open, as the file system's bytes
     std::string start_path_;
     bool started_ = false;
+    // Whether the main window was moved or resized after start-up (its place is written then).
+    bool watch_place_ = false;
+    bool moved_ = false;
     // [VIEW] as read, so that only changes are written back.
     ViewSettings read_view_;
     // An image drawn without a bar position, and whether its own repaint is running.
