@@ -9,7 +9,7 @@
 #include "OutputFolder.h"
 #include "Session.h"
 
-#include <fcntl.h>
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
