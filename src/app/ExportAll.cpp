@@ -148,7 +148,11 @@ std::string ExportAll::run(Ui& ui, QWidget* owner, const Session& session,
             warn(wide(result.message));
             return {};
         }
-        const QString where = KeptPath::display(dir);
+        QString where = KeptPath::display(dir);
+        if (!result.passed_over.empty())
+            where += QStringLiteral("\n%1 items with an empty bounding box, which PNG files and "
+                                    "sheets cannot hold, were passed over.")
+                         .arg(result.passed_over.size());
         if (result.stopped)
             ui.message_box(owner,
                            QStringLiteral("Export cancelled: %1 of %2 items written to\n%3\n"

@@ -47,6 +47,12 @@ std::string file_stem(const ArchiveExportJob& job, int32_t index) {
                         : safe_file_name(name);
 }
 
+// Whether the loaded item is passed over: a PNG or a sheet cannot hold the 0 x 0 drawing of an
+// empty bounding box.
+bool passed_over(const Session& session, ArchiveExportKind kind) {
+    return kind != ArchiveExportKind::bmp && session.empty_box();
+}
+
 // The files of the loaded item inside its folder, image by image.
 std::vector<std::string> image_names(const Session& session, ArchiveExportKind kind) {
     const ExportFormat format = format_of(kind);
@@ -76,7 +82,7 @@ std::vector<std::string> existing_targets(Session& session, const ArchiveExportJ
             const std::string png = dir + file_stem(job, index) + ".png";
             for (const std::string& path : existing_paths({png, Session::sheet_json_path(png)}))
                 found.push_back(path);
-        } else if (session.has_images()) {
+        } else if (session.has_images() && !passed_over(session, job.kind)) {
             const std::string folder = job.labelled ? dir + file_stem(job, index) : std::string();
             if (!folder.empty() && is_link(folder)) {
                 found.push_back(folder);
@@ -102,6 +108,11 @@ ArchiveExportResult run_archive_export(Session& session, const ArchiveExportJob&
         if (calls.item) calls.item(k, index);
         load(session, job, index);
         if (!session.has_images()) continue;
+        if (passed_over(session, job.kind)) {
+            result.passed_over.push_back(
+                {index, session.archive()->image_count, session.image_names()});
+            continue;
+        }
         auto go_on = [&](int32_t file, int32_t files) {
             if (calls.go_on && !calls.go_on(file, files)) throw Stopped{file};
         };

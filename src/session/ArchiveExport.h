@@ -2,8 +2,9 @@
 // the layout that fsutool's export --all / sheet --all and the window's "Export all items..."
 // write: BMP or PNG files of each item in its own folder DIR/INDEX-NAME (or DIR itself for a
 // single item named alone), or each item's sprite sheet DIR/INDEX-NAME.png with its .json (or
-// NAME.png). Items without images get no folder and no sheet. Every target is checked before
-// the first is written; files go through OutputFolder, so no link is followed and, without
+// NAME.png). Items without images get no folder and no sheet; an item whose bounding box is
+// empty gets no PNG files and no sheet either, and is named in the result. Every target is checked
+// before the first is written; files go through OutputFolder, so no link is followed and, without
 // `replace`, nothing is replaced; each file is written whole or not at all.
 // Core code: standard C++, the session and src/platform (POSIX); the person only through
 // callbacks.
@@ -42,10 +43,19 @@ struct ArchiveExportCalls {
     std::function<bool(int32_t file, int32_t files)> go_on;
 };
 
+// An item passed over: it has images but an empty bounding box, whose 0 x 0 drawings a PNG or
+// a sheet cannot hold (a BMP can, and is written as ever).
+struct PassedOver {
+    int32_t index;
+    int32_t images;
+    std::string image_names; // ", " between them, as their bytes
+};
+
 struct ArchiveExportResult {
     bool stopped = false; // go_on said no
     int32_t items = 0;    // items written whole
     int64_t files = 0;    // files of those items
+    std::vector<PassedOver> passed_over;
     int32_t refused = -1; // the item whose image the renderer refused, which ends the export
     std::string message;  // then the text to show (export_failed_message)
 };

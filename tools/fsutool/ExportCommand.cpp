@@ -10,6 +10,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "OutputFolder.h"
+#include "PictureFiles.h"
 #include "Progress.h"
 #include "Selection.h"
 #include "Session.h"
@@ -112,9 +113,22 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     if (result.refused >= 0) data_error(one_line(result.message));
     progress.set(int64_t(items.size()));
     progress.finish();
+    int64_t passed_over = 0;
+    for (const PassedOver& item : result.passed_over) {
+        warn("item " + Archive::label(item.index) + " \"" + printable(archive.name(item.index)) +
+             "\" has an empty bounding box, which a PNG cannot hold; its images are not written: " +
+             printable(item.image_names));
+        passed_over += item.images;
+    }
     write_out(std::to_string(result.files) + " images of " + std::to_string(items.size()) +
-              (items.size() == 1 ? " item" : " items") + " written to " + request.out + "\n");
-    return exit_ok;
+              (items.size() == 1 ? " item" : " items") + " written to " + request.out +
+              (passed_over ? ", " + std::to_string(passed_over) +
+                                 (passed_over == 1 ? " image" : " images") +
+                                 " not written (empty bounding box)"
+                           : "") +
+              "\n");
+    // Not everything asked for was written: a script must know.
+    return passed_over ? exit_data : exit_ok;
 }
 
 } // namespace

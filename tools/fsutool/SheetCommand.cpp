@@ -9,6 +9,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "OutputFolder.h"
+#include "PictureFiles.h"
 #include "Progress.h"
 #include "Selection.h"
 #include "Session.h"
@@ -70,12 +71,27 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
     Progress progress("sheet", int64_t(items.size()));
     ArchiveExportCalls calls;
     calls.item = [&](size_t k, int32_t) { progress.set(int64_t(k)); };
-    const int32_t written = run_archive_export(session, job, request.force, calls).items;
+    const ArchiveExportResult result = run_archive_export(session, job, request.force, calls);
+    const int32_t written = result.items;
     progress.set(int64_t(items.size()));
     progress.finish();
+    int32_t passed_over = 0;
+    for (const PassedOver& item : result.passed_over) {
+        warn("item " + Archive::label(item.index) + " \"" + printable(archive.name(item.index)) +
+             "\" has an empty bounding box, which a sheet cannot hold; its images are not "
+             "written: " +
+             printable(item.image_names));
+        passed_over += item.images;
+    }
     write_out(std::to_string(written) + (written == 1 ? " sheet" : " sheets") + " written to " +
-              request.out + "\n");
-    return exit_ok;
+              request.out +
+              (passed_over ? ", " + std::to_string(passed_over) +
+                                 (passed_over == 1 ? " image" : " images") +
+                                 " not written (empty bounding box)"
+                           : "") +
+              "\n");
+    // Not everything asked for was written: a script must know.
+    return passed_over ? exit_data : exit_ok;
 }
 
 } // namespace
