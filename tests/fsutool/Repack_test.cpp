@@ -278,19 +278,28 @@ protected:
     TempDir out{"replace"};
 };
 
-// `path`'s picture through `edit`, saved again as the format of its extension.
+// `path`'s picture through `edit`, saved again as the format of its extension with the colour
+// table it had, as an editor that keeps the palette saves it.
 void edit_picture(const std::string& path, const std::function<void(TBitmap&)>& edit) {
     const bool png = path.ends_with(".png");
-    const IndexedImage image = png ? PngReader::read_file(path) : BmpReader::read_file(path);
+    const Bytes bytes = read_file(path);
+    const FilePicture image =
+        png ? PngReader::read_picture(bytes, path) : BmpReader::read_picture(bytes, path);
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf8bit);
     bitmap.SetWidth(image.width);
     bitmap.SetHeight(image.height);
     for (int32_t r = 0; r < image.height; ++r)
         std::copy_n(image.pixels.begin() + r * image.width, image.width, bitmap.ScanLine(r));
+    std::array<PALETTEENTRY, ColorPalette::entry_count> table{};
+    for (size_t n = 0; n < image.table.size(); ++n)
+        table[n] = {image.table[n][0], image.table[n][1], image.table[n][2], 0};
+    auto palette = std::make_unique<ColorPalette>();
+    palette->entries = table;
+    bitmap.SetPalette(std::move(palette));
     edit(bitmap);
     if (png)
-        PngWriter(bitmap.ColorTable(), 136).save(bitmap, path);
+        PngWriter(table, png_shadow_index).save(bitmap, path); // entry 253 stays the shadow's
     else
         bitmap.SaveToFile(path);
 }

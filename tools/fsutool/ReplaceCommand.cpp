@@ -10,6 +10,8 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "FSUbuilder.h"
+#include "ImageEncoder.h"
+#include "PackFolder.h"
 #include "PictureFiles.h"
 #include "Progress.h"
 #include "Selection.h"
@@ -29,7 +31,8 @@ namespace {
 
 struct ReplaceRequest {
     std::vector<std::string> args;
-    std::string common, item, from, out, background, shadow;
+    std::string common, item, from, out, background;
+    PictureOptions pictures;
     bool in_place = false, force = false;
 };
 
@@ -43,8 +46,6 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     const uint8_t background = command.given("--background")
                                    ? parse_index("--background", request.background)
                                    : DisplaySettings::default_background;
-    const uint8_t shadow = command.given("--shadow") ? parse_index("--shadow", request.shadow)
-                                                     : DisplaySettings::default_shadow;
     const std::string& source = request.args[0];
     // In place, the file a link leads to is the one replaced, and its .bak goes beside it.
     std::error_code resolve_error;
@@ -56,7 +57,9 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
 
     Archive archive(source);
     const int32_t index = archive.find(request.item);
-    load_common(archive, request.common);
+    PictureRules rules =
+        picture_rules(archive.session(), request.common, command, request.pictures);
+    rules.background = background;
     archive.load(index);
     const std::string backup = target + ".bak";
     if (!request.force) {
@@ -75,6 +78,7 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     const std::string item_text =
         Archive::label(index) + " \"" + printable(archive.name(index)) + "\"";
     const ItemFrame frame{fsu.x_min, fsu.y_min, fsu.x_max, fsu.y_max};
+    if (fsu.image_count > 0) core_step([&] { check_item_frame(frame, "item " + item_text); });
     const std::string dir = as_folder(request.from);
     const std::vector<std::string> pngs =
         export_paths(fsu, default_export_path(dir, fsu, ExportFormat::png), ExportFormat::png);
@@ -82,8 +86,9 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
         export_paths(fsu, default_export_path(dir, fsu, ExportFormat::bmp), ExportFormat::bmp);
 
     std::vector<ImageReplacement> replacements;
-    std::set<std::string> used;
+    std::vector<std::string> used;
     bool bmp_used = false;
+    ImageEncoder encoder;
     Progress progress("read", fsu.image_count);
     for (int32_t i = 0; i < fsu.image_count; ++i) {
         const std::string what =
@@ -91,17 +96,23 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
         const bool png = !existing_paths({pngs[size_t(i)]}).empty();
         const bool bmp = !existing_paths({bmps[size_t(i)]}).empty();
         if (png && bmp) {
-            used.insert(bmps[size_t(i)].substr(dir.size()));
+            used.push_back(bmps[size_t(i)].substr(dir.size()));
             warn("both \"" + printable(pngs[size_t(i)]) +
                  "\" and its BMP are there; the PNG is used");
         }
         if (png || bmp) {
             const std::string& path = png ? pngs[size_t(i)] : bmps[size_t(i)];
-            used.insert(path.substr(dir.size()));
+            used.push_back(path.substr(dir.size()));
             bmp_used = bmp_used || !png;
-            replacements.push_back(
-                {i, load_picture(path, png ? ExportFormat::png : ExportFormat::bmp, frame, what,
-                                 background, shadow)});
+            // Encoded at once, so that one picture at a time is held.
+            core_step([&] {
+                const PlacedPicture picture = rules.load(
+                    path, png ? ExportFormat::png : ExportFormat::bmp, frame, what, warn);
+                replacements.push_back(
+                    {i, encoder.encode(image_name(fsu.images[i].name) + " of item " + item_text,
+                                       {picture.width, picture.height, picture.pixels},
+                                       picture.origin)});
+            });
         }
         progress.set(i + 1);
     }
@@ -109,20 +120,17 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     for (const std::string& name : stray_pictures(dir, used))
         warn("\"" + printable(dir + name) + "\" matches no image of item " + item_text +
              "; it is not used");
-    if (bmp_used && (background != 254 || shadow != 253))
+    if (bmp_used && (background != 254 || rules.shadow != 253))
         warn("BMP files are read with background " + std::to_string(background) + " and shadow " +
-             std::to_string(shadow) +
+             std::to_string(rules.shadow) +
              "; a BMP is exact only when exported with --background 254 "
              "--shadow 253, since otherwise a sprite pixel of either index becomes transparent or "
              "shadow");
 
     std::vector<uint8_t> bytes;
-    try {
-        FSUbuilder builder;
-        bytes = builder.replace({fsu.data, fsu.data_size}, index, replacements);
-    } catch (const Exception& error) {
-        data_error(one_line(error.Message()));
-    }
+    core_step([&] {
+        bytes = FSUbuilder().replace({fsu.data, fsu.data_size}, index, replacements);
+    });
     if (request.in_place) {
         // Both files keep the original's permissions; the original goes first, so that it is on
         // disk before its name is given to the new file.
@@ -149,11 +157,13 @@ void add_replace_command(CommandLine& cli) {
     Subcommand& r = cli.add(
         "replace",
         "one item's images from edited PNG or BMP files, into a new archive\n"
-        "For every image of ITEM reads DIR/NAME.png (an 8-bit palette PNG as export --format\n"
-        "png writes it: index 254 transparent, 253 shadow) or DIR/NAME.bmp (an 8-bit BMP as\n"
-        "export writes it, its background and shadow indices given by --background and\n"
-        "--shadow), NAME as export names the files. Each file is the item's bounding box, or\n"
-        "twice it from an export with --zoom. Images without a file keep their data; every\n"
+        "For every image of ITEM reads DIR/NAME.png or DIR/NAME.bmp, NAME as export names the\n"
+        "files. A file with the export's own colour table is read by its indices (a PNG's\n"
+        "254 transparent, 253 shadow; a BMP's --background and --shadow); any other (an\n"
+        "editor's palette, true colour, grey, 16-bit) by its colours at --gamma: alpha 0 is\n"
+        "transparent, each colour the palette entry holding it, a colour in none refused\n"
+        "unless --nearest. Each file is the item's bounding box, or twice it from an export\n"
+        "with --zoom. Images without a file keep their data; every\n"
         "other item is copied unchanged. Writes NEW.FSU, or with --in-place ARCHIVE itself\n"
         "(through a temporary file and a rename) keeping the original as ARCHIVE.bak.\n"
         "Nothing existing is replaced without --force.",
@@ -167,7 +177,8 @@ void add_replace_command(CommandLine& cli) {
     r.flag("--in-place", request->in_place, "replace ARCHIVE itself and keep ARCHIVE.bak");
     r.value("--background", "N", request->background,
             "palette index of the background in BMP files (default 144)");
-    r.value("--shadow", "N", request->shadow,
-            "palette index of shadows in BMP files (default 136)");
+    r.value("--shadow", "N", request->pictures.shadow,
+            "palette index of shadows in BMP files and of the PNG shadow's colour (default 136)");
+    add_picture_options(r, request->pictures);
     r.flag("-f,--force", request->force, "replace an existing NEW.FSU (or ARCHIVE.bak)");
 }

@@ -28,10 +28,7 @@ std::string item_label_name(const Archive& archive, int32_t index) {
 }
 
 std::string item_label_name(int32_t count, int32_t index, const std::string& name) {
-    const size_t width = std::to_string(count).size();
-    std::string number = std::to_string(index + 1);
-    number.insert(0, width - number.size(), '0');
-    return number + "-" + safe_file_name(name);
+    return item_folder_name(count, index, name);
 }
 
 std::string as_folder(const std::string& dir) {
