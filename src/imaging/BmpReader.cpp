@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr size_t file_header_size = 14;
 // The Windows info header and its two longer versions, which begin with the same 40 bytes and
 // add colour masks and profiles that an uncompressed 8-bit file does not use.
 constexpr uint32_t info_sizes[] = {40, 108, 124};

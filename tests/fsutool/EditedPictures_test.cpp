@@ -2,6 +2,7 @@
 // trimmed and reordered, true colour with a colour key, RGBA, grey with alpha and 16-bit samples,
 // written by ImageMagick's convert and by libpng, each read back to the drawing it was exported
 // from; a colour the palette does not hold is refused, or with --nearest warned about.
+#include "BmpReader.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <sys/wait.h>
@@ -332,8 +334,26 @@ TEST(EditedPictureColours, PackWithoutThePaletteRefusesAnEditorsFile) {
                          "by its colours needs the palette (--common COMMON.FS)\n");
 }
 
-// A BMP saved again by ImageMagick gets a colour table of its own: read by its colours, the
-// background and shadow indices after.
+// The BMP file at `path` saved again with its colour table in reverse order, as an editor that
+// sorts the palette saves it.
+void reverse_bmp_table(const std::string& path) {
+    FilePicture p = BmpReader::read_picture(read_file(path), path);
+    TBitmap b;
+    b.SetPixelFormat(pf8bit);
+    b.SetWidth(p.width);
+    b.SetHeight(p.height);
+    auto palette = std::make_unique<ColorPalette>();
+    for (size_t n = 0; n < p.table.size(); ++n)
+        palette->entries[255 - n] = {p.table[n][0], p.table[n][1], p.table[n][2], 0};
+    b.SetPalette(std::move(palette));
+    for (int32_t r = 0; r < p.height; ++r)
+        for (int32_t x = 0; x < p.width; ++x)
+            b.ScanLine(r)[x] = uint8_t(255 - p.pixels[size_t(r) * size_t(p.width) + size_t(x)]);
+    b.SaveToFile(path);
+}
+
+// BMP files saved again by ImageMagick (uncompressed: compressed ones are refused), one of them
+// with its table reversed: read by their colours, the background and shadow indices after.
 TEST(EditedPictureColours, BmpWithAnEditorsTableIsReadByItsColours) {
     const Files& f = files();
     TempDir out("edited_bmp");
@@ -347,8 +367,9 @@ TEST(EditedPictureColours, BmpWithAnEditorsTableIsReadByItsColours) {
         const std::string path = dir + "/" + name + ".bmp";
         const Bytes before = read_file(path);
         convert({path, "-compress", "none", "BMP3:" + path});
-        EXPECT_NE(read_file(path), before) << "the table is no longer the export's";
+        EXPECT_NE(read_file(path), before);
     }
+    reverse_bmp_table(dir + "/B0a.bmp");
     std::vector<std::string> replace = {"replace", f.archive, "-c", f.common, "--item",
                                         "TANK",    "--from",  dir,  "-o",     out / "r.fsu"};
     replace.insert(replace.end(), indices.begin(), indices.end());
