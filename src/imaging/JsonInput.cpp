@@ -31,7 +31,7 @@ nlohmann::json parse_json(std::span<const uint8_t> bytes, const std::string& pat
         throw Exception("\"" + path + "\" is larger than the " +
                         std::to_string(max_json_bytes >> 20) + " MiB a JSON file of ours holds");
     const auto depth = [&](int level, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (level > max_json_depth)
+        if (level >= max_json_depth) // the outermost value is level 0
             throw Exception("\"" + path + "\" nests deeper than the " +
                             std::to_string(max_json_depth) + " levels a JSON file of ours has");
         return true;
