@@ -47,12 +47,31 @@ bool ColourMatch::own_table(const std::vector<Rgba>& table) const {
     return true;
 }
 
-std::optional<uint8_t> ColourMatch::exact(const Rgba& colour, int32_t had) const {
-    if (alpha_zero_transparent_ && colour[3] == 0) return transparent;
-    if (had >= 0 && entry_[size_t(had)] && own_[size_t(had)] == colour) return uint8_t(had);
+ColourMatch::Choice ColourMatch::choose(const Rgba& colour, int32_t had) const {
+    Choice c;
+    if (alpha_zero_transparent_ && colour[3] == 0) {
+        c.entry = transparent;
+        c.tied.set(transparent);
+        return c;
+    }
     for (size_t n = 0; n < own_.size(); ++n)
-        if (entry_[n] && own_[n] == colour) return uint8_t(n);
-    return std::nullopt;
+        if (entry_[n] && own_[n] == colour) c.tied.set(n);
+    if (c.tied.none()) {
+        c.matched = false;
+        c.entry = nearest(colour);
+        return c;
+    }
+    if (had >= 0 && c.tied.test(size_t(had))) {
+        c.entry = uint8_t(had);
+        c.kept = true;
+        return c;
+    }
+    for (size_t n = 0; n < own_.size(); ++n)
+        if (c.tied.test(n)) {
+            c.entry = uint8_t(n);
+            break;
+        }
+    return c;
 }
 
 uint8_t ColourMatch::nearest(const Rgba& colour) const {
@@ -70,52 +89,53 @@ uint8_t ColourMatch::nearest(const Rgba& colour) const {
     return found;
 }
 
-ColourMatchResult ColourMatch::match(const FilePicture& picture) const {
+ColourMatchResult ColourMatch::match(const FilePicture& picture, const IndexedImage* before) const {
     ColourMatchResult out;
     const size_t count = size_t(picture.width) * size_t(picture.height);
     out.indices.resize(count);
-    const auto miss = [&](size_t p) {
-        if (out.unmatched++ == 0) {
+    // The drawing's index at a pixel of the file, which may be the drawing doubled.
+    const int32_t scale = before == nullptr || before->width <= 0 || before->height <= 0       ? 0
+                          : picture.width == before->width && picture.height == before->height ? 1
+                          : picture.width == 2 * int64_t(before->width) &&
+                                  picture.height == 2 * int64_t(before->height)
+                              ? 2
+                              : 0;
+    const auto pick = [&](const Choice& c, size_t p) {
+        if (!c.matched && out.unmatched++ == 0) {
             out.first_x = int32_t(p % size_t(picture.width));
             out.first_y = int32_t(p / size_t(picture.width));
         }
+        if (c.matched && !c.kept && scale > 0 && c.tied.count() > 1) {
+            const size_t x = p % size_t(picture.width) / size_t(scale);
+            const size_t y = p / size_t(picture.width) / size_t(scale);
+            const uint8_t was = before->pixels[y * size_t(before->width) + x];
+            if (c.tied.test(was)) return was;
+        }
+        return c.entry;
     };
     if (picture.indexed) {
-        // Each index of the file once; -1 where the file's table has no colour for it.
-        std::array<int32_t, 256> to{};
-        std::array<bool, 256> matched{};
-        for (size_t k = 0; k < to.size(); ++k) {
-            if (k >= picture.table.size()) {
-                to[k] = nearest({0, 0, 0, 255});
-                continue;
+        // Each index of the file once; an index past the file's table has no colour.
+        std::vector<Choice> choices(256);
+        for (size_t k = 0; k < choices.size(); ++k) {
+            if (k < picture.table.size()) {
+                choices[k] = choose(picture.table[k], int32_t(k));
+            } else {
+                choices[k].matched = false;
+                choices[k].entry = nearest({0, 0, 0, 255});
             }
-            const std::optional<uint8_t> e = exact(picture.table[k], int32_t(k));
-            matched[k] = e.has_value();
-            to[k] = e ? *e : nearest(picture.table[k]);
         }
-        for (size_t p = 0; p < count; ++p) {
-            const uint8_t k = picture.pixels[p];
-            if (!matched[k]) miss(p);
-            out.indices[p] = uint8_t(to[k]);
-        }
+        for (size_t p = 0; p < count; ++p)
+            out.indices[p] = pick(choices[picture.pixels[p]], p);
         return out;
     }
     // An edited sprite holds few colours: each is looked up once.
-    std::unordered_map<uint32_t, int32_t> seen; // entry, or -1 - nearest for no match
+    std::unordered_map<uint32_t, Choice> seen;
     for (size_t p = 0; p < count; ++p) {
         const uint8_t* at = picture.pixels.data() + 4 * p;
         const Rgba colour = {at[0], at[1], at[2], at[3]};
         auto found = seen.find(key(colour));
-        if (found == seen.end()) {
-            const std::optional<uint8_t> e = exact(colour, -1);
-            found = seen.emplace(key(colour), e ? int32_t(*e) : -1 - nearest(colour)).first;
-        }
-        if (found->second < 0) {
-            miss(p);
-            out.indices[p] = uint8_t(-1 - found->second);
-        } else {
-            out.indices[p] = uint8_t(found->second);
-        }
+        if (found == seen.end()) found = seen.emplace(key(colour), choose(colour, -1)).first;
+        out.indices[p] = pick(found->second, p);
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include "Palette.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -35,13 +36,21 @@ public:
     bool own_table(const std::vector<Rgba>& table) const;
 
     // The export's indices of `picture`. A colour held by several entries takes the entry the
-    // pixel had in an indexed file when that is one of them, else the lowest; a colour in no
-    // entry (or an index past the file's table) counts as unmatched and takes the nearest entry.
-    ColourMatchResult match(const FilePicture& picture) const;
+    // pixel had: its index in an indexed file when that is one of them, else its index in
+    // `before` (the drawing the file was exported from, at 1x or doubled, when there is one),
+    // else the lowest. A colour in no entry (or an index past the file's table) counts as
+    // unmatched and takes the nearest entry.
+    ColourMatchResult match(const FilePicture& picture, const IndexedImage* before = nullptr) const;
 
 private:
-    // The entry for `colour` with `had` the pixel's index in its file (-1 for none), or none.
-    std::optional<uint8_t> exact(const Rgba& colour, int32_t had) const;
+    // What a colour takes, with `had` its index in an indexed file (-1 for none).
+    struct Choice {
+        bool matched = true;
+        bool kept = false; // the file's own index
+        uint8_t entry = 0; // the file's own index, else the lowest, else the nearest
+        std::bitset<ColorPalette::entry_count> tied;
+    };
+    Choice choose(const Rgba& colour, int32_t had) const;
     uint8_t nearest(const Rgba& colour) const;
 
     std::array<Rgba, ColorPalette::entry_count> own_{};

@@ -7,6 +7,8 @@
 #include "TBitmap.h"
 #include "UnitsPal.h"
 
+#include <optional>
+
 namespace {
 
 std::string size_text(int64_t width, int64_t height) {
@@ -35,7 +37,8 @@ PictureRules::PictureRules(const UnitsPal& pal, uint8_t shadow_index, int32_t sh
 }
 
 IndexedImage PictureRules::indices(FilePicture picture, const std::string& path,
-                                   const ColourMatch* match, const Warn& warn) const {
+                                   const ColourMatch* match, const Warn& warn,
+                                   const IndexedImage* before) const {
     if (match == nullptr) {
         if (picture.indexed && export_shape(picture.table))
             return {picture.width, picture.height, std::move(picture.pixels)};
@@ -45,7 +48,7 @@ IndexedImage PictureRules::indices(FilePicture picture, const std::string& path,
     }
     if (picture.indexed && match->own_table(picture.table))
         return {picture.width, picture.height, std::move(picture.pixels)};
-    ColourMatchResult result = match->match(picture);
+    ColourMatchResult result = match->match(picture, before);
     picture.pixels = {}; // one copy of the picture at a time
     if (result.unmatched > 0) {
         const std::string counted = pixels_text(result.unmatched) + " of " +
@@ -60,25 +63,35 @@ IndexedImage PictureRules::indices(FilePicture picture, const std::string& path,
     return {picture.width, picture.height, std::move(result.indices)};
 }
 
-IndexedImage PictureRules::read(const std::string& path, ExportFormat format,
-                                const Warn& warn) const {
+IndexedImage PictureRules::read(const std::string& path, ExportFormat format, const Warn& warn,
+                                const IndexedImage* before) const {
     const std::vector<uint8_t> bytes = read_picture_file(path);
     if (format == ExportFormat::png)
-        return indices(PngReader::read_picture(bytes, path), path, png_ ? &*png_ : nullptr, warn);
+        return indices(PngReader::read_picture(bytes, path), path, png_ ? &*png_ : nullptr, warn,
+                       before);
     FilePicture picture = BmpReader::read_picture(bytes, path);
-    IndexedImage image =
-        bmp_ && !bmp_->own_table(picture.table)
-            ? indices(std::move(picture), path, &*bmp_, warn)
-            : IndexedImage{picture.width, picture.height, std::move(picture.pixels)};
+    IndexedImage image;
+    if (bmp_ && !bmp_->own_table(picture.table)) {
+        // The drawing as the BMP export draws it: its own background and shadow indices.
+        std::optional<IndexedImage> drawn;
+        if (before) {
+            drawn = *before;
+            for (uint8_t& p : drawn->pixels)
+                p = p == png_transparent_index ? background : p == png_shadow_index ? shadow : p;
+        }
+        image = indices(std::move(picture), path, &*bmp_, warn, drawn ? &*drawn : nullptr);
+    } else {
+        image = {picture.width, picture.height, std::move(picture.pixels)};
+    }
     for (uint8_t& p : image.pixels)
         p = p == background ? png_transparent_index : p == shadow ? png_shadow_index : p;
     return image;
 }
 
 PlacedPicture PictureRules::load(const std::string& path, ExportFormat format,
-                                 const ItemFrame& frame, const std::string& what,
-                                 const Warn& warn) const {
-    return fit_picture(read(path, format, warn), path, frame, what);
+                                 const ItemFrame& frame, const std::string& what, const Warn& warn,
+                                 const IndexedImage* before) const {
+    return fit_picture(read(path, format, warn, before), path, frame, what);
 }
 
 PlacedPicture fit_picture(IndexedImage image, const std::string& path, const ItemFrame& frame,

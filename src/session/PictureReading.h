@@ -42,19 +42,23 @@ public:
     uint8_t shadow = 136;     // BMP files: the index read as shadow
     bool nearest = false;
 
-    // The export's indices (254 transparent, 253 shadow) of the file at `path`. Raises Exception
-    // naming the file for a file that cannot be read, and for colours in no entry of the
-    // export's table (their count and the first one's place) unless `nearest`, which maps them
-    // to the nearest entry and says so through `warn`.
-    IndexedImage read(const std::string& path, ExportFormat format, const Warn& warn) const;
+    // The export's indices (254 transparent, 253 shadow) of the file at `path`. `before`, when
+    // given, is the image's drawing in the frame (254 transparent, 253 shadow), which decides
+    // between entries of one colour where the file does not (ColourMatch::match). Raises
+    // Exception naming the file for a file that cannot be read, and for colours in no entry of
+    // the export's table (their count and the first one's place) unless `nearest`, which maps
+    // them to the nearest entry and says so through `warn`.
+    IndexedImage read(const std::string& path, ExportFormat format, const Warn& warn,
+                      const IndexedImage* before = nullptr) const;
 
     // read, then fit_picture.
     PlacedPicture load(const std::string& path, ExportFormat format, const ItemFrame& frame,
-                       const std::string& what, const Warn& warn) const;
+                       const std::string& what, const Warn& warn,
+                       const IndexedImage* before = nullptr) const;
 
 private:
     IndexedImage indices(FilePicture picture, const std::string& path, const ColourMatch* match,
-                         const Warn& warn) const;
+                         const Warn& warn, const IndexedImage* before) const;
 
     std::optional<ColourMatch> png_, bmp_;
     std::string gamma_text_;

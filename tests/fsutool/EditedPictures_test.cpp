@@ -377,3 +377,31 @@ TEST(EditedPictureColours, BmpWithAnEditorsTableIsReadByItsColours) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(drawings(out / "r.fsu"), drawings(f.archive));
 }
+
+// An opaque shadow has the colour of its index (140 here, which the fixture also draws): in a
+// true-colour file the two are one colour, and replace gives each pixel the one the image had
+// there, so shadows stay shadows and pixels of 140 stay 140. (pack has no image before; it takes
+// the lowest, 140.)
+TEST(EditedPictureColours, ReplaceSettlesTiesByTheImageItReplaces) {
+    const Files& f = files();
+    TempDir out("edited_ties");
+    const std::string dir = out / "tank";
+    ASSERT_EQ(run_fsutool({"export", f.archive, "-c", f.common, "--item", "TANK", "-o", dir,
+                           "--format", "png", "--shadow", "140", "-q"})
+                  .status,
+              0);
+    for (const char* name : {"A0a", "B0a", "A1a"})
+        convert({dir + "/" + name + ".png", "PNG32:" + dir + "/" + name + ".png"});
+    const ToolRun r = run_fsutool({"replace", f.archive, "-c", f.common, "--item", "TANK", "--from",
+                                   dir, "-o", out / "r.fsu", "--shadow", "140"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Bytes> before = drawings(f.archive);
+    EXPECT_EQ(drawings(out / "r.fsu"), before);
+    // The fixture draws both: else the test would show nothing.
+    const Bytes& a0 = before[0];
+    EXPECT_NE(std::count(a0.begin(), a0.end(), 253) + 0, 0);
+    size_t both = 0;
+    for (const Bytes& d : before)
+        both += std::count(d.begin(), d.end(), 140) > 0;
+    EXPECT_GT(both, 0u);
+}

@@ -95,3 +95,16 @@ TEST(ColourMatch, OwnTableIsTheExportsWhateverItsShadowEntry) {
     // A BMP has no alpha: its entry 254 is a colour like any other.
     EXPECT_EQ(ColourMatch::for_bmp(colours()).match(rgba({{254, 1, 127, 255}})).indices[0], 254);
 }
+
+TEST(ColourMatch, TiesTheFileCannotSettleTakeTheIndexOfTheDrawingBefore) {
+    // Grey (entries 0 to 2) three times, red once; the drawing had 2, 1 and 7 there.
+    const FilePicture p =
+        rgba({{50, 50, 50, 255}, {50, 50, 50, 255}, {50, 50, 50, 255}, {255, 0, 0, 255}});
+    const IndexedImage before{4, 1, {2, 1, 7, 9}};
+    EXPECT_EQ(png_match().match(p, &before).indices, (std::vector<uint8_t>{2, 1, 0, 3}));
+    // Doubled: each 2 x 2 block looks at its one pixel of the drawing.
+    FilePicture doubled = rgba(std::vector<Rgba>(4, {50, 50, 50, 255}));
+    doubled.width = doubled.height = 2;
+    const IndexedImage one{1, 1, {2}};
+    EXPECT_EQ(png_match().match(doubled, &one).indices, (std::vector<uint8_t>(4, 2)));
+}

@@ -15,6 +15,7 @@
 #include "PictureFiles.h"
 #include "Progress.h"
 #include "Selection.h"
+#include "TBitmap.h"
 #include "Tool.h"
 
 #include <algorithm>
@@ -35,6 +36,19 @@ struct ReplaceRequest {
     PictureOptions pictures;
     bool in_place = false, force = false;
 };
+
+// Image `index` of the loaded item drawn in the item's box with the reserved indices (254
+// transparent, 253 shadow); empty when the renderer refuses it.
+IndexedImage drawing(FSUarchive& fsu, int32_t index) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    if (fsu.render(index, &bitmap, 0, 254, 253) != 0) return {};
+    IndexedImage image{bitmap.Width(), bitmap.Height(), {}};
+    for (int32_t r = 0; r < bitmap.Height(); ++r)
+        image.pixels.insert(image.pixels.end(), bitmap.ScanLine(r),
+                            bitmap.ScanLine(r) + bitmap.Width());
+    return image;
+}
 
 int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     const std::string hint = command.hint();
@@ -106,8 +120,10 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
             bmp_used = bmp_used || !png;
             // Encoded at once, so that one picture at a time is held.
             core_step([&] {
+                // The image as it is now decides between entries of one colour.
+                const IndexedImage before = drawing(archive.fsu(), i);
                 const PlacedPicture picture = rules.load(
-                    path, png ? ExportFormat::png : ExportFormat::bmp, frame, what, warn);
+                    path, png ? ExportFormat::png : ExportFormat::bmp, frame, what, warn, &before);
                 replacements.push_back(
                     {i, encoder.encode(image_name(fsu.images[i].name) + " of item " + item_text,
                                        {picture.width, picture.height, picture.pixels},
