@@ -1,7 +1,8 @@
 # Installation as a desktop program (GNUInstallDirs) and its Debian package (CPack DEB).
 #   bin/fsutool, bin/fsuview (the launcher, dist/fsuview.in), libexec/fsuview/fsuview (the viewer),
 #   share/fsuview/help (the guide), the desktop entry, MIME type, AppStream metainfo and icons
-#   under the application id, man pages, fsutool's bash completion, the licence.
+#   under the application id, the thumbnailer entry (share/thumbnailers), man pages, fsutool's
+#   bash completion, the licence.
 # Included at the end of the top-level CMakeLists.txt, after every target exists.
 include(GNUInstallDirs)
 
@@ -35,6 +36,8 @@ if(TARGET fsuview)
 
   install(FILES ${dist}/${FSU_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${dist}/${FSU_APP_ID}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+  # File managers run fsutool on the type's files for their thumbnails.
+  install(FILES ${dist}/fsuview.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
   install(FILES ${dist}/${FSU_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${dist}/man/fsuview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   add_subdirectory(${dist} ${PROJECT_BINARY_DIR}/dist)

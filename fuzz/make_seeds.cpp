@@ -136,6 +136,9 @@ void fsu_seeds(Corpus& corpus) {
     Item tall{"TALL_",
               {FSUwriter::image("A0a", FSUwriter::Unpacked{10, 3, {{0, {{1, 2, 3, 4}}, {}}}, {}})}};
     corpus.add("fsu_archive", FSUwriter::archive_bytes({7, {tall}}));
+    // The thumbnail reads the same files, item by item.
+    corpus.add("thumbnail", FSUwriter::archive_bytes({0, {moving, empty, plain}}));
+    corpus.add("thumbnail", FSUwriter::archive_bytes({253, {slopes, standing, tall}}));
 }
 
 void pal_seeds(Corpus& corpus) {

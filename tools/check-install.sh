@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks the program as installed and as packaged, from a finished build (default build/):
-#   - installs into a scratch DESTDIR and validates the desktop entry, the AppStream metainfo and
-#     the MIME package, and renders the man pages without a warning;
+#   - installs into a scratch DESTDIR and validates the desktop entry, the AppStream metainfo,
+#     the MIME package and the thumbnailer entry, and renders the man pages without a warning;
 #   - every long option that "fsutool COMMAND --help" prints is in fsutool's man page and in its
 #     bash completion, and the completion offers the commands and options;
 #   - the launcher in a scratch tree with a stand-in viewer: where it runs, what it makes;
 #   - builds the .deb, checks its fields and contents, extracts it and runs the extracted fsutool
-#     on the demo archive and the extracted launcher and viewer in a scratch HOME, offscreen; then
+#     on the demo archive (also through the thumbnailer's Exec line) and the extracted launcher and viewer in a scratch HOME, offscreen; then
 #     under Xvfb, where the first start's message box is seen and answered, and a start with
 #     COMMON.FS set opens the window and writes its settings back on close.
 # Everything happens in one scratch folder, removed at the end.
@@ -50,6 +50,7 @@ expected=(
     "usr/share/metainfo/$app_id.metainfo.xml"
     usr/share/man/man1/fsutool.1 usr/share/man/man1/fsuview.1
     usr/share/bash-completion/completions/fsutool usr/share/doc/fsuview/LICENSE
+    usr/share/thumbnailers/fsuview.thumbnailer
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x$size/apps/$app_id.png")
@@ -79,6 +80,23 @@ grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app
 mime=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$desktop")
 grep -q "<mime-type type=\"$mime\">" "$root/usr/share/mime/packages/$app_id.xml" ||
     fail "the desktop entry's MIME type $mime is not defined in the MIME package"
+
+step "the thumbnailer entry"
+thumbnailer=$root/usr/share/thumbnailers/fsuview.thumbnailer
+[ "$(head -1 "$thumbnailer")" = "[Thumbnailer Entry]" ] || fail "the thumbnailer has no [Thumbnailer Entry]"
+# Every other line a key of the group, each key once, as file managers read the key file.
+keys=$(tail -n +2 "$thumbnailer" | sed -n 's/^\([A-Za-z]*\)=.\+$/\1/p' | sort)
+[ "$keys" = "$(printf 'Exec\nMimeType\nTryExec')" ] ||
+    fail "the thumbnailer's keys are not Exec, MimeType and TryExec: $keys"
+[ "$(tail -n +2 "$thumbnailer" | grep -cv '=')" -eq 0 ] || fail "the thumbnailer has a line that is no key"
+try_exec=$(sed -n 's/^TryExec=//p' "$thumbnailer")
+[ -x "$root/usr/bin/$try_exec" ] || fail "the thumbnailer's TryExec $try_exec is not installed in bin"
+thumb_exec=$(sed -n 's/^Exec=//p' "$thumbnailer")
+for field in %i %o %s; do
+    grep -qw -- "$field" <<<"$thumb_exec" || fail "the thumbnailer's Exec lacks $field"
+done
+[ "$(sed -n 's/^MimeType=//p' "$thumbnailer")" = "$mime;" ] ||
+    fail "the thumbnailer's MIME type is not the desktop entry's $mime"
 
 step "man pages render without warnings"
 for page in "$root"/usr/share/man/man1/*.1; do
@@ -216,6 +234,16 @@ dpkg-deb -x "$deb" "$scratch/x"
 listed=$("$scratch/x/usr/bin/fsutool" list "$scratch/demo/UNITS.FSU")
 [ "$listed" = "$("$fsutool" list "$scratch/demo/UNITS.FSU")" ] && [ -n "$listed" ] ||
     fail "the extracted fsutool lists: $listed"
+
+step "the extracted thumbnailer's Exec line on the demo archive, as a file manager runs it"
+exec_line=${thumb_exec//%i/$scratch/demo/UNITS.FSU}
+exec_line=${exec_line//%o/$scratch/thumb.png}
+exec_line=${exec_line//%s/128}
+# shellcheck disable=SC2086 # the Exec line is split into words, as file managers split it
+(cd "$scratch" && env -i PATH="$scratch/x/usr/bin" HOME="$scratch/home" $exec_line) ||
+    fail "the thumbnailer's Exec line failed: $exec_line"
+file "$scratch/thumb.png" | grep -q 'PNG image data, 128 x 128, 8-bit/color RGBA' ||
+    fail "the thumbnailer wrote: $(file "$scratch/thumb.png")"
 
 # Starts the extracted launcher in a fresh HOME and waits (at most 30 s) for the settings folder.
 first_start() {

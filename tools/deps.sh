@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev libxkbcommon-dev
   # Core libraries: PNG writing, JSON, fsutool's command line; the decoder's peers in benchmarks.
   libpng-dev nlohmann-json3-dev libcli11-dev zlib1g-dev libgif-dev ncompress
+  # The thumbnailer's peer in bench_thumbnail.
+  libgdk-pixbuf2.0-bin
   # Checks of the installed files and the package; screenshots of the viewer under Xvfb.
   desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool
   imagemagick python3

@@ -30,6 +30,7 @@ constexpr int32_t lz_size = 0x10000;
 constexpr int32_t bound_start = 0x10000;
 
 const char* const load_failed = "Can't load Quillmarsh FSU archive!";
+const char* const too_large = "is too large for an FSU archive (more than 4 GiB).";
 
 std::string file_message(const std::string& path, const char* what) {
     return std::string(load_failed) + "\n File \"" + path + "\" " + what;
@@ -50,25 +51,47 @@ FSUarchive::FSUarchive(const std::string& path) {
 }
 
 void FSUarchive::load_file(const std::string& name) {
-    std::FILE* file = open_for_reading(name.c_str());
+    uint64_t size = 0;
+    std::FILE* file = open_for_reading(name.c_str(), &size);
     if (file == nullptr) {
         release();
         throw Exception(file_message(name, "not found."));
     }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    if (size < 0) size = 0; // a stream without a size holds nothing we can use
+    // Refused before a byte is read: no offset of the format reaches past max_file_size.
+    if (size > max_file_size) {
+        std::fclose(file);
+        release();
+        throw Exception(file_message(name, too_large));
+    }
     data = static_cast<uint8_t*>(heap_alloc(static_cast<size_t>(size)));
     if (data == nullptr) {
         std::fclose(file);
         release();
         throw Exception(std::string(load_failed) + " Memory allocation failed.");
     }
-    // Only the bytes actually read count, so a short read can never expose unread memory.
+    // Only the bytes actually read count, so a short read can never expose unread memory; and
+    // no more than the size the open found are read, however the file grows meanwhile.
     data_size = std::fread(data, 1, static_cast<size_t>(size), file);
     std::fclose(file);
+    check_directory(name);
+}
 
+FSUarchive::FSUarchive(const uint8_t* bytes, size_t size, const std::string& name) {
+    if (size > max_file_size) {
+        release();
+        throw Exception(file_message(name, too_large));
+    }
+    data = static_cast<uint8_t*>(heap_alloc(size));
+    if (data == nullptr) {
+        release();
+        throw Exception(std::string(load_failed) + " Memory allocation failed.");
+    }
+    if (size > 0) std::memcpy(data, bytes, size);
+    data_size = size;
+    check_directory(name);
+}
+
+void FSUarchive::check_directory(const std::string& name) {
     if (data_size < header_size) {
         release();
         throw Exception(file_message(name, "is damaged."));

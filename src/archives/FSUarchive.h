@@ -24,12 +24,18 @@ struct FSUimage {
 
 class FSUarchive {
 public:
+    // The largest file the format can address: an image table at the last 32-bit offset, its
+    // 2-byte count and 32767 entries of 9 bytes. A larger file is refused before it is read.
+    static constexpr uint64_t max_file_size = 0xFFFFFFFFull + 2 + 9 * 32767ull;
+
     // Reads the whole file at `path` (nullptr: no path given). Throws Exception on failure,
     // holding nothing afterwards.
     explicit FSUarchive(const wchar_t* path);
     // The same for `path` as the file system's bytes, used unchanged (a path read from a file
     // or a command line need not be UTF-8).
     explicit FSUarchive(const std::string& path);
+    // An archive of `size` bytes at `bytes` (copied), named `name` in its messages.
+    FSUarchive(const uint8_t* bytes, size_t size, const std::string& name);
     ~FSUarchive();
     FSUarchive(const FSUarchive&) = delete;
     FSUarchive& operator=(const FSUarchive&) = delete;
@@ -84,6 +90,7 @@ public:
 
 private:
     void load_file(const std::string& path);
+    void check_directory(const std::string& name);
     int32_t fail(int32_t result, uint8_t* unpack);
     void compute_grouping();
 };

@@ -43,7 +43,9 @@ uint8_t fold(char c) {
     return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - ('a' - 'A')) : byte;
 }
 
-int compare_names(const char* a, const char* b) {
+} // namespace
+
+int FSarchive::compare_names(const char* a, const char* b) {
     for (;; ++a, ++b) {
         const uint8_t x = fold(*a);
         const uint8_t y = fold(*b);
@@ -52,19 +54,22 @@ int compare_names(const char* a, const char* b) {
     }
 }
 
-} // namespace
-
 FSarchive::FSarchive(const char* path) {
     if (path == nullptr) give_up(*this, nullptr, kCantLoad + " File path not defined.");
 
-    std::FILE* file = open_for_reading(path);
+    uint64_t found = 0;
+    std::FILE* file = open_for_reading(path, &found);
     if (file == nullptr) give_up(*this, nullptr, kCantLoad + "\n File \"" + path + "\" not found.");
     const std::string damaged = kCantLoad + "\n File \"" + path + "\" is damaged.";
     const std::string no_memory = kCantLoad + " Memory allocation failed.";
 
-    int64_t length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) give_up(*this, file, damaged);
+    // Refused before a byte is read; below the limit the data area is read up to the size this
+    // open found and no further, however the file grows meanwhile.
+    if (found > max_file_size)
+        give_up(*this, file,
+                kCantLoad + "\n File \"" + path +
+                    "\" is too large for an FS archive (more than 4 GiB).");
+    const auto length = static_cast<int64_t>(found);
 
     uint8_t field[kEntryBytes];
     if (length < kCountBytes || !read_exactly(file, field, kCountBytes))

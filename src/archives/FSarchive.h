@@ -17,6 +17,10 @@ struct FSentry {
 
 class FSarchive {
 public:
+    // The largest file the format can address: a member at the largest signed 32-bit offset
+    // with the largest size. A larger file is refused before it is read.
+    static constexpr uint64_t max_file_size = 2 * 0x7FFFFFFFull;
+
     // Loads the archive at `path`, used as given. Either completes or releases what it took and
     // throws Exception: path missing, file not found, file damaged, or memory allocation failed.
     explicit FSarchive(const char* path);
@@ -27,6 +31,10 @@ public:
     // The entry whose full_name equals `file_name` with ASCII letters folded to upper case, or
     // nullptr. A binary search: it relies on the directory being sorted under that comparison.
     const FSentry* find(const char* file_name) const;
+
+    // The comparison find's search orders names by: ASCII letters folded to upper case, then
+    // unsigned bytes; <0, 0 or >0.
+    static int compare_names(const char* a, const char* b);
 
     // Frees both blocks and empties the archive; harmless when already released.
     void release();

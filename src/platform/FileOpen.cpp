@@ -4,18 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::FILE* open_for_reading(const char* path) {
+int open_regular_file(const char* path, uint64_t& size) {
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat info;
     const int flags = ::fcntl(fd, F_GETFL);
     // Reads from here on wait for their bytes, as a stream expects.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 || flags < 0 ||
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
+    size = static_cast<uint64_t>(info.st_size);
+    return fd;
+}
+
+std::FILE* open_for_reading(const char* path, uint64_t* size) {
+    uint64_t found = 0;
+    const int fd = open_regular_file(path, found);
+    if (fd < 0) return nullptr;
     std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) ::close(fd);
+    if (file != nullptr && size != nullptr) *size = found;
     return file;
 }

@@ -1,10 +1,16 @@
-// Opening a file of the game for reading as raw bytes.
+// Opening a file of the game for reading as raw bytes, with its size as that open finds it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
-// The file at `path` (the file system's bytes) opened "rb", or nullptr when it cannot be opened
+// The file at `path` (the file system's bytes) opened read-only, or -1 when it cannot be opened
 // or is not a regular file. A folder, a FIFO or a device holds no archive and has no useful size;
 // a FIFO without a writer would even block the open for ever, so the file is opened without
-// waiting and looked at before anything is read from it.
-std::FILE* open_for_reading(const char* path);
+// waiting and looked at before anything is read from it. `size` is the file's size as the opened
+// descriptor shows it: a reader takes no more than that, so a file that grows while it is read
+// is not read past what this open found.
+int open_regular_file(const char* path, uint64_t& size);
+
+// The same as a stream opened "rb"; nullptr when the file cannot be opened.
+std::FILE* open_for_reading(const char* path, uint64_t* size = nullptr);

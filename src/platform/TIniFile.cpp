@@ -4,6 +4,7 @@
 #include "TIniFile.h"
 
 #include "Exception.h"
+#include "FileLock.h"
 #include "SafeFile.h"
 
 #include <cerrno>
@@ -217,11 +218,18 @@ TIniFile::TIniFile(std::string path, char decimal_separator)
     : path_(std::move(path)), separator_(decimal_separator) {}
 
 TIniFile::Loaded TIniFile::load() const {
+    const FileLock lock(path_, FileLock::Mode::shared);
+    return load(lock);
+}
+
+TIniFile::Loaded TIniFile::load(const FileLock& lock) const {
     Loaded loaded;
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // The lock's descriptor is opened without waiting, since a FIFO would wait for a writer for
+    // ever; it is not ours to close.
+    const int fd = lock.fd();
     if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) loaded.error = errno;
+        const int error = lock.open_error();
+        if (error != ENOENT && error != ENOTDIR) loaded.error = error;
         return loaded;
     }
     struct stat info {};
@@ -247,7 +255,6 @@ TIniFile::Loaded TIniFile::load() const {
     } catch (const std::bad_alloc&) {
         loaded.error = ENOMEM;
     }
-    ::close(fd);
     if (loaded.error != 0) loaded.text = std::string();
     return loaded;
 }
@@ -279,7 +286,10 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (value.find_first_of("\r\n") != std::string_view::npos)
         throw Exception("Can't write \"" + path_ + "\": the value of " + std::string(key) +
                         " holds a line break.");
-    const Loaded loaded = load();
+    // The whole read-modify-write runs under one lock, so two processes writing keys at the same
+    // moment each see the other's key and none is lost.
+    const FileLock lock(path_, FileLock::Mode::exclusive);
+    const Loaded loaded = load(lock);
     // A file we could not read is never replaced by what the reads made of it.
     if (loaded.error != 0) {
         if (loaded.error == not_regular) fail_write(path_, EINVAL);

@@ -19,12 +19,18 @@
 // refuses new files (the space is reserved first, so a full disk fails before a byte changes).
 // A file without write permission (0444, also for root) is not written at all. A temporary of our
 // pattern left by a process that no longer runs is removed at the next write.
+//
+// Each write is one read-modify-write of the whole file under an advisory lock (FileLock), and
+// each read takes the file under a shared one: two viewers closing at the same moment, each
+// writing its keys one by one, lose none of each other's keys.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+class FileLock;
 
 class TIniFile {
 public:
@@ -68,6 +74,7 @@ public:
 private:
     struct Loaded;
     Loaded load() const;
+    Loaded load(const FileLock& lock) const;
     void save(const std::string& content) const;
 
     std::string path_;

@@ -411,6 +411,20 @@ TEST_F(BrowseTest, AnArchiveThatCannotBeReadIsReportedAndLeavesNoArchive) {
     EXPECT_EQ(shown(), picture);
 }
 
+TEST_F(BrowseTest, AnArchiveTooLargeForTheFormatIsRefusedWithItsReason) {
+    TMForm& f = launch_and_open();
+    // Sparse: before the size was checked, the open read all 5 GiB of it.
+    write_file(path("HUGE.FSU"), std::vector<uint8_t>(8));
+    std::filesystem::resize_file(path("HUGE.FSU"), 5ull << 30);
+    open("HUGE.FSU");
+    ASSERT_EQ(ui.asked.size(), 3u); // two dialogs, then the box
+    expect_error_box(ui.asked[2], QStringLiteral("Can't load Quillmarsh FSU archive!\n File \"") +
+                                      qpath("HUGE.FSU") +
+                                      QStringLiteral("\" is too large for an FSU archive (more "
+                                                     "than 4 GiB)."));
+    EXPECT_EQ(f.fsu, nullptr);
+}
+
 TEST_F(BrowseTest, AnItemThatFailsToLoadEmptiesTheListAndTheNextOpenStartsAgain) {
     TMForm& f = launch_and_open();
     select(hawk);

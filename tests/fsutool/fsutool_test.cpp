@@ -69,6 +69,12 @@ struct Files {
         bad.images[0].offset = 0xFFFFFF00u;
         put("bad.fsu", FSUwriter::archive_bytes({0, {item("GOOD_", {"A0a"}, 1), bad}}));
         put("short.fs", {1, 0});
+        // Sparse, past what the formats' 32-bit offsets reach: refused before a byte is read.
+        fs::resize_file(put("huge.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a"}, 1)}})),
+                        5ull << 30);
+        fs::resize_file(
+            put("huge.fs", fs_write({{"UNITS.PAL", units_pal}, {"SYSTEM.PAL", system_pal}})),
+            5ull << 30);
         put("nounits.fs", fs_write({{"SYSTEM.PAL", system_pal}}));
         put("nosystem.fs", fs_write({{"UNITS.PAL", units_pal}}));
         put("shortpal.fs", fs_write({{"UNITS.PAL", Bytes(100)}, {"SYSTEM.PAL", system_pal}}));
@@ -677,6 +683,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"list", "{dir}/short.fsu"},
                 2,
                 "Can't load Quillmarsh FSU archive! File \"{dir}/short.fsu\" is damaged."},
+        Failing{"huge_archive",
+                {"list", "{dir}/huge.fsu"},
+                2,
+                "Can't load Quillmarsh FSU archive! File \"{dir}/huge.fsu\" is too large for an "
+                "FSU archive (more than 4 GiB)."},
+        Failing{"huge_common",
+                {"export", "{A}", "--common", "{dir}/huge.fs", "--all", "--out", "{dir}/never"},
+                2,
+                "Can't load Quillmarsh FS archive! File \"{dir}/huge.fs\" is too large for an FS "
+                "archive (more than 4 GiB)."},
         Failing{"item_count_past_end",
                 {"info", "{dir}/count.fsu"},
                 2,

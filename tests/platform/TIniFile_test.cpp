@@ -545,3 +545,77 @@ TEST_F(IniFileTest, AHugeFileOfBlankLinesIsReadAndWrittenInMemoryLinearInItsSize
 }
 
 } // namespace
+
+// Two processes writing their own keys at the same moment, as two viewers closing together do:
+// every key of both is in the file afterwards, each once, in one section. Without the lock each
+// write's read-modify-write could start from a file the other was about to replace.
+struct ConcurrentCase {
+    const char* name;
+    const char* start; // the file before, or nullptr for none
+    bool second_link;  // a second hard link: written in place
+};
+
+std::ostream& operator<<(std::ostream& os, const ConcurrentCase& c) {
+    return os << c.name;
+}
+
+class IniFileConcurrent : public IniFileTest,
+                          public ::testing::WithParamInterface<ConcurrentCase> {};
+
+TEST_P(IniFileConcurrent, TwoWritersLoseNoneOfEachOthersKeys) {
+    const ConcurrentCase& c = GetParam();
+    if (c.start != nullptr) put(c.start);
+    if (c.second_link) {
+        ASSERT_EQ(::link(path.c_str(), (dir / "link.ini").c_str()), 0);
+    }
+    constexpr int keys = 40;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> writers;
+    for (const char* who : {"a", "b"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            char byte;
+            (void)!::read(go[0], &byte, 1); // returns at the parent's close: both start together
+            const int code = child_body_code([&] {
+                TIniFile ini(path);
+                for (int i = 0; i < keys; ++i)
+                    ini.WriteInteger("VIEW", std::string(who) + std::to_string(i), i);
+                return 0;
+            });
+            std::_Exit(code);
+        }
+        writers.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t pid : writers)
+        EXPECT_EQ(wait_for_child(pid, std::chrono::seconds(60)), 0);
+
+    const TIniFile ini(path);
+    for (const char* who : {"a", "b"})
+        for (int i = 0; i < keys; ++i)
+            EXPECT_EQ(ini.ReadInteger("VIEW", std::string(who) + std::to_string(i), -1), i)
+                << who << i;
+    const std::string text = get();
+    size_t sections = 0;
+    for (size_t at = 0; (at = text.find("[VIEW]", at)) != std::string::npos; ++at)
+        ++sections;
+    EXPECT_EQ(sections, 1u) << text;
+    const std::string start = c.start != nullptr ? c.start : "";
+    EXPECT_EQ(text.substr(0, start.size()), start);
+    // The start's lines, a blank line after them, the section's header and the keys: nothing
+    // doubled or mixed.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              std::count(start.begin(), start.end(), '\n') + (start.empty() ? 0 : 1) + 1 + 2 * keys)
+        << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IniFileConcurrent,
+    ::testing::Values(ConcurrentCase{"Replaced", "[PATH]\nlast_path=x\n", false},
+                      ConcurrentCase{"Missing", nullptr, false},
+                      ConcurrentCase{"InPlace", "[PATH]\nlast_path=x\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,6 @@
 // A plain PNG reader for tests, apart from libpng: the chunks in file order (each CRC checked),
 // the header, PLTE and tRNS, and the rows inflated with zlib and unfiltered. Enough to check
-// what the writers put into a file, byte for byte; palette images of 8 bits only.
+// what the writers put into a file, byte for byte; 8-bit palette or RGBA images only.
 #pragma once
 
 #include <zlib.h>
@@ -18,7 +18,7 @@ struct PngFile {
     int bit_depth = 0, colour_type = 0, interlace = 0;
     std::vector<uint8_t> plte, trns;
     std::vector<uint8_t> filters;              // the filter byte of each row
-    std::vector<std::vector<uint8_t>> indices; // per row, one index per pixel
+    std::vector<std::vector<uint8_t>> indices; // per row, one index (or 4 RGBA bytes) per pixel
 
     uint8_t at(uint32_t x, uint32_t y) const { return indices.at(y).at(x); }
 };
@@ -58,20 +58,23 @@ inline PngFile read_png(const std::vector<uint8_t>& file) {
         at += 12 + length;
         if (type == "IEND") break;
     }
-    if (png.bit_depth != 8 || png.colour_type != 3 || png.interlace != 0) fail("not 8-bit palette");
-    const size_t stride = size_t(png.width) + 1;
+    if (png.bit_depth != 8 || (png.colour_type != 3 && png.colour_type != 6) || png.interlace != 0)
+        fail("not 8-bit palette or RGBA");
+    const uint32_t bpp = png.colour_type == 6 ? 4 : 1, row_bytes = png.width * bpp;
+    const size_t stride = size_t(row_bytes) + 1;
     std::vector<uint8_t> raw(stride * png.height + 1);
     uLongf size = uLongf(raw.size());
     if (uncompress(raw.data(), &size, idat.data(), uLong(idat.size())) != Z_OK ||
         size != stride * png.height)
         fail("image data");
-    std::vector<uint8_t> previous(png.width, 0);
+    std::vector<uint8_t> previous(row_bytes, 0);
     for (uint32_t y = 0; y < png.height; ++y) {
         const uint8_t* line = raw.data() + y * stride;
         std::vector<uint8_t> row(line + 1, line + stride);
         png.filters.push_back(line[0]);
-        for (uint32_t x = 0; x < png.width; ++x) {
-            const int a = x > 0 ? row[x - 1] : 0, b = previous[x], c = x > 0 ? previous[x - 1] : 0;
+        for (uint32_t x = 0; x < row_bytes; ++x) {
+            const int a = x >= bpp ? row[x - bpp] : 0, b = previous[x],
+                      c = x >= bpp ? previous[x - bpp] : 0;
             int predict = 0;
             switch (line[0]) {
             case 0:

@@ -1,0 +1,94 @@
+// FSUfile: the header, one directory entry and an item's first images read at their offsets, and
+// put together as a one-item archive that FSUarchive decodes as it decodes any other.
+#include "FSUfile.h"
+
+#include "ByteReader.h"
+#include "ByteWriter.h"
+#include "Exception.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr uint64_t header_size = 8;
+constexpr uint64_t item_entry_size = 9;
+constexpr uint64_t image_entry_size = 9;
+const char* const load_failed = "Can't load Quillmarsh FSU archive!";
+
+[[noreturn]] void fail(const std::string& path, const char* what) {
+    throw Exception(std::string(load_failed) + "\n File \"" + path + "\" " + what);
+}
+
+} // namespace
+
+FSUfile::FSUfile(const std::string& path) : path_(path), file_(path) {
+    if (!file_.is_open()) fail(path_, "not found.");
+    if (file_.size() > FSUarchive::max_file_size)
+        fail(path_, "is too large for an FSU archive (more than 4 GiB).");
+    uint8_t header[header_size];
+    if (!file_.read(0, header_size, header)) fail(path_, "is damaged.");
+    item_count_ = static_cast<int32_t>(load_le32(header + 4));
+    // As FSUarchive: the whole directory must lie inside the file.
+    if (item_count_ > 0 &&
+        static_cast<uint64_t>(item_count_) > (file_.size() - header_size) / item_entry_size)
+        fail(path_, "is damaged.");
+}
+
+std::string FSUfile::item_name(int32_t index) const {
+    uint8_t entry[item_entry_size] = {};
+    if (index < 0 || index >= item_count_ ||
+        !file_.read(header_size + item_entry_size * uint64_t(index), item_entry_size, entry))
+        return std::string();
+    std::string name(reinterpret_cast<const char*>(entry), 5);
+    const size_t end = name.find_first_of(std::string_view("\0_", 2));
+    if (end != std::string::npos) name.resize(end);
+    return name;
+}
+
+std::unique_ptr<FSUarchive> FSUfile::first_images(int32_t index, int32_t max_images) const {
+    uint8_t entry[item_entry_size];
+    if (index < 0 || index >= item_count_ ||
+        !file_.read(header_size + item_entry_size * uint64_t(index), item_entry_size, entry))
+        fail(path_, "is damaged.");
+    const uint64_t table_at = load_le32(entry + 5);
+    uint8_t count_bytes[2];
+    if (!file_.read(table_at, 2, count_bytes)) fail(path_, "is damaged.");
+    const int32_t count = static_cast<int16_t>(load_le16(count_bytes));
+    if (count < 0) fail(path_, "is damaged.");
+    const int32_t n = std::clamp(max_images, 0, count);
+    std::vector<uint8_t> table_bytes;
+    if (!file_.read(table_at + 2, image_entry_size * size_t(n), table_bytes))
+        fail(path_, "is damaged.");
+    const uint8_t* table = table_bytes.data();
+
+    // The one-item archive: header, directory entry, table, then the packed streams in order.
+    // At most 32767 streams of at most 32767 bytes each, so its offsets fit in 32 bits.
+    ByteWriter out;
+    out.u32(0);
+    out.i32(1);
+    out.raw({entry, 5});
+    out.u32(uint32_t(header_size + item_entry_size));
+    out.i16(n);
+    uint64_t packed_at = header_size + item_entry_size + 2 + image_entry_size * uint64_t(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* field = table + image_entry_size * size_t(i);
+        const int32_t length = static_cast<int16_t>(load_le16(field + 7));
+        out.raw({field, 3});
+        out.u32(uint32_t(packed_at));
+        out.i16(length);
+        if (length > 0) packed_at += uint64_t(length);
+    }
+    std::vector<uint8_t> stream;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* field = table + image_entry_size * size_t(i);
+        const int32_t length = static_cast<int16_t>(load_le16(field + 7));
+        // load_item refuses an empty or negative range; so does this reader, before reading.
+        if (length <= 0 || !file_.read(load_le32(field + 3), size_t(length), stream))
+            fail(path_, "is damaged.");
+        out.raw(stream);
+    }
+    const std::vector<uint8_t> bytes = out.take();
+    return std::make_unique<FSUarchive>(bytes.data(), bytes.size(), path_);
+}

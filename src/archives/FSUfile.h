@@ -1,0 +1,34 @@
+// FSUfile: an FSU archive on disk read in pieces, for a reader that looks at a few items of it
+// (the thumbnail): the header and directory entries it asks for, and an item's first images,
+// each read at its offset and checked against the file's size. Nothing else of the file is read,
+// so the cost does not grow with the archive. Core code: standard C++ and src/platform.
+#pragma once
+
+#include "FSUarchive.h"
+#include "PositionedFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class FSUfile {
+public:
+    // Opens the archive and reads its 8-byte header. Throws Exception with FSUarchive's messages:
+    // not found, too large for the format, damaged (shorter than its header or its directory).
+    explicit FSUfile(const std::string& path);
+
+    int32_t item_count() const { return item_count_; }
+    // The item's name as the list shows it (cut at the first "_" or zero).
+    std::string item_name(int32_t index) const;
+
+    // An archive in memory holding item `index` alone with at most `max_images` of its first
+    // images, their table and packed bytes as the file has them: load_item(0) of it decodes
+    // just those. Throws Exception "... is damaged." when the item's table or ranges do not lie
+    // inside the file.
+    std::unique_ptr<FSUarchive> first_images(int32_t index, int32_t max_images) const;
+
+private:
+    std::string path_;
+    PositionedFile file_;
+    int32_t item_count_ = 0;
+};
