@@ -2,7 +2,6 @@
 
 #include "Exception.h"
 #include "ExportNames.h"
-#include "ImageEncoder.h"
 #include "JsonInput.h"
 #include "SheetJson.h"
 
@@ -28,17 +27,16 @@ bool is_file(const std::string& path) {
     return fs::is_regular_file(path, error);
 }
 
-std::vector<uint8_t> encode(ImageEncoder& encoder, const std::string& what,
-                            const PlacedPicture& picture) {
-    return encoder.encode(what, {picture.width, picture.height, picture.pixels}, picture.origin);
-}
-
 // The image's name as stored: its bytes, or one zero for an empty name.
 std::string stored_image_name(const std::string& name) {
     return name.empty() ? std::string(1, '\0') : name;
 }
 
 } // namespace
+
+bool draws_nothing(const ItemFrame& f) {
+    return f.x_min == left_start && f.x_max == 0 && f.y_max >= f.y_min;
+}
 
 void check_item_frame(const ItemFrame& f, const std::string& what) {
     const auto refuse = [&](const std::string& why) {
@@ -101,7 +99,8 @@ PackFolder::PackFolder(const std::string& dir, const Warn& warn)
                         "and info --json write, or what sheet --all writes");
     // Every box before any picture, so that a hostile listing costs no picture's memory.
     for (const PackItem& item : items_) {
-        if (item.images.empty()) continue;
+        // An export passes over an item without pixels; its images come back without rows.
+        if (item.images.empty() || (!sheets_ && draws_nothing(item.frame))) continue;
         check_item_frame(item.frame, item_text(item));
         stored_item_name(item);
     }
@@ -184,8 +183,22 @@ std::vector<NewImage> PackFolder::read_folder(const PackItem& item, const Pictur
         dir_ + item_folder_name(int32_t(items_.size()), int32_t(item.index - 1), item.name) + "/";
     const std::vector<std::string> paths = export_paths(
         names, folder + safe_file_name(names[0]) + extension(ExportFormat::png), ExportFormat::png);
-    ImageEncoder encoder;
     std::vector<NewImage> images;
+    if (draws_nothing(item.frame)) {
+        // Nothing to read; a picture there would be lost, so it is refused instead.
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (is_file(paths[i]))
+                throw Exception("\"" + paths[i] + "\" is there, but " + item_text(item) +
+                                " has the empty bounding box of an item without pixels (x 256 "
+                                "to 0), which holds no picture");
+            images.push_back(
+                {names[i], PlacedPicture::empty_at({item.frame.x_min, item.frame.y_min})});
+            step();
+        }
+        return images;
+    }
+    FSUbuilder builder;
+    FSUbuilder::ItemEdges edges;
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string what = image_text(item.images[i], item.index, item.name);
         if (!is_file(paths[i]))
@@ -193,9 +206,10 @@ std::vector<NewImage> PackFolder::read_folder(const PackItem& item, const Pictur
         const PlacedPicture picture =
             rules.load(paths[i], ExportFormat::png, item.frame, what, warn);
         images.push_back(
-            {names[i], encode(encoder, item.images[i] + " of " + item_text(item), picture)});
+            {names[i], builder.packed(item_text(item), item.images[i], picture, edges)});
         step();
     }
+    FSUbuilder::check_edges(edges, {});
     std::vector<std::string> used;
     for (const std::string& path : paths)
         used.push_back(path.substr(folder.size()));
@@ -217,7 +231,8 @@ std::vector<NewImage> PackFolder::read_sheet(const PackItem& item, const Picture
                             " in \"" + item.sheet + "\" is not the item's bounding box" +
                             (item.zoom ? " doubled" : ""));
     const IndexedImage sheet = rules.read(item.sheet, ExportFormat::png, warn);
-    ImageEncoder encoder;
+    FSUbuilder builder;
+    FSUbuilder::ItemEdges edges;
     std::vector<NewImage> images;
     for (size_t i = 0; i < item.cells.size(); ++i) {
         const auto [x, y, cw, ch] = item.cells[i];
@@ -230,8 +245,9 @@ std::vector<NewImage> PackFolder::read_sheet(const PackItem& item, const Picture
                         cell.pixels.begin() + int64_t(r) * cw);
         const PlacedPicture picture = fit_picture(std::move(cell), item.sheet, item.frame, what);
         images.push_back({stored_image_name(item.images[i]),
-                          encode(encoder, item.images[i] + " of " + item_text(item), picture)});
+                          builder.packed(item_text(item), item.images[i], picture, edges)});
         step();
     }
+    FSUbuilder::check_edges(edges, {});
     return images;
 }

@@ -22,6 +22,11 @@
 // than the picture readers take.
 void check_item_frame(const ItemFrame& frame, const std::string& what);
 
+// The box the reader gives an item whose images have no pixels: x 256 to 0 (where it starts
+// every left and right edge). An export passes over such an item; pack stores its images
+// without rows.
+bool draws_nothing(const ItemFrame& frame);
+
 // "image "A0a" of item #2 "TANK"": the names as given (bytes), for messages.
 std::string image_text(const std::string& image, int64_t item, const std::string& item_name);
 

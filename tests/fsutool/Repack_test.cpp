@@ -649,24 +649,34 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](nlohmann::json& j) { j["item"]["index"] = -2; });
                     },
                     2, "\"{O}/sheets/2-SCOUT.json\": the item index -2 is out of range"},
-        // An item with images whose box holds nothing: its archive could not be drawn.
-        RepackError{"PackEmptyBox", pack_args,
+        // An item with images whose box holds nothing: packed, it could not be drawn. The box
+        // of an item without pixels is taken only where the export wrote no file for it.
+        RepackError{"PackReversedBox", pack_args,
+                    [](const std::string& d) {
+                        edit_json(d + "/png/info.json", [](nlohmann::json& j) {
+                            j[1]["x_min"] = 10;
+                            j[1]["x_max"] = 5;
+                        });
+                    },
+                    2, "the bounding box of item #2 \"SCOUT\" (x 10 to 5, y "},
+        RepackError{"PackEmptyBoxWithPictures", pack_args,
                     [](const std::string& d) {
                         edit_json(d + "/png/info.json", [](nlohmann::json& j) {
                             j[1]["x_min"] = 256;
                             j[1]["x_max"] = 0;
                         });
                     },
-                    2, "the bounding box of item #2 \"SCOUT\" (x 256 to 0, y "},
+                    2,
+                    "\"{O}/png/2-SCOUT/A0a.png\" is there, but item #2 \"SCOUT\" has the empty "
+                    "bounding box of an item without pixels"},
         RepackError{"PackJsonNestedTooDeep", pack_args,
                     [](const std::string& d) {
                         put_json(d, std::string(100000, '[') + std::string(100000, ']'));
                     },
                     2, "\"{O}/png/info.json\" nests deeper than the 16 levels"},
         RepackError{"PackJsonTooLarge", pack_args,
-                    [](const std::string& d) {
-                        put_json(d, "[" + std::string(size_t(33) << 20, ' ') + "]");
-                    },
+                    [](const std::string&
+                           d) { put_json(d, "[" + std::string(size_t(33) << 20, ' ') + "]"); },
                     2, "\"{O}/png/info.json\" is larger than the 32 MiB"},
         RepackError{"PackImageMissing", pack_args,
                     [](const std::string& d) { fs::remove(d + "/png/2-SCOUT/A1a.png"); }, 2,

@@ -10,16 +10,17 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "FSUbuilder.h"
-#include "ImageEncoder.h"
 #include "PackFolder.h"
 #include "PictureFiles.h"
 #include "Progress.h"
+#include "SafeFile.h"
 #include "Selection.h"
 #include "TBitmap.h"
 #include "Tool.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -102,7 +103,10 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     std::vector<ImageReplacement> replacements;
     std::vector<std::string> used;
     bool bmp_used = false;
-    ImageEncoder encoder;
+    // Encoded one at a time, so that one picture at a time is held; what the new images keep
+    // of the item's frame is checked after the last, as the builder checks it.
+    FSUbuilder builder;
+    FSUbuilder::ItemEdges edges;
     Progress progress("read", fsu.image_count);
     for (int32_t i = 0; i < fsu.image_count; ++i) {
         const std::string what =
@@ -118,21 +122,30 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
             const std::string& path = png ? pngs[size_t(i)] : bmps[size_t(i)];
             used.push_back(path.substr(dir.size()));
             bmp_used = bmp_used || !png;
-            // Encoded at once, so that one picture at a time is held.
             core_step([&] {
                 // The image as it is now decides between entries of one colour.
                 const IndexedImage before = drawing(archive.fsu(), i);
                 const PlacedPicture picture = rules.load(
                     path, png ? ExportFormat::png : ExportFormat::bmp, frame, what, warn, &before);
                 replacements.push_back(
-                    {i, encoder.encode(image_name(fsu.images[i].name) + " of item " + item_text,
-                                       {picture.width, picture.height, picture.pixels},
-                                       picture.origin)});
+                    {i, builder.packed("item " + item_text, image_name(fsu.images[i].name), picture,
+                                       edges)});
             });
         }
         progress.set(i + 1);
     }
     progress.finish();
+    core_step([&] {
+        FSUbuilder::check_edges(edges, [&] {
+            std::vector<ImageBounds> kept; // the images without a file, as the reader has them
+            for (int32_t k = 0; k < fsu.image_count; ++k)
+                if (std::none_of(replacements.begin(), replacements.end(),
+                                 [k](const ImageReplacement& r) { return r.index == k; }))
+                    kept.push_back({fsu.images[k].left, fsu.images[k].right, fsu.images[k].y,
+                                    fsu.images[k].y + fsu.images[k].rows});
+            return kept;
+        });
+    });
     for (const std::string& name : stray_pictures(dir, used))
         warn("\"" + printable(dir + name) + "\" matches no image of item " + item_text +
              "; it is not used");
@@ -144,17 +157,33 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
              "shadow");
 
     std::vector<uint8_t> bytes;
-    core_step([&] {
-        bytes = FSUbuilder().replace({fsu.data, fsu.data_size}, index, replacements);
-    });
+    core_step([&] { bytes = builder.replace({fsu.data, fsu.data_size}, index, replacements); });
     if (request.in_place) {
-        // Both files keep the original's permissions; the original goes first, so that it is on
-        // disk before its name is given to the new file.
-        struct stat info;
-        const int mode = ::stat(target.c_str(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-        write_archive_file(backup, std::vector<uint8_t>(fsu.data, fsu.data + fsu.data_size),
-                           request.force, mode);
-        write_archive_file(target, bytes, true, mode);
+        // The original's copy goes first, so that it is on disk before its name is given to the
+        // new file; both take the original's owner, group and mode where permitted.
+        const auto bytes_of = [](const uint8_t* data, size_t size) {
+            return [data, size](int fd) { return write_all(fd, data, size); };
+        };
+        TakenOver taken;
+        std::string failed;
+        const int error = replace_keeping_backup(target, backup, bytes_of(fsu.data, fsu.data_size),
+                                                 bytes_of(bytes.data(), bytes.size()),
+                                                 request.force, taken, failed);
+        if (error != 0)
+            data_error("Cannot create file \"" + printable(failed) + "\". " + std::strerror(error));
+        if (!taken.owner || !taken.group)
+            warn("\"" + printable(target) + "\" and \"" + printable(backup) +
+                 "\" could not be given the original's " +
+                 (taken.owner   ? "group"
+                  : taken.group ? "owner"
+                                : "owner and group") +
+                 " (only root can give a file away); they are yours, with the original's "
+                 "permissions");
+        if (taken.other_names > 0)
+            warn("the original had " + std::to_string(taken.other_names) +
+                 (taken.other_names == 1 ? " other name (a hard link), which keeps"
+                                         : " other names (hard links), which keep") +
+                 " the old archive; \"" + printable(target) + "\" is a new file");
     } else {
         write_archive_file(target, bytes, request.force);
     }
