@@ -49,7 +49,7 @@ void write_bomb(const std::string& path, uint32_t side) {
 } // namespace
 
 // Six 8192 x 8192 pictures listed for one item: refused by the encoder at the first, and the
-// peak memory is about that one picture (64 MiB), not all six.
+// peak memory is about that one picture (64 MiB) with the encoder's work on it, not all six.
 TEST(HostileFolders, HugeBoxesTakeAboutOnePicturesMemory) {
     TempDir dir("hostile_bomb");
     const std::string info = R"([{"index": 1, "name": "BOMB", "x_min": 0, "y_min": 0,
@@ -66,7 +66,9 @@ TEST(HostileFolders, HugeBoxesTakeAboutOnePicturesMemory) {
     EXPECT_NE(r.err.find("Cannot encode image A of item #1 \"BOMB\""), std::string::npos) << r.err;
     const long peak_mib = usage.ru_maxrss / 1024;
     RecordProperty("peak_mib", int(peak_mib));
-    EXPECT_LT(peak_mib, 3 * 64) << "six pictures of 64 MiB each were held at once";
+    // The picture and the encoder's tries at it take about two pictures (some 130 MiB, more
+    // under the sanitizers); all six at once took 389 MiB.
+    EXPECT_LT(peak_mib, 4 * 64) << "the six pictures of 64 MiB each were held at once";
     EXPECT_FALSE(fs::exists(dir / "out.fsu"));
 }
 
