@@ -11,10 +11,16 @@ packages=(
   libpng-dev nlohmann-json3-dev libcli11-dev zlib1g-dev libgif-dev ncompress
   # The thumbnailer's peer in bench_thumbnail.
   libgdk-pixbuf2.0-bin
+  # The animation benchmark's peer beside ImageMagick.
+  gifsicle
+  # The browser's build (tools/web.sh): Debian's emscripten; node runs the module's tests.
+  emscripten nodejs
   # Checks of the installed files and the package; screenshots of the viewer under Xvfb.
   desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool
   imagemagick python3
   clang libclang-rt-14-dev
+  # The web page's tests: a browser to drive (npm installs web/package-lock.json's packages).
+  chromium
   # The viewer's font where Tahoma is missing (DejaVu Sans Condensed), also for offscreen tests.
   fonts-dejavu-core fonts-dejavu-extra
 )

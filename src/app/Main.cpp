@@ -6,7 +6,9 @@
 
 #include "About.h"
 #include "Anchors.h"
+#include "AnimationSave.h"
 #include "Application.h"
+#include "Captions.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
@@ -16,8 +18,10 @@
 #include "ListBox.h"
 #include "Look.h"
 #include "PictureBox.h"
+#include "Playback.h"
 #include "SheetExport.h"
 #include "StatusBar.h"
+#include "TBitmap.h"
 #include "TIniFile.h"
 #include "Text.h"
 #include "Ui.h"
@@ -105,6 +109,7 @@ TMForm::TMForm(Ui& ui, QWidget* parent)
       SD1(FileDialog::save, text(save_filter)), ui_(ui) {
     anchors_ = new Anchors(this);
     sheet_export_ = std::make_unique<SheetExport>();
+    anim_save_ = std::make_unique<AnimationSave>();
     setObjectName(QStringLiteral("MForm"));
     setWindowTitle(text(caption));
     setWindowIcon(window_icon());
@@ -149,6 +154,7 @@ void TMForm::build_menu() {
                  &TMForm::MMexpClick);
     MMsheet = item(File1, "MMsheet", "Export sprite sheet...",
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0, &TMForm::MMsheetClick);
+    MManim = item(File1, "MManim", "Export animation...", QKeySequence(), 0, &TMForm::MManimClick);
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     MMexit =
@@ -216,13 +222,16 @@ void TMForm::build_controls() {
     GroupBox2 = group("GroupBox2", " Select FSU item image: ", QRect(4, 412, 484, 117),
                       akLeft | akRight | akBottom);
     Label1 = label(GroupBox2, "Label1", "Subgroup: ", QRect(16, 23, 53, 13), {});
-    LblLev1 = label(GroupBox2, "LblLev1", "Azimuth:", QRect(16, 54, 42, 13), {});
-    LblLev2 = label(GroupBox2, "LblLev2", "Frame:", QRect(16, 89, 34, 13), {text("Slope:")});
+    LblLev1 = label(GroupBox2, "LblLev1", lev1_caption, QRect(16, 54, 42, 13), {});
+    LblLev2 = label(GroupBox2, "LblLev2", lev2_frame_caption, QRect(16, 89, 34, 13),
+                    {text(lev2_slope_caption)});
     CBgrp = new QComboBox(GroupBox2);
     named(CBgrp, "CBgrp");
     CBgrp->setEditable(true);
+    // An edit field whose text is always one of the two groups: it takes no typing.
+    CBgrp->lineEdit()->setReadOnly(true);
     CBgrp->setInsertPolicy(QComboBox::NoInsert);
-    CBgrp->addItems({text("Unit in movement"), text("Unit stands")});
+    CBgrp->addItems({text(group_moving_caption), text(group_standing_caption)});
     CBgrp->model()->sort(0); // a sorted list: "Unit in movement" stays first
     CBgrp->setCurrentIndex(0);
     anchors_->place(CBgrp, QRect(75, 20, 397, 21), akLeft | akTop | akRight);
@@ -245,7 +254,6 @@ void TMForm::build_controls() {
     LBfsu->on_click = [this] { LBfsuClick(); };
     CBgrp->installEventFilter(this);
     connect(CBgrp, &QComboBox::activated, this, &TMForm::CBgrpChange);
-    connect(CBgrp->lineEdit(), &QLineEdit::textEdited, this, &TMForm::CBgrpChange);
     connect(TBlev1, &QSlider::valueChanged, this, &TMForm::TBlev1Change);
     connect(TBlev2, &QSlider::valueChanged, this, &TMForm::TBlev2Change);
     connect(TBgma, &QSlider::valueChanged, this, &TMForm::TBgmaChange);
@@ -432,6 +440,7 @@ void TMForm::MMopenClick() {
     try {
         session.open_archive(path);
     } catch (const Exception& error) {
+        show_no_archive();
         error_box(QString::fromStdWString(error.wide_message()));
         return finish();
     }
@@ -442,6 +451,24 @@ void TMForm::MMopenClick() {
     if (LBfsu->count() > 0) LBfsu->setCurrentRow(0);
     LBfsuClick();
     finish();
+}
+
+void TMForm::show_no_archive() {
+    extras->playback().stop();
+    SB->set_text(0, text("0 items"));
+    SB->set_text(1, text("#0"));
+    SB->set_text(2, QString());
+    SB->set_text(3, text("0 images"));
+    SB->set_text(4, QString());
+    LblLev2->setText(text("Frame:"));
+    CBgrp->setEnabled(true);
+    CBgrp->setCurrentIndex(group_moving);
+    // The ranges and positions the bars are made with.
+    set_bars({10, 10});
+    TBitmap& picture = img->Bitmap();
+    picture.SetWidth(0);
+    picture.SetHeight(0);
+    img->Repaint();
 }
 
 void TMForm::MMexpClick() {
@@ -469,7 +496,8 @@ void TMForm::MMexpClick() {
     calls.chosen_format = [this] {
         return SD1.filter_index == 1 ? ExportFormat::png : ExportFormat::bmp;
     };
-    calls.writing = [this](int32_t, const std::string& path) {
+    calls.writing = [this](int32_t index, const std::string& path) {
+        if (index == 0) repaint_after_dialog(this);
         SD1.file_name = KeptPath::display(path);
         export_path_ = KeptPath(folder_part(path));
         SD1.initial_dir = export_path_.shown;
@@ -504,6 +532,22 @@ void TMForm::MMsheetClick() {
     SB->set_text(2, QStringLiteral(" Export done!"));
 }
 
+void TMForm::MManimClick() {
+    const int row = LBfsu->currentRow();
+    const QString name = row >= 0 && row < LBfsu->count() ? LBfsu->item(row)->text() : QString();
+    AnimationSave::Shown shown;
+    // The bars show the standing images when the item has them and its group box says so.
+    shown.standing = session.grouping().has_stand && group_selection() != group_moving;
+    shown.azimuth = TBlev1->value();
+    shown.speed = extras->playback().speed();
+    const std::string folder =
+        anim_save_->run(ui_, this, session, export_path_.resolve(SD1.initial_dir), name, shown);
+    if (folder.empty()) return;
+    export_path_ = KeptPath(folder);
+    SD1.initial_dir = export_path_.shown;
+    SB->set_text(2, QStringLiteral(" Export done!"));
+}
+
 void TMForm::MMexitClick() {
     close();
 }
@@ -527,17 +571,16 @@ void TMForm::LBfsuClick() {
     if (!fsu || index < 0) return;
     SB->set_text(1, QStringLiteral("#") + QString::number(index + 1));
     if (session.load_item(index) != 0) {
-        error_box(QStringLiteral("Loading unit failed!"));
+        error_box(text(load_item_failed));
         session.close_archive();
         LBfsu->Items()->Clear();
         return;
     }
     SB->set_text(3, QString::number(fsu->image_count) + QStringLiteral(" images"));
     const ItemRoles roles = session.item_roles();
-    LblLev2->setText(roles.lev2 == Lev2Role::frame ? QStringLiteral("Frame:")
-                                                   : QStringLiteral("Slope:"));
+    LblLev2->setText(text(roles.lev2 == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption));
     CBgrp->setEnabled(roles.group_enabled);
-    if (roles.group != group_kept) CBgrp->setCurrentIndex(roles.group);
+    CBgrp->setCurrentIndex(roles.group);
     if (fsu->has_stand) {
         CBgrpChange();
     } else {

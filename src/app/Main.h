@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class AnimationSave;
 class Anchors;
 class SheetExport;
 class FSUarchive;
@@ -95,6 +96,7 @@ public:
     QAction* MMopen;
     QAction* MMexp;
     QAction* MMsheet;
+    QAction* MManim;
     QAction* N1;
     QAction* MMexit;
     QAction* MMhelp;
@@ -103,7 +105,7 @@ public:
     FileDialog OD1;
     FileDialog SD1;
 
-    // What the window offers beyond its original design (View menu, recent files, drop, ...).
+    // What the window offers beyond the classic window (View menu, recent files, drop, ...).
     WindowExtras* extras;
 
     // The gamma a bar position stands for, and its label text in the user's locale.
@@ -121,6 +123,7 @@ public slots:
     void MMopenClick();
     void MMexpClick();
     void MMsheetClick();
+    void MManimClick();
     void MMexitClick();
     void MMhelpClick();
     void MMaboutClick();
@@ -144,17 +147,20 @@ private:
     void build_controls();
     void build_menu();
     void error_box(const QString& text);
-    // CBgrp's selection: the item its field names (0 "Unit in movement", 1 "Unit stands"),
-    // -1 for a typed text that names neither.
+    // CBgrp's selection: the item its field names (0 "Unit in movement", 1 "Unit stands").
     int group_selection() const;
     // The bars' ranges, then both positions 0; each change may redraw at once.
     void set_bars(BarRanges ranges);
+    // The controls as a start without an archive leaves them: empty picture, the item panels'
+    // first texts, the bars at 0 and idle. After an open that failed.
+    void show_no_archive();
     // Closes the window at a stop of start-up.
     void stop();
 
     Ui& ui_;
     Anchors* anchors_;
     std::unique_ptr<SheetExport> sheet_export_;
+    std::unique_ptr<AnimationSave> anim_save_;
     bool shown_ = false;
     // How many of the keys the close handler writes (last_path, export_path, gamma, zoom, in
     // that order) start-up has read so far; only those are written back.

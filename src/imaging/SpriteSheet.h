@@ -33,6 +33,9 @@ inline constexpr PngCompression sheet_compression = {0x08, 6, 0, 8};
 // shadow takes and its alpha (as PngSettings), the transparent pixels around and between cells,
 // and whether the JSON carries the colour table.
 struct SheetSettings {
+    // Largest padding: the gaps of a sheet stay a small part of it.
+    static constexpr int32_t max_padding = 64;
+
     int32_t zoom = 0;
     uint8_t shadow = 136;
     int32_t shadow_alpha = 255;

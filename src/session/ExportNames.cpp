@@ -135,10 +135,3 @@ std::string export_failed_message(const FSUimage& image) {
     std::snprintf(text, sizeof text, "Exporting failed at image \"%.3s\"!\n", image.name);
     return text;
 }
-
-std::string item_folder_name(int32_t count, int32_t index, std::string_view name) {
-    const size_t width = std::to_string(count).size();
-    std::string number = std::to_string(int64_t(index) + 1);
-    number.insert(0, width > number.size() ? width - number.size() : 0, '0');
-    return number + "-" + safe_file_name(name);
-}

@@ -60,8 +60,3 @@ std::vector<std::string> existing_paths(const std::vector<std::string>& paths);
 // The text shown when the renderer refuses an image: the name goes in as an argument, never as
 // a format. Narrow, as the core's messages are.
 std::string export_failed_message(const FSUimage& image);
-
-// "INDEX-NAME" for item `index` (from 0) of `count` items named `name` (bytes): the index
-// counted from 1 and padded to the width of `count`, so the names sort in the archive's order,
-// and the name's safe form. The folder or file stem of each item of an export of all items.
-std::string item_folder_name(int32_t count, int32_t index, std::string_view name);

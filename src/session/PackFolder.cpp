@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "ExportNames.h"
+#include "ItemNames.h"
 #include "JsonInput.h"
 #include "SheetJson.h"
 
@@ -180,7 +181,7 @@ std::vector<NewImage> PackFolder::read_folder(const PackItem& item, const Pictur
     for (const std::string& name : item.images)
         names.push_back(stored_image_name(name));
     const std::string folder =
-        dir_ + item_folder_name(int32_t(items_.size()), int32_t(item.index - 1), item.name) + "/";
+        dir_ + item_label_name(int32_t(items_.size()), int32_t(item.index - 1), item.name) + "/";
     const std::vector<std::string> paths = export_paths(
         names, folder + safe_file_name(names[0]) + extension(ExportFormat::png), ExportFormat::png);
     std::vector<NewImage> images;

@@ -1,8 +1,10 @@
 #include "Selection.h"
 
+#include "ArchiveExport.h"
 #include "CommandLine.h"
 #include "Exception.h"
 #include "ExportNames.h"
+#include "ItemNames.h"
 #include "Session.h"
 #include "Tool.h"
 
@@ -25,10 +27,6 @@ std::vector<int32_t> chosen_items(const Archive& archive, const std::vector<std:
 
 std::string item_label_name(const Archive& archive, int32_t index) {
     return item_label_name(archive.count(), index, archive.name(index));
-}
-
-std::string item_label_name(int32_t count, int32_t index, const std::string& name) {
-    return item_folder_name(count, index, name);
 }
 
 std::string as_folder(const std::string& dir) {

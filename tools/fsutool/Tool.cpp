@@ -2,7 +2,7 @@
 
 #include "Exception.h"
 #include "FSUarchive.h"
-#include "TListBox.h"
+#include "ItemNames.h"
 #include "Text.h"
 
 #include <cerrno>
@@ -10,19 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// Collects the lines FSUarchive::fill_list gives, so names come out exactly as the viewer
-// lists them.
-class NameList : public TListBox, public TStrings {
-public:
-    TStrings* Items() override { return this; }
-    void Clear() override { lines.clear(); }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void Add(const std::wstring& line) override { lines.push_back(narrow(line)); }
-
-    std::vector<std::string> lines;
-};
 
 bool is_control(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
@@ -61,9 +48,7 @@ Archive::Archive(const std::string& path) {
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }
-    NameList list;
-    fsu().fill_list(&list);
-    names_ = std::move(list.lines);
+    names_ = item_names(fsu());
 }
 
 Archive::~Archive() = default;
@@ -102,7 +87,7 @@ int32_t Archive::find(const std::string& item) const {
 }
 
 std::string image_name(const char (&name)[4]) {
-    return narrow(widen(std::string_view(name, strnlen(name, 3))));
+    return image_display_name(name);
 }
 
 std::string printable(std::string_view utf8) {
