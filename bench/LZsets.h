@@ -5,6 +5,7 @@
 #include "Heap.h"
 #include "LZWdct.h"
 #include "LZencoder.h"
+#include "LZreference.h"
 #include "SampleUnits.h"
 
 #include <cstdint>
@@ -57,25 +58,36 @@ inline const UnitSets& unit_sets() {
 // lz_decode over a set as FSUarchive::load_item calls it: the options it sets, one output
 // block reused from image to image with the length set to 0, the dictionary kept between images
 // and freed after the last. False when a decode fails or gives other bytes than its image (the
-// check runs only when asked, outside the timed loops).
+// check runs only when asked, outside the timed loops). With `reference`, the decoder as it
+// stood before it read its strings from the output (fuzz/reference), for the ratio to it.
 class LZrunner {
 public:
+    explicit LZrunner(bool reference = false) : reference_(reference) {}
     ~LZrunner() { heap_free(out_); }
     bool decode(const ImageSet& set, bool check = false) {
-        lz_setup(3, 0x10000, 0x10000, 0x10000);
+        if (reference_)
+            lz_reference::lz_setup(3, 0x10000, 0x10000, 0x10000);
+        else
+            lz_setup(3, 0x10000, 0x10000, 0x10000);
         bool good = true;
         for (size_t i = 0; i < set.packed.size() && good; ++i) {
             const Bytes& block = set.packed[i];
             int32_t len = 0;
-            good = lz_decode(block.data(), block.data() + block.size(), &out_, &cap_, &len) == 0;
+            const uint8_t* end = block.data() + block.size();
+            good = (reference_ ? lz_reference::lz_decode(block.data(), end, &out_, &cap_, &len)
+                               : lz_decode(block.data(), end, &out_, &cap_, &len)) == 0;
             if (good && check) good = Bytes(out_, out_ + len) == set.images[i];
         }
-        lz_free_dictionary();
+        if (reference_)
+            lz_reference::lz_free_dictionary();
+        else
+            lz_free_dictionary();
         return good;
     }
     const uint8_t* out() const { return out_; }
 
 private:
+    bool reference_;
     uint8_t* out_ = nullptr;
     int32_t cap_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "FSUarchive.h"
 #include "FSUspans.h"
 #include "LZWdct.h"
+#include "LZreference.h"
 
 #include "FSUwriter.h"
 #include "Heap.h"
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +151,42 @@ void BM_decode_only(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_decode_only)->Unit(benchmark::kMicrosecond);
+
+// The decode of one unit's images by lz_decode and by the decoder as it stood before it read its
+// strings from the output (fuzz/reference), in turns in one process: the time shown is
+// lz_decode's, `vs_reference` the reference's over it. With the conversion's share of
+// load_item, it tells how much of the decoder's gain reaches a unit's load.
+template <class Setup, class Decode, class Free>
+double decode_unit(const std::vector<Bytes>& packed, Setup setup, Decode decode, Free free_dict) {
+    const auto start = std::chrono::steady_clock::now();
+    setup(3, 0x10000, 0x10000, 0x10000);
+    uint8_t* out = nullptr;
+    int32_t cap = 0;
+    for (const Bytes& p : packed) {
+        int32_t len = 0;
+        decode(p.data(), p.data() + p.size(), &out, &cap, &len);
+        benchmark::DoNotOptimize(out);
+    }
+    heap_free(out);
+    free_dict();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_decode_only_vs_reference(benchmark::State& state) {
+    Fixture& f = fixture();
+    double ours = 0, theirs = 0;
+    int unit = 0;
+    for (auto _ : state) {
+        const double t = decode_unit(f.packed[unit], lz_setup, lz_decode, lz_free_dictionary);
+        theirs += decode_unit(f.packed[unit], lz_reference::lz_setup, lz_reference::lz_decode,
+                              lz_reference::lz_free_dictionary);
+        ours += t;
+        state.SetIterationTime(t);
+        unit = (unit + 1) % units;
+    }
+    state.counters["vs_reference"] = theirs / ours;
+}
+BENCHMARK(BM_decode_only_vs_reference)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The conversion of one unit's unpacked images into row spans, without the decode.
 void BM_convert_only(benchmark::State& state) {

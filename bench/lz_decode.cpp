@@ -1,12 +1,14 @@
 // Speed of lz_decode as a unit load drives it (LZsets.h): on the unpacked images the archive
 // holds (row records), on the same pictures as rasters, on random bytes and on long runs, each
-// beside a memcpy of the same output sizes; and the fixed cost of one call, a block of one code.
+// beside a memcpy of the same output sizes; and the fixed cost of one call, a block of one code;
+// and each set beside the decoder as it stood before it read its strings from the output.
 // Figures are bytes of output per second. The peers are in lz_peers.cpp.
 #include "LZsets.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -44,6 +46,30 @@ void decode_set(benchmark::State& state, const ImageSet& set) {
     state.counters["ratio"] = set.ratio();
 }
 
+// lz_decode and the decoder as it stood (LZrunner's reference) in turns on the whole set, which
+// goes first alternating; the time shown is lz_decode's, `vs_reference` the reference's time
+// over lz_decode's (how many times faster lz_decode is now).
+void decode_beside_reference(benchmark::State& state, const ImageSet& set) {
+    LZrunner lz, reference(true);
+    if (!lz.decode(set, true) || !reference.decode(set, true)) state.SkipWithError("decode failed");
+    using Clock = std::chrono::steady_clock;
+    double lz_s = 0, reference_s = 0;
+    bool lz_first = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (turn == 0) == lz_first;
+            const Clock::time_point t = Clock::now();
+            (ours ? lz : reference).decode(set);
+            const double took = std::chrono::duration<double>(Clock::now() - t).count();
+            (ours ? lz_s : reference_s) += took;
+            if (ours) state.SetIterationTime(took);
+        }
+        lz_first = !lz_first;
+    }
+    state.SetBytesProcessed(state.iterations() * set.total);
+    state.counters["vs_reference"] = reference_s / lz_s;
+}
+
 void copy_set(benchmark::State& state, const ImageSet& set) {
     size_t largest = 0;
     for (const Bytes& image : set.images)
@@ -61,6 +87,18 @@ void copy_set(benchmark::State& state, const ImageSet& set) {
 
 void BM_lz_decode_rows(benchmark::State& s) {
     decode_set(s, unit_sets().rows);
+}
+void BM_lz_decode_rows_vs_reference(benchmark::State& s) {
+    decode_beside_reference(s, unit_sets().rows);
+}
+void BM_lz_decode_rasters_vs_reference(benchmark::State& s) {
+    decode_beside_reference(s, unit_sets().rasters);
+}
+void BM_lz_decode_random_vs_reference(benchmark::State& s) {
+    decode_beside_reference(s, randoms());
+}
+void BM_lz_decode_runs_vs_reference(benchmark::State& s) {
+    decode_beside_reference(s, runs());
 }
 void BM_memcpy_rows(benchmark::State& s) {
     copy_set(s, unit_sets().rows);
@@ -113,5 +151,9 @@ BENCHMARK(BM_memcpy_random);
 BENCHMARK(BM_lz_decode_runs);
 BENCHMARK(BM_memcpy_runs);
 BENCHMARK(BM_lz_decode_fixed_cost);
+BENCHMARK(BM_lz_decode_rows_vs_reference)->UseManualTime();
+BENCHMARK(BM_lz_decode_rasters_vs_reference)->UseManualTime();
+BENCHMARK(BM_lz_decode_random_vs_reference)->UseManualTime();
+BENCHMARK(BM_lz_decode_runs_vs_reference)->UseManualTime();
 
 } // namespace

@@ -316,6 +316,18 @@ void ncompress(benchmark::State& state, const ImageSet& set, const std::string& 
     report(state, set, lz_s, peer_s, files.packed, passes);
 }
 
+// The decoder as it stood before it read its strings from the output, as one more peer.
+void reference(benchmark::State& state, const ImageSet& set) {
+    LZrunner old(true);
+    in_turns(state, set, set.packed_total, [&](bool check) { return old.decode(set, check); });
+}
+
+void BM_reference_rows(benchmark::State& s) {
+    reference(s, unit_sets().rows);
+}
+void BM_reference_rasters(benchmark::State& s) {
+    reference(s, unit_sets().rasters);
+}
 void BM_zlib_inflate_rows(benchmark::State& s) {
     zlib_inflate(s, unit_sets().rows);
 }
@@ -335,6 +347,8 @@ void BM_ncompress_rasters(benchmark::State& s) {
     ncompress(s, unit_sets().rasters, "rasters");
 }
 
+BENCHMARK(BM_reference_rows)->UseManualTime();
+BENCHMARK(BM_reference_rasters)->UseManualTime();
 BENCHMARK(BM_zlib_inflate_rows)->UseManualTime();
 BENCHMARK(BM_giflib_rows)->UseManualTime();
 BENCHMARK(BM_ncompress_rows)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -82,6 +82,7 @@ void lz_seeds(Corpus& corpus) {
             Bytes input{control};
             input.insert(input.end(), stream.begin(), stream.end());
             corpus.add("lz_decode", input);
+            corpus.add("lz_diff", input); // the same inputs, decoded by both decoders
         }
 }
 

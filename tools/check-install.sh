@@ -102,7 +102,7 @@ step "man pages render without warnings"
 for page in "$root"/usr/share/man/man1/*.1; do
     warnings=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
-    man -l "$page" 2>/dev/null | grep -q '^NAME' || fail "$(basename "$page") renders empty"
+    grep -q '^NAME' <<<"$(man -l "$page" 2>/dev/null)" || fail "$(basename "$page") renders empty"
 done
 
 # fsutool's documentation follows its options ------------------------------------------------
@@ -133,8 +133,10 @@ done
 mkdir -p "$scratch/empty"
 viewer_help=$(cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen timeout 5 \
     "$root/usr/libexec/fsuview/fsuview" --help 2>/dev/null) || viewer_help=
+# A here-string, not a pipe: grep -q leaving early would fail the pipe under pipefail.
+viewer_man=$(sed 's/\\-/-/g' dist/man/fsuview.1)
 for option in $(grep -o -- '--[a-z][a-z0-9-]*' <<<"$viewer_help" | sort -u); do
-    sed 's/\\-/-/g' dist/man/fsuview.1 | grep -q -- "$option\b" ||
+    grep -q -- "$option\b" <<<"$viewer_man" ||
         fail "fsuview $option is not in dist/man/fsuview.1"
 done
 
@@ -152,7 +154,7 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     for command in $commands; do
         grep -qx "$command" <<<"$offered" || fail "the completion does not offer $command"
     done
-    complete_words export UNITS.FSU --sh | grep -qx -- --shadow || fail "no --shadow after export"
+    grep -qx -- --shadow <<<"$(complete_words export UNITS.FSU --sh)" || fail "no --shadow after export"
     mkdir -p "$scratch/files/out"
     touch "$scratch/files/A.FSU" "$scratch/files/b.fsu" "$scratch/files/COMMON.FS" \
         "$scratch/files/c.txt"

@@ -5,6 +5,8 @@
 
 #include "Exception.h"
 #include "FSUwriter.h"
+#include "Heap.h"
+#include "LZWdct.h"
 
 #include <algorithm>
 #include <set>
@@ -86,6 +88,39 @@ FSUwriter::Archive read_archive(std::span<const uint8_t> bytes) {
     return archive;
 }
 
+// The item's bounds as FSUarchive::load_item gathers them from its images' bounds.
+ImageBounds item_bounds(const std::vector<ImageBounds>& images) {
+    ImageBounds item{65536, 0, 65536, 0};
+    for (const ImageBounds& b : images) {
+        item.left = std::min(item.left, b.left);
+        item.right = std::max(item.right, b.right);
+        item.top = std::min(item.top, b.top);
+        item.bottom = std::max(item.bottom, b.bottom);
+    }
+    return item;
+}
+
+// The bounds the reader finds for a packed image, decoded as load_item decodes it; the
+// decoder's module-wide options are put back afterwards.
+ImageBounds packed_bounds(const std::vector<uint8_t>& packed) {
+    const LZoptions options = lz_options();
+    const LZdictBuffer sizes = lz_dictionary();
+    lz_setup(3, 0x10000, 0x10000, 0x10000);
+    uint8_t* out = nullptr;
+    int32_t cap = 0, len = 0;
+    const int32_t result =
+        lz_decode(packed.data(), packed.data() + packed.size(), &out, &cap, &len);
+    ImageBounds bounds;
+    if (result == 0) bounds = ImageEncoder::bounds_of({out, size_t(len)});
+    heap_free(out);
+    lz_free_dictionary();
+    lz_setup(uint8_t((options.free_on_error ? 1 : 0) | (options.keep_dictionary ? 2 : 0)),
+             sizes.dict_init_size, sizes.dict_step, options.out_step);
+    if (result != 0)
+        throw Exception("Cannot encode the item: one of its packed images does not decode.");
+    return bounds;
+}
+
 void check_name(const std::string& what, const std::string& name, size_t width) {
     if (name.empty() || name.size() > width)
         throw Exception("Cannot build the archive: the name \"" + name + "\" of " + what +
@@ -95,17 +130,39 @@ void check_name(const std::string& what, const std::string& name, size_t width) 
 } // namespace
 
 std::vector<uint8_t> FSUbuilder::packed(const std::string& where, const std::string& image_name,
-                                        const ImageContent& content) {
+                                        const ImageContent& content, ItemEdges& edges) {
     if (const auto* stream = std::get_if<std::vector<uint8_t>>(&content)) {
         if (stream->empty() || stream->size() > size_t(ImageEncoder::max_packed))
             throw Exception("Cannot build the archive: the packed stream of image " + image_name +
                             " of " + where + " has " + std::to_string(stream->size()) +
                             " bytes, not 1 to 32767.");
+        edges.streams.push_back(stream);
         return *stream;
     }
     const PlacedPicture& picture = std::get<PlacedPicture>(content);
-    return encoder_.encode(image_name + " of " + where,
-                           {picture.width, picture.height, picture.pixels}, picture.origin);
+    PartEncoded part =
+        encoder_.encode_in_item(image_name + " of " + where,
+                                {picture.width, picture.height, picture.pixels}, picture.origin);
+    edges.frame = {picture.origin.x, int32_t(int64_t(picture.origin.x) + picture.width),
+                   picture.origin.y, int32_t(int64_t(picture.origin.y) + picture.height)};
+    edges.whole |= part.whole_frame;
+    edges.parts.push_back(part.bounds);
+    if (edges.refused.empty()) edges.refused = part.refused;
+    return std::move(part.packed);
+}
+
+void FSUbuilder::check_edges(const ItemEdges& edges,
+                             const std::function<std::vector<ImageBounds>()>& others) {
+    if (edges.whole || edges.parts.empty()) return;
+    std::vector<ImageBounds> all = edges.parts;
+    for (const std::vector<uint8_t>* stream : edges.streams)
+        all.push_back(packed_bounds(*stream));
+    const std::vector<ImageBounds> kept = others ? others() : std::vector<ImageBounds>();
+    all.insert(all.end(), kept.begin(), kept.end());
+    const ImageBounds got = item_bounds(all), want = edges.frame;
+    if (got == want) return;
+    // Why the first image could not keep the whole frame, which no other image keeps either.
+    throw Exception(edges.refused);
 }
 
 std::vector<uint8_t> FSUbuilder::build(const std::vector<NewItem>& items, uint32_t first_word,
@@ -131,10 +188,13 @@ std::vector<uint8_t> FSUbuilder::build(const std::vector<NewItem>& items, uint32
     for (size_t i = 0; i < items.size(); ++i) {
         FSUwriter::Item item{items[i].name, {}};
         const std::string where = item_label(i, items[i].name);
+        ItemEdges edges;
         for (const NewImage& image : items[i].images) {
-            item.images.push_back({image.name, packed(where, image.name, image.content), {}, {}});
+            item.images.push_back(
+                {image.name, packed(where, image.name, image.content, edges), {}, {}});
             if (progress) progress(++done, total);
         }
+        check_edges(edges, {});
         archive.items.push_back(std::move(item));
     }
     return FSUwriter::archive_bytes(archive);
@@ -160,11 +220,20 @@ std::vector<uint8_t> FSUbuilder::replace(std::span<const uint8_t> bytes, int32_t
                             where + " is given twice.");
     }
     size_t done = 0;
+    ItemEdges edges;
+    const std::vector<FSUwriter::Image> before = target.images;
     for (const ImageReplacement& r : images) {
         FSUwriter::Image& image = target.images[size_t(r.index)];
         const std::string name = image.name.substr(0, image.name.find('\0'));
-        image.packed = packed(where, name, r.content);
+        image.packed = packed(where, name, r.content, edges);
         if (progress) progress(++done, images.size());
     }
+    // Only when no new image keeps the whole frame do the kept ones' bounds matter.
+    check_edges(edges, [&] {
+        std::vector<ImageBounds> kept;
+        for (size_t k = 0; k < before.size(); ++k)
+            if (!seen.count(int32_t(k))) kept.push_back(packed_bounds(before[k].packed));
+        return kept;
+    });
     return FSUwriter::archive_bytes(archive);
 }

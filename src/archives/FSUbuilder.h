@@ -19,6 +19,11 @@ struct PlacedPicture {
     int32_t height = 0;
     std::vector<uint8_t> pixels;
     PictureOrigin origin;
+
+    // An image without rows at the top left of an empty bounding box (x_max <= x_min or
+    // y_max <= y_min), which such a box's images are drawn as: nothing. Stored, it gives the
+    // box back as the reader gathers it when the item's images had no rows at y_min.
+    static PlacedPicture empty_at(PictureOrigin origin) { return {0, 0, {}, origin}; }
 };
 
 // An image's content: a packed LZ stream taken as it is, or a picture to encode.
@@ -63,8 +68,20 @@ public:
                                  const BuildProgress& progress = {});
 
 private:
+    // What the encoded pictures of one item keep of its frame.
+    struct ItemEdges {
+        ImageBounds frame;
+        bool whole = false; // some image keeps the whole frame
+        std::vector<ImageBounds> parts;
+        std::vector<const std::vector<uint8_t>*> streams; // images given packed, as they are
+        std::string refused; // the first image's reason for not keeping the whole frame
+    };
     std::vector<uint8_t> packed(const std::string& where, const std::string& image_name,
-                                const ImageContent& content);
+                                const ImageContent& content, ItemEdges& edges);
+    // Throws unless the item's images, with the bounds of `others` (its images not encoded
+    // here), give the reader the frame of its pictures as the item's bounding box.
+    static void check_edges(const ItemEdges& edges,
+                            const std::function<std::vector<ImageBounds>()>& others);
 
     ImageEncoder encoder_;
 };

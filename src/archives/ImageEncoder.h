@@ -28,6 +28,29 @@ struct PictureOrigin {
     int32_t y = 0;
 };
 
+// The bounds the reader finds for one image, as FSUarchive::load_item takes them into the item's:
+// left (256 without a row of groups), right (at least 0), y and y + rows.
+struct ImageBounds {
+    int32_t left = 256, right = 0, top = 0, bottom = 0;
+    bool operator==(const ImageBounds&) const = default;
+};
+
+// What an image keeps of its frame: rows top to bottom - 1 of the picture, and whether the
+// reader's left and right edges must be the frame's.
+struct RowsKept {
+    int32_t top = 0, bottom = 0;
+    bool left = true, right = true;
+};
+
+// An image encoded as part of an item: its stream, the bounds the reader will find and whether
+// those are the whole frame.
+struct PartEncoded {
+    std::vector<uint8_t> packed;
+    ImageBounds bounds;
+    bool whole_frame = false;
+    std::string refused; // why the whole frame could not be kept
+};
+
 class ImageEncoder {
 public:
     static constexpr int32_t max_packed = 0x7FFF; // the image table's signed 16-bit length
@@ -50,6 +73,24 @@ public:
     std::vector<uint8_t> encode(std::string_view name, const IndexedPicture& picture,
                                 PictureOrigin origin);
 
+    // unpack() over the rows of `kept` only, its y the top one's, each edge of the frame kept
+    // only where asked (a row drawn at its x modulo 256 may then be stored 256 columns further
+    // right, where it reaches the right edge). Also refuses pixels outside those rows.
+    std::vector<uint8_t> unpack_rows(std::string_view name, const IndexedPicture& picture,
+                                     PictureOrigin origin, RowsKept kept) const;
+
+    // An image of an item whose frame is the picture's: encode() when the image can keep the
+    // whole frame; otherwise the image over its own rows (when the frame is taller than an
+    // image holds) with as many of the frame's edges as it can keep, so that the item's other
+    // images keep the rest. Throws what the last try threw when none can be stored.
+    PartEncoded encode_in_item(std::string_view name, const IndexedPicture& picture,
+                               PictureOrigin origin);
+
+    // The bounds the reader finds for an unpacked image.
+    static ImageBounds bounds_of(std::span<const uint8_t> unpacked);
+
 private:
+    std::vector<uint8_t> pack(std::string_view name, const std::vector<uint8_t>& raw);
+
     LZencoder lz_;
 };

@@ -142,13 +142,24 @@ struct Work {
 
     // Makes the entry of slot next_code: the n bytes of the previous string (at `carry`, or at
     // offset prev_off of the buffer) followed by `first`. `d` is the buffer this mirrors; when it
-    // cannot grow it is released and the result is false. With `spare`, as in lz_decode, the
-    // buffer's block has dict_spare bytes past its capacity, there is no carry, and the previous
-    // string either ends at or before len or, after a clear code, is an alphabet entry or starts
-    // at or after len (its bytes from before the clear are still in place).
-    template <bool spare>
+    // cannot grow it is released and the result is false.
     inline bool add(LZdictBuffer& d, const uint8_t* carry, int32_t prev_off, int32_t n,
                     uint8_t first) {
+        if (!room(d, n)) return false;
+        const uint8_t* prev = carry ? carry : buf + prev_off;
+        if (!carry && n + 16 <= cap - len && prev_off + n <= len)
+            move_blocks(buf + len, prev, n);
+        else
+            std::memmove(buf + len, prev, static_cast<size_t>(n));
+        buf[len + n] = first;
+        entries[next_code] = {len, n + 1};
+        counted(n);
+        return true;
+    }
+
+    // Room for n + 1 more bytes; when the buffer cannot grow it is released and the result is
+    // false.
+    inline bool room(LZdictBuffer& d, int32_t n) {
         if (n + 1 > cap - len) [[unlikely]] {
             if (!grow_dictionary(d, n + 1)) {
                 buf = nullptr;
@@ -158,19 +169,15 @@ struct Work {
             buf = d.dict_buf;
             cap = d.dict_cap;
         }
-        const uint8_t* prev = carry ? carry : buf + prev_off;
-        if (spare || (!carry && n + 16 <= cap - len && prev_off + n <= len))
-            move_blocks(buf + len, prev, n);
-        else
-            std::memmove(buf + len, prev, static_cast<size_t>(n));
-        buf[len + n] = first;
-        entries[next_code] = {len, n + 1};
+        return true;
+    }
+
+    inline void counted(int32_t n) {
         len += n + 1;
         if (++next_code >= grow_at) [[unlikely]] {
             ++width;
             grow_at = grow_point(width);
         }
-        return true;
     }
 
     void reset(int32_t alphabet_size, int32_t init_width) {
@@ -266,6 +273,57 @@ struct Run {
     int32_t bit_pos = 7;
 };
 
+// Where an entry's string lies: its address (as a number, so that moving the caller's block
+// is a plain shift) and its length. Every entry is the previous string and the first byte of
+// the current one, and the current string is written right after the previous one, so a made
+// entry lies in the caller's block as one run from where the previous string starts (so does
+// the placeholder a clear code's next code makes, from the string before the clear); alphabet
+// entries lie in a copy of the alphabet. The dictionary string buffer's bytes are therefore never
+// needed past its alphabet: its growth is counted, its bytes are left unwritten.
+struct Place {
+    uintptr_t at;
+    int32_t length;
+};
+
+const uint8_t* bytes_at(uintptr_t at) {
+    return reinterpret_cast<const uint8_t*>(at);
+}
+
+// The bytes i mod 256 of every alphabet whose bit 8 is set, with room for a 16-byte block move
+// from the last of them.
+constexpr std::array<uint8_t, LZWdct::slots + 16> standard_bytes = [] {
+    std::array<uint8_t, LZWdct::slots + 16> b{};
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(i);
+    return b;
+}();
+
+// The places of one decode, kept from decode to decode so that the alphabet's need not be laid
+// out afresh each time: slots below `standard` hold the places of standard_bytes, which every
+// alphabet with bit 8 set uses (a decode's made entries take the slots from its alphabet size
+// on); an alphabet of bytes from the header is copied to `bytes`.
+struct Places {
+    Place slot[LZWdct::slots];
+    uint8_t bytes[LZWdct::slots + 16];
+    int32_t standard = 0;
+
+    void lay_out(const uint8_t* alphabet_bytes, int32_t n) {
+        if (n & 0x100) {
+            for (int32_t i = standard; i < n; ++i)
+                slot[i] = {reinterpret_cast<uintptr_t>(standard_bytes.data() + i), 1};
+            standard = std::max(standard, n);
+        } else {
+            std::memcpy(bytes, alphabet_bytes, static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i)
+                slot[i] = {reinterpret_cast<uintptr_t>(bytes + i), 1};
+            standard = 0;
+        }
+    }
+    // Slots from `made` on now hold made entries.
+    void made_from(int32_t made) { standard = std::min(standard, made); }
+};
+Places kept_places;
+
 // The codes of one block, into the caller's block. A function of its own, with its whole state in
 // locals written back at the end, so that the caller's variables do not take the loop's
 // registers.
@@ -275,62 +333,73 @@ struct Run {
     Work w = run.w;
     const int32_t clear = run.alphabet_size;
     const int32_t init_width = run.init_width;
+    // The alphabet's bytes are those the constructor put at the start of the buffer.
+    kept_places.lay_out(w.buf, clear);
+    kept_places.made_from(clear);
+    Place* const places = kept_places.slot;
     uint8_t* out = run.out;
     int32_t cap = run.cap;
     uint8_t* put = out + run.len;
     // A string that fits before this is moved in 16-byte blocks.
     uint8_t* fast_end = cap > 15 ? out + (cap - 15) : out;
-    // The previous string: prev_len bytes at prev_off in the dictionary string buffer, empty
-    // before the first code. A clear code leaves it where it is: nothing is written to the buffer
-    // until the next code's entry, made from it.
-    int32_t prev_off = 0;
+    // The previous string: the prev_len bytes before `put` (none before the first code). A clear
+    // code leaves it where it is.
     int32_t prev_len = 0;
+    // The dictionary in locals: next_code and width as Work keeps them, and the string buffer's
+    // room, counted down by each entry as Work::add would fill it.
+    int32_t next_code = w.next_code;
+    int32_t width = w.width;
+    int32_t dict_room = w.cap - w.len;
     Stop stop = Stop::end;
 
     for (;;) {
-        if (!codes.has(w.width)) {
+        if (!codes.has(width)) {
             if (codes.to_tail(tail)) continue;
             break;
         }
-        if (w.width > LZWdct::max_width) {
+        if (width > LZWdct::max_width) {
             // The last entry is made: the stream may end here but holds no further code.
             stop = Stop::invalid;
             break;
         }
-        const int32_t code = codes.take(w.width);
+        const int32_t code = codes.take(width);
         if (code == clear) [[unlikely]] {
             if (prev_len > carry_size) {
                 stop = Stop::overlong;
                 break;
             }
+            w.len = w.cap - dict_room;
             w.reset(clear, init_width);
+            next_code = w.next_code;
+            width = w.width;
+            dict_room = w.cap - w.len;
             continue;
         }
-        if (code > w.next_code || w.next_code >= LZWdct::slots) [[unlikely]] {
+        const int32_t slot = next_code;
+        if (code > slot || slot >= LZWdct::slots) [[unlikely]] {
             stop = Stop::invalid;
             break;
         }
-
-        int32_t cur_off = 0;
-        int32_t cur_len;
-        uint8_t cur_first;
-        const bool known = code < w.next_code;
-        if (known) [[likely]] {
-            cur_off = w.entries[code].offset;
-            cur_len = w.entries[code].length;
-            cur_first = w.buf[cur_off];
-        } else { // the entry this code makes: the previous string and its own first byte
-            cur_len = prev_len + 1;
-            cur_first = w.buf[prev_off];
+        if (prev_len >= dict_room) [[unlikely]] {
+            w.len = w.cap - dict_room;
+            if (!w.room(dict, prev_len)) {
+                stop = Stop::dictionary_memory;
+                break;
+            }
+            dict_room = w.cap - w.len;
         }
-        if (!w.add<true>(dict, nullptr, prev_off, prev_len, cur_first)) [[unlikely]] {
-            stop = Stop::dictionary_memory;
-            break;
-        }
-        if (!known) cur_off = w.len - cur_len;
-
+        dict_room -= prev_len + 1;
+        // The width grows one code early, as Work::counted has it.
+        if ((++next_code + 1) >> width) [[unlikely]]
+            ++width;
+        places[slot] = {reinterpret_cast<uintptr_t>(put - prev_len), prev_len + 1};
+        // A code equal to the slot is the entry just made: the previous string, which ends where
+        // the new string goes, then its first byte once more, which the move cannot have read
+        // yet and which is put after it.
+        const int32_t cur_len = places[code].length;
+        const uint8_t* from = bytes_at(places[code].at);
         if (cur_len <= fast_end - put) [[likely]] {
-            move_blocks(put, w.buf + cur_off, cur_len);
+            move_blocks(put, from, cur_len);
         } else {
             const auto len = static_cast<int32_t>(put - out);
             if (cur_len > cap - len) {
@@ -342,17 +411,28 @@ struct Run {
                     stop = Stop::output_memory;
                     break;
                 }
+                // The made entries move with the block.
+                const uintptr_t shift =
+                    reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(out);
+                for (int32_t k = clear; k <= slot; ++k)
+                    places[k].at += shift;
                 out = static_cast<uint8_t*>(block);
                 cap = grown;
                 put = out + len;
                 fast_end = cap > 15 ? out + (cap - 15) : out;
+                from = bytes_at(places[code].at);
             }
-            std::memcpy(put, w.buf + cur_off, static_cast<size_t>(cur_len));
+            std::memmove(put, from, static_cast<size_t>(cur_len));
         }
-        put += cur_len;
-        prev_off = cur_off;
+        if (code == slot) [[unlikely]]
+            put[prev_len] = *from;
         prev_len = cur_len;
+        put += cur_len;
     }
+    w.next_code = next_code;
+    w.width = width;
+    w.grow_at = Work::grow_point(width);
+    if (stop != Stop::dictionary_memory) w.len = w.cap - dict_room;
     run.w = w;
     run.out = out;
     run.cap = cap;
@@ -458,7 +538,7 @@ int32_t LZWdct::add_entry(const LZstring* prev, const LZstring* cur) {
     if (!prev || !cur || cur->length < 1 || next_code >= slots) return 1;
     Work w = Work::of(*this);
     const bool made =
-        w.add<false>(*strings, prev->carry, prev->offset, prev->length, *cur->bytes(*strings));
+        w.add(*strings, prev->carry, prev->offset, prev->length, *cur->bytes(*strings));
     w.store(*this);
     return made ? 0 : 1;
 }

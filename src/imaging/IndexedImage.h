@@ -16,6 +16,8 @@ struct IndexedImage {
 // Largest picture the readers take: width x height at most this many pixels, so a hostile
 // header cannot make them ask for more memory than a sprite could ever need.
 inline constexpr int64_t max_picture_pixels = int64_t(1) << 28;
+// Longest side the readers take, across or down; the sprite sheet wraps its rows to stay within it.
+inline constexpr int32_t max_picture_side = int32_t(1) << 16;
 // Largest picture file the readers take in, for the same reason.
 inline constexpr int64_t max_picture_file = int64_t(1) << 28;
 

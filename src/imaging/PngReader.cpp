@@ -85,7 +85,7 @@ IndexedImage PngReader::read(std::span<const uint8_t> bytes, const std::string& 
     png_set_read_fn(s.png, &source, on_read);
     // Caps that hold before libpng allocates anything for a chunk or a row: no side past 64 Ki
     // pixels, no ancillary chunk (text, profiles) past 8 MiB once decompressed.
-    png_set_user_limits(s.png, 1u << 16, 1u << 16);
+    png_set_user_limits(s.png, max_picture_side, max_picture_side);
     png_set_chunk_malloc_max(s.png, png_alloc_size_t(8) << 20);
     png_set_chunk_cache_max(s.png, 128);
     // Missing image data or a bad CRC is an error here, not a warning over a half-read picture.

@@ -44,7 +44,7 @@ const char* group_name(SheetGroup group) {
     return "none";
 }
 
-SheetLayout sheet_layout(const SheetGrouping& g, int32_t zoom, int32_t padding) {
+SheetLayout sheet_layout(const SheetGrouping& g, int32_t zoom, int32_t padding, int32_t max_width) {
     if (zoom < 0) throw Exception("Can't lay out a sprite sheet at a negative zoom.");
     const int32_t count = std::max(g.image_count, 0);
     std::vector<SheetCell> cells(static_cast<size_t>(count));
@@ -103,6 +103,29 @@ SheetLayout sheet_layout(const SheetGrouping& g, int32_t zoom, int32_t padding) 
     const int64_t cell_w = extent(g.x_min, g.x_max, scale);
     const int64_t cell_h = extent(g.y_min, g.y_max, scale);
     const int64_t pad = std::max(padding, 0);
+
+    // Rows too wide for `max_width` wrapped: each takes as many rows as its cells need, in order.
+    const int64_t fit =
+        std::max<int64_t>((int64_t(max_width) - pad) / std::max<int64_t>(cell_w + pad, 1), 1);
+    bool wrapped = false;
+    if (columns > fit) {
+        std::vector<int32_t> across(size_t(row), 0); // cells of each row as laid out above
+        for (const SheetCell& cell : cells)
+            across[size_t(cell.row)] = std::max(across[size_t(cell.row)], cell.column + 1);
+        std::vector<int32_t> first(size_t(row), 0); // where each row starts after wrapping
+        for (int32_t r = 1; r < row; ++r)
+            first[size_t(r)] =
+                first[size_t(r - 1)] + int32_t((across[size_t(r - 1)] + fit - 1) / fit);
+        const int32_t last = row - 1;
+        for (SheetCell& cell : cells) {
+            const int32_t r = cell.row;
+            cell.row = first[size_t(r)] + int32_t(cell.column / fit);
+            cell.column = int32_t(cell.column % fit);
+        }
+        row = first[size_t(last)] + int32_t((across[size_t(last)] + fit - 1) / fit);
+        columns = int32_t(fit);
+        wrapped = true;
+    }
     // No image, no sheet: not even its padding.
     const int64_t width = count > 0 ? span(columns, cell_w, pad) : 0;
     const int64_t height = count > 0 ? span(row, cell_h, pad) : 0;
@@ -117,6 +140,7 @@ SheetLayout sheet_layout(const SheetGrouping& g, int32_t zoom, int32_t padding) 
     layout.padding = int32_t(pad);
     layout.columns = columns;
     layout.rows = row;
+    layout.wrapped = wrapped;
     layout.width = int32_t(width);
     layout.height = int32_t(height);
     layout.origin_x = int32_t(origin_x);

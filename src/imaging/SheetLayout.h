@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Grouping.h"
+#include "IndexedImage.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,8 @@ struct SheetLayout {
     int32_t padding = 0;                     // transparent pixels around and between cells
     int32_t columns = 0, rows = 0;
     int32_t width = 0, height = 0; // of the whole sheet
+    // Some row of cells was wider than the layout's width and goes on in the rows below it.
+    bool wrapped = false;
     // Where the item's coordinate (0, 0) falls inside a cell; may lie outside it.
     int32_t origin_x = 0, origin_y = 0;
     std::vector<SheetCell> cells; // one per image, cells[i].index == i
@@ -61,5 +64,9 @@ struct SheetLayout {
 // holds azimuth a, column f frame f, image f * azimuth_count + a) or the slope images (column s
 // slope s), then the standing images in one row (column j image stand_first + j), then every
 // image no bar reaches, in index order. An empty or inverted bounding box gives cells of 0
-// pixels. Raises Exception when the sheet would not fit 32-bit sizes or the zoom is negative.
-SheetLayout sheet_layout(const SheetGrouping& grouping, int32_t zoom, int32_t padding = 0);
+// pixels. A row of cells wider than `max_width` pixels goes on in as many rows below it as it
+// needs, each holding as many cells as fit (at least one), so that the readers can take the sheet
+// back; every cell's column and row say where it went. Raises Exception when the sheet would not
+// fit 32-bit sizes or the zoom is negative.
+SheetLayout sheet_layout(const SheetGrouping& grouping, int32_t zoom, int32_t padding = 0,
+                         int32_t max_width = max_picture_side);

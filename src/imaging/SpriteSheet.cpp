@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "FSUarchive.h"
+#include "IndexedImage.h"
 #include "Text.h"
 
 #include <cstring>
@@ -43,6 +44,13 @@ int32_t SpriteSheet::render(const SheetProgress& progress) {
     sheet_.SetHeight(0);
     if (fsu_.images == nullptr || fsu_.image_count <= 0) return 1;
     SheetLayout layout = sheet_layout(SheetGrouping::of(fsu_), settings_.zoom, settings_.padding);
+    // What the project's own readers could not take back is not written.
+    if (layout.height > max_picture_side ||
+        int64_t(layout.width) * layout.height > max_picture_pixels)
+        throw Exception("Can't write a sprite sheet of " + std::to_string(layout.width) + " x " +
+                        std::to_string(layout.height) + " pixels: a picture is read back up to " +
+                        std::to_string(max_picture_side) + " pixels a side and " +
+                        std::to_string(max_picture_pixels) + " pixels in all.");
     sheet_.SetWidth(layout.width);
     sheet_.SetHeight(layout.height);
     sheet_.FillRows(0, sheet_.Height(), png_transparent_index);
@@ -96,7 +104,8 @@ json SpriteSheet::json(const std::string& item_name, int32_t item_index,
          {{"width", layout_.width},
           {"height", layout_.height},
           {"columns", layout_.columns},
-          {"rows", layout_.rows}}},
+          {"rows", layout_.rows},
+          {"wrapped", layout_.wrapped}}},
         {"transparent_index", png_transparent_index},
         {"shadow", {{"index", png_shadow_index}, {"alpha", writer_.alpha()[png_shadow_index]}}},
     };

@@ -53,7 +53,8 @@ public:
     // Lays out the loaded item and draws each image into its cell, on background 254 with
     // shadow 253, exactly as the renderer draws it into an empty bitmap. Returns 0, or 1 when no
     // item with images is loaded or the renderer refuses an image (the sheet is then empty).
-    // Raises Exception when the sheet is too large for a bitmap.
+    // Raises Exception when the sheet is too large for a bitmap, or taller or larger than the
+    // picture readers take back (max_picture_side, max_picture_pixels).
     int32_t render(const SheetProgress& progress = {});
 
     const SheetLayout& layout() const { return layout_; }

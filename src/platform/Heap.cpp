@@ -6,25 +6,26 @@ namespace {
 
 long attempts = 0;
 long fail_at = 0; // the attempt number that fails, 0 for none
+HeapObserver observer = nullptr;
+void* observer_context = nullptr;
 
-bool this_attempt_fails() {
+bool this_attempt_fails(size_t size) {
     ++attempts;
-    if (fail_at != 0 && attempts == fail_at) {
-        fail_at = 0;
-        return true;
-    }
-    return false;
+    const bool fails = fail_at != 0 && attempts == fail_at;
+    if (fails) fail_at = 0;
+    if (observer) observer(size, fails, observer_context);
+    return fails;
 }
 
 } // namespace
 
 void* heap_alloc(size_t size) {
-    if (this_attempt_fails()) return nullptr;
+    if (this_attempt_fails(size)) return nullptr;
     return std::malloc(size == 0 ? 1 : size);
 }
 
 void* heap_realloc(void* block, size_t size) {
-    if (this_attempt_fails()) return nullptr;
+    if (this_attempt_fails(size)) return nullptr;
     return std::realloc(block, size == 0 ? 1 : size);
 }
 
@@ -38,4 +39,9 @@ void heap_fail_nth(long n) {
 
 long heap_allocations() {
     return attempts;
+}
+
+void heap_observe(HeapObserver watcher, void* context) {
+    observer = watcher;
+    observer_context = context;
 }

@@ -19,3 +19,7 @@ void heap_free(void* block);
 // heap_allocations() counts every allocation and reallocation attempted since program start.
 void heap_fail_nth(long n);
 long heap_allocations();
+// Test support: `observer` (nullptr for none) is told the size of every allocation and
+// reallocation attempted from now on, in order, and whether it failed.
+using HeapObserver = void (*)(size_t size, bool failed, void* context);
+void heap_observe(HeapObserver observer, void* context);

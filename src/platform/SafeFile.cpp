@@ -237,6 +237,43 @@ int write_named_file_at(int dirfd, const std::string& name, const FileWriter& wr
     return error;
 }
 
+bool take_over_owner(int fd, const struct stat& like, TakenOver& taken) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if (now.st_uid != like.st_uid || now.st_gid != like.st_gid) {
+        if (::fchown(fd, like.st_uid, like.st_gid) != 0) {
+            // Not root: a file of ours may still take a group we belong to.
+            taken.owner = now.st_uid == like.st_uid;
+            taken.group = ::fchown(fd, uid_t(-1), like.st_gid) == 0 || now.st_gid == like.st_gid;
+        }
+    }
+    return ::fchmod(fd, like.st_mode & 07777) == 0;
+}
+
+int replace_keeping_backup(const std::string& path, const std::string& backup,
+                           const FileWriter& old_writer, const FileWriter& writer,
+                           bool replace_backup, TakenOver& taken, std::string& failed) {
+    struct stat like {};
+    failed = path;
+    if (::stat(path.c_str(), &like) != 0) return errno;
+    if (!S_ISREG(like.st_mode)) return EINVAL;
+    taken = {};
+    taken.other_names = like.st_nlink > 0 ? like.st_nlink - 1 : 0;
+    const auto owned = [&](const FileWriter& write) {
+        return [&like, &taken, &write](int fd) {
+            return take_over_owner(fd, like, taken) && write(fd);
+        };
+    };
+    failed = backup;
+    int error = write_file_at(AT_FDCWD, backup, owned(old_writer), replace_backup, true);
+    if (error != 0) return error;
+    failed = path;
+    error = write_file_at(AT_FDCWD, path, owned(writer), true, true);
+    // The original still stands: its copy would only be in the way of a retry.
+    if (error != 0) ::unlink(backup.c_str());
+    return error;
+}
+
 int open_folder(int dirfd, const char* path, bool follow) {
     const int fd =
         ::openat(dirfd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));

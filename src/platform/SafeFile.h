@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -63,6 +64,32 @@ int write_file_at(int dirfd, const std::string& name, const FileWriter& writer, 
 // moved into place. A process killed mid-write leaves the temporary (clean_stale_temporaries).
 int write_named_file_at(int dirfd, const std::string& name, const FileWriter& writer, bool replace,
                         bool sync = false);
+
+// What a file written in the place of another could not take over from it.
+struct TakenOver {
+    bool owner = true;       // the new file has the old one's owner
+    bool group = true;       // and its group
+    nlink_t other_names = 0; // names (hard links) of the old file that go on naming the old one
+};
+
+// Gives the open file `fd` the owner, group and permission bits of `like` (what stat found for
+// the file it takes the place of): the owner and group where permitted (root gives any; a user
+// may give a file of theirs a group they belong to), then the mode in any case (a change of
+// owner clears the set-id bits). False with errno set when the mode cannot be set; `taken` says
+// what of the owner and group could not be given.
+bool take_over_owner(int fd, const struct stat& like, TakenOver& taken);
+
+// Replaces the regular file `path` (a resolved path: a link there would itself be replaced) by
+// what `writer`
+// writes, keeping what it held at `backup` first (written by `old_writer`): each written as
+// write_file_at writes, given the original's owner, group and mode before it gets its name. The
+// backup replaces a file of its name only with `replace_backup`. When writing `path` fails, the
+// backup this call made is taken away again, so that a retry needs no --force and the original
+// stands as it was. 0 or the errno of the failure, `failed` the path that could not be written;
+// `taken` as take_over_owner says it, with the original's other names.
+int replace_keeping_backup(const std::string& path, const std::string& backup,
+                           const FileWriter& old_writer, const FileWriter& writer,
+                           bool replace_backup, TakenOver& taken, std::string& failed);
 
 // Opens the folder `path` (relative to `dirfd`, or absolute) for the *at calls above. With
 // `follow` false a symbolic link in its place is refused (ELOOP), as is anything not a folder

@@ -2,6 +2,8 @@
 // the export loop.
 #include "Session.h"
 
+#include <cstring>
+
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
@@ -13,6 +15,7 @@
 #include "UnitsPal.h"
 
 #include <algorithm>
+#include <cstring>
 
 Session::Session() = default;
 Session::~Session() = default;
@@ -46,6 +49,18 @@ int32_t Session::load_item(int32_t index) {
 
 bool Session::has_images() const {
     return fsu_ && fsu_->image_count > 0;
+}
+
+bool Session::empty_box() const {
+    return has_images() && (fsu_->x_max <= fsu_->x_min || fsu_->y_max <= fsu_->y_min);
+}
+
+std::string Session::image_names() const {
+    std::string names;
+    for (int32_t i = 0; fsu_ && i < fsu_->image_count; ++i)
+        names +=
+            (i ? ", " : "") + std::string(fsu_->images[i].name, strnlen(fsu_->images[i].name, 3));
+    return names;
 }
 
 Grouping Session::grouping() const {

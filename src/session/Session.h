@@ -92,6 +92,12 @@ public:
     int32_t load_item(int32_t index);
     // An archive is open and its loaded item has images.
     bool has_images() const;
+    // The loaded item has images but an empty bounding box (no image has a row, or no row a
+    // pixel group): each is drawn as a bitmap of 0 pixels, which a BMP holds but a PNG or a
+    // sprite sheet cannot, so exports of many items pass over it.
+    bool empty_box() const;
+    // The names of the loaded item's images, ", " between them, as their bytes.
+    std::string image_names() const;
 
     // --- Browsing the loaded item (see BarMapping.h); an empty grouping without an archive.
     Grouping grouping() const;

@@ -376,10 +376,11 @@ TEST_F(LZdecode, DictionaryIsReleasedAfterSuccessUnlessKept) {
 TEST_F(LZdecode, ClearCodeGivesTheBufferBackToTheAlphabet) {
     lz_setup(3, 0, 0, 0);
     ASSERT_EQ(decode(hex("00 01 09 20 C0 08 40")), 0); // 65 256 66
-    // What is left is the alphabet and the placeholder made after the clear code: A then B.
+    // What is left is the alphabet and the placeholder made after the clear code (A then B),
+    // counted but not written: the decoder reads its strings from the output.
     ASSERT_EQ(lz_dictionary().dict_len, 258);
-    EXPECT_EQ(lz_dictionary().dict_buf[256], 'A');
-    EXPECT_EQ(lz_dictionary().dict_buf[257], 'B');
+    EXPECT_EQ(lz_dictionary().dict_buf[65], 'A');
+    EXPECT_EQ(output(), text_bytes("AB"));
 }
 
 TEST_F(LZdecode, KeptBlockStaysWhenLargeEnoughAndIsBroughtUpWhenNot) {

@@ -285,9 +285,12 @@ TEST(LZplain, RandomStreamsDecodeAsThePlainModelSays) {
         ASSERT_EQ(d.dict_buf != nullptr, dict_model.present) << "round " << round;
         ASSERT_EQ(d.dict_cap, dict_model.cap) << "round " << round;
         ASSERT_EQ(d.dict_len, dict_model.len) << "round " << round;
-        if (d.dict_buf) {
+        // The decoder reads strings from its output: of the buffer's bytes only the alphabet's,
+        // which a successful decode has put there, are written.
+        if (d.dict_buf && result == 0 && block.size() >= 3) {
+            const int32_t alphabet = std::min<int32_t>(d.dict_len, block[0] | block[1] << 8);
             ASSERT_EQ(
-                std::memcmp(d.dict_buf, dict_model.bytes.data(), static_cast<size_t>(d.dict_len)),
+                std::memcmp(d.dict_buf, dict_model.bytes.data(), static_cast<size_t>(alphabet)),
                 0)
                 << "round " << round;
         }

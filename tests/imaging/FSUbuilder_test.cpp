@@ -240,6 +240,68 @@ TEST(FSUbuilder, ReplacingAnItemByItsOwnDrawingsDrawsItExactlyAsBefore) {
     }
 }
 
+// Items whose drawings no image can carry over the whole frame: a row drawn at its x modulo 256
+// (x 250 beside an x_min of -200 is drawn at column 194), and a box taller than an image holds.
+struct OddItem {
+    const char* name;
+    std::vector<FSUwriter::Unpacked> images;
+};
+
+FSUwriter::Row row_at(int32_t x, uint8_t colour) {
+    return {x, {{colour, uint8_t(colour + 1), uint8_t(colour + 2), uint8_t(colour + 3)}}, {}};
+}
+
+class FSUbuilderOddItem : public ::testing::TestWithParam<OddItem> {};
+
+TEST_P(FSUbuilderOddItem, PacksAndReplacesFromItsDrawingsAsItWas) {
+    FSUwriter::Item unit{"ODD__", {}};
+    for (size_t k = 0; k < GetParam().images.size(); ++k)
+        unit.images.push_back(
+            FSUwriter::image("A" + std::to_string(k) + "a", GetParam().images[k]));
+    const Bytes original = FSUwriter::archive_bytes({0, {unit}});
+    Opened before(original);
+    ASSERT_EQ(before.archive->load_item(0), 0);
+    FSUarchive& a = *before.archive;
+    const auto drawing = [&](int32_t k) {
+        return PlacedPicture{
+            a.x_max - a.x_min, a.y_max - a.y_min, drawn(a, k, 0), {a.x_min, a.y_min}};
+    };
+    NewItem item{"ODD__", {}};
+    std::vector<ImageReplacement> all;
+    for (int32_t k = 0; k < a.image_count; ++k) {
+        item.images.push_back({a.images[k].name, drawing(k)});
+        all.push_back({k, drawing(k)});
+    }
+    const auto expect_as_before = [&](const Bytes& file, const std::string& how) {
+        Opened after(file);
+        ASSERT_EQ(after.archive->load_item(0), 0) << how;
+        ASSERT_EQ(before.archive->load_item(0), 0);
+        const FSUarchive& b = *after.archive;
+        EXPECT_EQ(std::vector<int32_t>({b.x_min, b.x_max, b.y_min, b.y_max}),
+                  std::vector<int32_t>({a.x_min, a.x_max, a.y_min, a.y_max}))
+            << how;
+        for (int32_t k = 0; k < a.image_count; ++k)
+            for (int zoom = 0; zoom < 2; ++zoom)
+                EXPECT_EQ(drawn(*after.archive, k, zoom), drawn(a, k, zoom))
+                    << how << ", image " << k << ", zoom " << zoom;
+    };
+    expect_as_before(FSUbuilder().build({item}), "packed");
+    expect_as_before(FSUbuilder().replace(original, 0, all), "all replaced");
+    expect_as_before(FSUbuilder().replace(original, 0, {{0, drawing(0)}}), "first replaced");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, FSUbuilderOddItem,
+    ::testing::Values(
+        OddItem{"RowPast255ColumnsInOneRowItem",
+                {{1, 0, {row_at(250, 10)}}, {1, 0, {row_at(-200, 20)}}}},
+        OddItem{"RowPast255ColumnsWithRoomForMarks",
+                {{1, 0, {row_at(250, 10)}}, {3, 0, {row_at(-200, 20), {}, row_at(-100, 30)}}}},
+        OddItem{"TallerThanAnImage", {{1, -32768, {row_at(0, 10)}}, {1, 32000, {row_at(4, 20)}}}},
+        OddItem{"TallAndWide",
+                {{2, -32768, {row_at(200, 10), row_at(0, 40)}}, {1, 32000, {row_at(-60, 20)}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct Refusal {
     const char* name;
     std::function<void()> run;

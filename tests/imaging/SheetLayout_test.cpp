@@ -173,13 +173,36 @@ TEST(SheetLayout, CellsAreTheBoundingBoxWithZoomAndPadding) {
     EXPECT_EQ(sheet_layout(grouping(0, 0, 0, 0, 0, 0, 0), 0, 3).width, 0);
 }
 
-TEST(SheetLayout, TooLargeIsAnErrorNotAWrap) {
-    SheetGrouping g = grouping(60000, 0, 0, 0, 0, 0, 0); // one row of 60000 cells
-    g.x_min = 0;
-    g.x_max = 65536;
+TEST(SheetLayout, RowsWiderThanTheReadersTakeGoOnBelow) {
+    // 300 standing images of 220 pixels, then 2 no bar reaches: 297 cells fit into 65536.
+    SheetGrouping g = grouping(302, 1, 0, 300, 0, 0, 0);
+    g.x_min = -20;
+    g.x_max = 200;
+    const SheetLayout layout = sheet_layout(g, 0);
+    EXPECT_TRUE(layout.wrapped);
+    EXPECT_EQ(layout.columns, 297);
+    EXPECT_EQ(layout.width, 297 * 220);
+    EXPECT_EQ(layout.rows, 3);
+    const auto place = [&](int32_t i) {
+        return std::pair(layout.cells[size_t(i)].column, layout.cells[size_t(i)].row);
+    };
+    EXPECT_EQ(place(296), std::pair(296, 0));
+    EXPECT_EQ(place(297), std::pair(0, 1));
+    EXPECT_EQ(place(299), std::pair(2, 1));
+    EXPECT_EQ(place(300), std::pair(0, 2));
+    EXPECT_EQ(layout.cells[299].azimuth, 299); // the bar position stays the group's
+    EXPECT_EQ(layout.cells[299].rect, (SheetRect{440, 20, 220, 20}));
+    EXPECT_FALSE(sheet_layout(g, 0, 0, 300 * 220).wrapped);
+    // A cell wider than the limit still gets a row of its own.
+    EXPECT_EQ(sheet_layout(g, 0, 1, 100).columns, 1);
+}
+
+TEST(SheetLayout, TooLargeIsAnError) {
+    SheetGrouping g = grouping(60000, 0, 0, 0, 0, 0, 0); // a row of 60000 cells, wrapped
+    g.y_max = 1 << 28; // 19 rows of 3276 cells of 20 pixels, each row 2^28 pixels high
     EXPECT_THROW(sheet_layout(g, 0), Exception);
-    g.x_max = 100;
-    EXPECT_EQ(sheet_layout(g, 0).width, 6000000);
+    g.y_max = 95;
+    EXPECT_EQ(sheet_layout(g, 0).height, 19 * 100);
     EXPECT_THROW(sheet_layout(g, std::numeric_limits<int32_t>::max()), Exception);
 }
 
@@ -208,7 +231,8 @@ TEST(SheetLayout, EveryImageExactlyOnceOnRandomGroupings) {
     for (int round = 0; round < 2000; ++round) {
         SheetGrouping g = grouping(pick(0, 40), pick(0, 1), pick(-2, 40), pick(-2, 40),
                                    pick(-1, 12), pick(-1, 12), pick(-1, 12));
-        const SheetLayout layout = sheet_layout(g, pick(0, 1), pick(0, 3));
+        const int32_t max_width = round % 2 ? pick(1, 200) : max_picture_side;
+        const SheetLayout layout = sheet_layout(g, pick(0, 1), pick(0, 3), max_width);
         ASSERT_EQ(layout.cells.size(), size_t(g.image_count));
         std::set<std::pair<int32_t, int32_t>> used;
         for (size_t i = 0; i < layout.cells.size(); ++i) {
@@ -219,6 +243,9 @@ TEST(SheetLayout, EveryImageExactlyOnceOnRandomGroupings) {
             ASSERT_LT(cell.row, layout.rows);
             ASSERT_LE(cell.rect.x + cell.rect.width + layout.padding, layout.width);
             ASSERT_LE(cell.rect.y + cell.rect.height + layout.padding, layout.height);
+            if (layout.columns > 1) {
+                ASSERT_LE(layout.width, max_width) << "round " << round;
+            }
             if (cell.group == SheetGroup::moving || cell.group == SheetGroup::slope) {
                 ASSERT_EQ(*cell.frame_or_slope * g.azimuth_count + *cell.azimuth, cell.index);
             } else if (cell.group == SheetGroup::standing) {

@@ -9,6 +9,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "OutputFolder.h"
+#include "PictureFiles.h"
 #include "Progress.h"
 #include "Selection.h"
 #include "Session.h"
@@ -45,6 +46,8 @@ bool is_link(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool skipped(const Session& session, ExportFormat format);
+
 // Before anything is written: every item's pictures within `max_bytes`, and without --force no
 // target already there. A link where an item folder goes counts as a target that exists, since
 // nothing is ever written through it.
@@ -62,7 +65,7 @@ void check_targets(Archive& archive, const std::vector<Target>& list, const std:
                        " bytes for each image, more than --max-image-bytes " +
                        std::to_string(max_bytes));
         const std::string folder = dir + (list[k].folder.empty() ? "" : list[k].folder + "/");
-        if (!force && session.has_images()) {
+        if (!force && session.has_images() && !skipped(session, format)) {
             if (!list[k].folder.empty() && is_link(dir + list[k].folder)) {
                 found.push_back(dir + list[k].folder);
             } else {
@@ -74,6 +77,12 @@ void check_targets(Archive& archive, const std::vector<Target>& list, const std:
         progress.set(int64_t(k + 1));
     }
     refuse_existing(found);
+}
+
+// Whether the item is passed over: a PNG cannot hold the 0 x 0 drawing of an empty bounding box
+// (a BMP can, and is written as ever).
+bool skipped(const Session& session, ExportFormat format) {
+    return format == ExportFormat::png && session.empty_box();
 }
 
 void make_folder(const std::string& folder) {
@@ -135,11 +144,18 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     // appeared after the check.
     make_folder(dir);
     const OutputFolder out = OutputFolder::open(dir, false);
-    int64_t written = 0;
+    int64_t written = 0, passed_over = 0;
+    std::vector<std::string> notes; // said once the progress bar is done
     Progress progress("export", int64_t(list.size()));
     for (size_t k = 0; k < list.size(); ++k) {
         archive.load(list[k].index);
-        if (session.has_images()) {
+        if (skipped(session, format)) {
+            notes.push_back(
+                "item " + Archive::label(list[k].index) + " \"" +
+                printable(archive.name(list[k].index)) + "\" has an empty bounding box, which a " +
+                "PNG cannot hold; its images are not written: " + printable(session.image_names()));
+            passed_over += archive.fsu().image_count;
+        } else if (session.has_images()) {
             std::optional<OutputFolder> own;
             if (!list[k].folder.empty()) own.emplace(out.subfolder(list[k].folder, true));
             const OutputFolder& folder = own ? *own : out;
@@ -166,9 +182,17 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
         progress.set(int64_t(k + 1));
     }
     progress.finish();
+    for (const std::string& note : notes)
+        warn(note);
     write_out(std::to_string(written) + " images of " + std::to_string(list.size()) +
-              (list.size() == 1 ? " item" : " items") + " written to " + request.out + "\n");
-    return exit_ok;
+              (list.size() == 1 ? " item" : " items") + " written to " + request.out +
+              (passed_over ? ", " + std::to_string(passed_over) +
+                                 (passed_over == 1 ? " image" : " images") +
+                                 " not written (empty bounding box)"
+                           : "") +
+              "\n");
+    // Not everything asked for was written: a script must know.
+    return passed_over ? exit_data : exit_ok;
 }
 
 } // namespace

@@ -264,6 +264,16 @@ int run_pack(const PackRequest& request, const Subcommand& command) {
                            printable(shown) + "\" is longer than 3 bytes");
             names.push_back(name.empty() ? std::string(1, '\0') : name);
         }
+        // An empty box draws nothing and so has no files (export --all passes over it).
+        if (!sheets && (item.frame.width() <= 0 || item.frame.height() <= 0)) {
+            for (const std::string& name : names)
+                made.images.push_back(
+                    {name, PlacedPicture::empty_at({item.frame.x_min, item.frame.y_min})});
+            done += names.size();
+            progress.set(int64_t(done));
+            items.push_back(std::move(made));
+            continue;
+        }
         if (sheets) {
             std::vector<PlacedPicture> pictures = cut_sheet(item);
             for (size_t i = 0; i < names.size(); ++i)

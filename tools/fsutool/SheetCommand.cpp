@@ -8,6 +8,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "OutputFolder.h"
+#include "PictureFiles.h"
 #include "Progress.h"
 #include "Selection.h"
 #include "Session.h"
@@ -71,20 +72,37 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
     // never over a file, even one that appeared after the check.
     const OutputFolder out = OutputFolder::open(dir, false);
     out.clean_stale_temporaries();
-    int32_t written = 0;
+    int32_t written = 0, passed_over = 0;
+    std::vector<std::string> notes; // said once the progress bar is done
     Progress progress("sheet", int64_t(items.size()));
     for (size_t k = 0; k < items.size(); ++k) {
         archive.load(items[k]);
-        if (session.write_sheet_into(out, names[k], Session::sheet_json_path(names[k]),
-                                     archive.name(items[k]), items[k], padding, request.palette,
-                                     request.force) == 0)
+        // A sheet cannot hold the 0 x 0 drawings of an empty bounding box.
+        if (session.empty_box()) {
+            notes.push_back("item " + Archive::label(items[k]) + " \"" +
+                            printable(archive.name(items[k])) +
+                            "\" has an empty bounding box, which a sheet cannot hold; its images "
+                            "are not written: " +
+                            printable(session.image_names()));
+            passed_over += archive.fsu().image_count;
+        } else if (session.write_sheet_into(out, names[k], Session::sheet_json_path(names[k]),
+                                            archive.name(items[k]), items[k], padding,
+                                            request.palette, request.force) == 0)
             ++written;
         progress.set(int64_t(k + 1));
     }
     progress.finish();
+    for (const std::string& note : notes)
+        warn(note);
     write_out(std::to_string(written) + (written == 1 ? " sheet" : " sheets") + " written to " +
-              request.out + "\n");
-    return exit_ok;
+              request.out +
+              (passed_over ? ", " + std::to_string(passed_over) +
+                                 (passed_over == 1 ? " image" : " images") +
+                                 " not written (empty bounding box)"
+                           : "") +
+              "\n");
+    // Not everything asked for was written: a script must know.
+    return passed_over ? exit_data : exit_ok;
 }
 
 } // namespace
