@@ -1,8 +1,9 @@
 // mkfixtures FOLDER: writes the archives of the module's node tests. odd.fsu holds what the
 // naming and browsing rules turn on: images named twice (NAME~N files), names that are no safe
 // file names (dots, slashes, control and Latin-1 bytes), an item without images, one of slopes
-// and one whose last images no bar reaches; the COMMON.FS files have a part missing or of the
-// wrong length. The damaged archives are cut from these by the tests themselves.
+// one whose last images no bar reaches and one of an empty bounding box; the COMMON.FS files have a
+// part missing or of the wrong length. The damaged archives are cut from these by the tests
+// themselves.
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "WriteFile.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
         {"TAILS",
          {drawn("A0a", 0, 0, 5, 5, 15), drawn("B0a", 1, 0, 5, 5, 25), drawn("C0a", 2, 0, 5, 5, 45),
           drawn("A1a", 0, 1, 5, 5, 65), drawn("B1a", 1, 1, 5, 5, 85)}});
+    // Its only image has no row: an empty bounding box, which PNG exports pass over.
+    odd.items.push_back({"NOBOX", {FSUwriter::image("A0a", FSUwriter::Unpacked{0, 3, {}})}});
     write_file((folder / "odd.fsu").string(), FSUwriter::archive_bytes(odd));
 
     write_file((folder / "COMMON.FS").string(),
