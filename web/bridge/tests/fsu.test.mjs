@@ -177,8 +177,12 @@ describe('exports', { skip }, () => {
                 for (const { index, name } of fsu.items()) {
                     const out = join(work, `sheet-${archive.label}-${index}-${args.length}`);
                     const one = tool(archive.dir, 'sheet', archive.file, '-c', archive.common, '--item', `#${index + 1}`, '-o', out, ...args);
-                    assert.equal(one.status, passedOver(one.err).length ? 2 : 0, one.err);
                     fsu.loadItem(index);
+                    if (one.status !== 0 && passedOver(one.err).length === 0) { // refused: the same words
+                        assert.throws(() => fsu.exportSheet({ ...defaults, ...settings }), (e) => oneLine(e.message) === one.err, one.err);
+                        continue;
+                    }
+                    assert.equal(one.status, passedOver(one.err).length ? 2 : 0, one.err);
                     const expected = filesUnder(out);
                     if (expected.size === 0) {
                         assert.throws(() => fsu.exportSheet({ ...defaults, ...settings }), `${archive.label} ${name}`);
@@ -190,6 +194,10 @@ describe('exports', { skip }, () => {
                 const out = join(work, `sheets-${archive.label}-${args.length}`);
                 const done = tool(archive.dir, 'sheet', archive.file, '-c', archive.common, '--all', '-o', out, ...args);
                 const passed = passedOver(done.err);
+                if (done.status !== 0 && passed.length === 0) {
+                    assert.throws(() => fsu.exportAll({ ...defaults, ...settings }, 'sheets'), (e) => oneLine(e.message) === done.err, done.err);
+                    continue;
+                }
                 assert.equal(done.status, passed.length ? 2 : 0, done.err);
                 const all = fsu.exportAll({ ...defaults, ...settings }, 'sheets');
                 assert.deepEqual(new Map(all.map(({ path, bytes }) => [path, bytes])), filesUnder(out), `${archive.label} --all`);
