@@ -237,6 +237,19 @@ listed=$("$scratch/x/usr/bin/fsutool" list "$scratch/demo/UNITS.FSU")
 [ "$listed" = "$("$fsutool" list "$scratch/demo/UNITS.FSU")" ] && [ -n "$listed" ] ||
     fail "the extracted fsutool lists: $listed"
 
+step "the extracted fsutool's animations, read by ImageMagick (and ffmpeg where installed)"
+"$scratch/x/usr/bin/fsutool" anim "$scratch/demo/UNITS.FSU" -c "$scratch/demo/COMMON.FS" \
+    --item TANK --azimuth 2 -o "$scratch/anim" -q >/dev/null
+"$scratch/x/usr/bin/fsutool" anim "$scratch/demo/UNITS.FSU" -c "$scratch/demo/COMMON.FS" \
+    --item TANK --turn 0 --format apng -o "$scratch/anim" -q >/dev/null
+frames=$(identify "$scratch/anim/TANK-a2.gif" | wc -l)
+[ "$frames" -eq 4 ] || fail "identify counts $frames frames in a GIF of 4"
+if command -v ffmpeg >/dev/null; then
+    frames=$(ffmpeg -v error -i "$scratch/anim/TANK-turn.png" -fps_mode passthrough \
+        -f framemd5 - | grep -vc '^#')
+    [ "$frames" -eq 8 ] || fail "ffmpeg decodes $frames frames in an APNG of 8"
+fi
+
 step "the extracted thumbnailer's Exec line on the demo archive, as a file manager runs it"
 exec_line=${thumb_exec//%i/$scratch/demo/UNITS.FSU}
 exec_line=${exec_line//%o/$scratch/thumb.png}

@@ -43,6 +43,22 @@ QStringList qt_name_filters(const QString& filter) {
     return filters;
 }
 
+QString plain_extension(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || path.indexOf(QLatin1Char('/'), dot) >= 0) return path;
+    const qsizetype length = path.size() - dot - 1;
+    if (length == 0 || length % 4 != 0) return path;
+    QString plain;
+    for (qsizetype at = dot + 1; at < path.size(); at += 4) {
+        const QChar upper = path[at + 1], lower = path[at + 2];
+        if (path[at] != QLatin1Char('[') || path[at + 3] != QLatin1Char(']') ||
+            upper != lower.toUpper() || upper == lower)
+            return path;
+        plain += lower;
+    }
+    return path.left(dot + 1) + plain;
+}
+
 QString start_folder(const FileDialog& dialog) {
     for (const QString& path : {dialog.initial_dir, dialog.file_name}) {
         if (path.isEmpty()) continue;

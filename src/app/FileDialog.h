@@ -31,6 +31,11 @@ struct FileDialog {
 // becomes "*", which also matches names without a dot.
 QStringList qt_name_filters(const QString& filter);
 
+// `path` with a last extension in the any-case form of qt_name_filters ("A0a.[Pp][Nn][Gg]", which
+// Qt's save dialog puts in place of the typed extension when the file type changes) turned back
+// into its lower-case letters ("A0a.png"); any other path as it is.
+QString plain_extension(const QString& path);
+
 // The folder a dialog starts in: `initial_dir` itself when it is a folder, the folder of the file
 // it names otherwise, else the folder of `file_name`; empty when none of them exists.
 QString start_folder(const FileDialog& dialog);

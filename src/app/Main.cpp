@@ -6,6 +6,7 @@
 
 #include "About.h"
 #include "Anchors.h"
+#include "AnimationSave.h"
 #include "Application.h"
 #include "Captions.h"
 #include "Exception.h"
@@ -17,6 +18,7 @@
 #include "ListBox.h"
 #include "Look.h"
 #include "PictureBox.h"
+#include "Playback.h"
 #include "SheetExport.h"
 #include "StatusBar.h"
 #include "TIniFile.h"
@@ -106,6 +108,7 @@ TMForm::TMForm(Ui& ui, QWidget* parent)
       SD1(FileDialog::save, text(save_filter)), ui_(ui) {
     anchors_ = new Anchors(this);
     sheet_export_ = std::make_unique<SheetExport>();
+    anim_save_ = std::make_unique<AnimationSave>();
     setObjectName(QStringLiteral("MForm"));
     setWindowTitle(text(caption));
     setWindowIcon(window_icon());
@@ -150,6 +153,7 @@ void TMForm::build_menu() {
                  &TMForm::MMexpClick);
     MMsheet = item(File1, "MMsheet", "Export sprite sheet...",
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0, &TMForm::MMsheetClick);
+    MManim = item(File1, "MManim", "Export animation...", QKeySequence(), 0, &TMForm::MManimClick);
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     MMexit =
@@ -500,6 +504,22 @@ void TMForm::MMsheetClick() {
     const QString name = row >= 0 && row < LBfsu->count() ? LBfsu->item(row)->text() : QString();
     const std::string folder =
         sheet_export_->run(ui_, this, session, export_path_.resolve(SD1.initial_dir), name, row);
+    if (folder.empty()) return;
+    export_path_ = KeptPath(folder);
+    SD1.initial_dir = export_path_.shown;
+    SB->set_text(2, QStringLiteral(" Export done!"));
+}
+
+void TMForm::MManimClick() {
+    const int row = LBfsu->currentRow();
+    const QString name = row >= 0 && row < LBfsu->count() ? LBfsu->item(row)->text() : QString();
+    AnimationSave::Shown shown;
+    // The bars show the standing images when the item has them and its group box says so.
+    shown.standing = session.grouping().has_stand && group_selection() != group_moving;
+    shown.azimuth = TBlev1->value();
+    shown.speed = extras->playback().speed();
+    const std::string folder =
+        anim_save_->run(ui_, this, session, export_path_.resolve(SD1.initial_dir), name, shown);
     if (folder.empty()) return;
     export_path_ = KeptPath(folder);
     SD1.initial_dir = export_path_.shown;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class AnimationSave;
 class Anchors;
 class SheetExport;
 class FSUarchive;
@@ -95,6 +96,7 @@ public:
     QAction* MMopen;
     QAction* MMexp;
     QAction* MMsheet;
+    QAction* MManim;
     QAction* N1;
     QAction* MMexit;
     QAction* MMhelp;
@@ -121,6 +123,7 @@ public slots:
     void MMopenClick();
     void MMexpClick();
     void MMsheetClick();
+    void MManimClick();
     void MMexitClick();
     void MMhelpClick();
     void MMaboutClick();
@@ -155,6 +158,7 @@ private:
     Ui& ui_;
     Anchors* anchors_;
     std::unique_ptr<SheetExport> sheet_export_;
+    std::unique_ptr<AnimationSave> anim_save_;
     bool shown_ = false;
     // How many of the keys the close handler writes (last_path, export_path, gamma, zoom, in
     // that order) start-up has read so far; only those are written back.

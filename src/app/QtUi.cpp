@@ -4,6 +4,7 @@
 
 #include "FileDialog.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -65,8 +66,14 @@ bool QtUi::run_file_dialog(QWidget* owner, FileDialog& dialog) {
         view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
-    dialog.file_name = box.selectedFiles().constFirst();
-    dialog.filter_index = qMax(0, filters.indexOf(box.selectedNameFilter()));
+    dialog.file_name = plain_extension(box.selectedFiles().constFirst());
+    // With HideNameFilterDetails, Qt 6.4 gives the shown text of the type (its patterns cut
+    // off) as the selected filter, which is none of ours: the type box's place is the choice.
+    int chosen = filters.indexOf(box.selectedNameFilter());
+    if (chosen < 0)
+        if (const auto* types = box.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            chosen = types->currentIndex();
+    dialog.filter_index = qMax(0, chosen);
     return true;
 }
 

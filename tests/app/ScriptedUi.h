@@ -6,6 +6,7 @@
 #include "Ui.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,9 +33,10 @@ public:
     }
 
     // Each dialog takes the next file name of `files`, or is cancelled when there is none left
-    // or the entry is empty.
+    // or the entry is empty; with `real_dialog` set, that runs it instead (a test's real one).
     bool run_file_dialog(QWidget* owner, FileDialog& dialog) override {
         asked.push_back({Asked::dialog, dialog.file_name, {}, {}, {}, owner});
+        if (real_dialog) return real_dialog(owner, dialog);
         if (files.empty()) return false;
         const std::optional<QString> file = files.front();
         files.pop_front();
@@ -66,4 +68,5 @@ public:
     bool document_opens = true; // whether a program takes the documents asked for
     // The file type each accepted dialog leaves chosen; none left keeps the dialog's own.
     std::deque<int> filters;
+    std::function<bool(QWidget* owner, FileDialog& dialog)> real_dialog;
 };

@@ -239,6 +239,7 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
         {f.MMexp, "Export images", QKeySequence(Qt::CTRL | Qt::Key_S), 0, f.File1},
         {f.MMsheet, "Export sprite sheet...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0,
          f.File1},
+        {f.MManim, "Export animation...", QKeySequence(), 0, f.File1},
         {f.MMexit, "Exit", QKeySequence(Qt::ALT | Qt::Key_F4), 2, f.File1},
         {f.MMhelp, "Help", QKeySequence(Qt::Key_F1), 1, f.Help1},
         {f.MMabout, "About", QKeySequence(Qt::CTRL | Qt::Key_A), 1, f.Help1},
@@ -257,8 +258,8 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
     }
     // "Open recent" follows "Open FSU archive"; the View menu stands between File and Help.
     const QList<QAction*> file = f.File1->actions();
-    ASSERT_EQ(file.size(), 6);
-    EXPECT_TRUE(file[4]->isSeparator());
+    ASSERT_EQ(file.size(), 7);
+    EXPECT_TRUE(file[5]->isSeparator());
     ASSERT_EQ(f.MM->actions().size(), 3);
     EXPECT_EQ(f.MM->actions()[0], f.File1->menuAction());
     EXPECT_EQ(f.MM->actions()[2], f.Help1->menuAction());

@@ -11,4 +11,5 @@ void add_export_command(CommandLine& cli);
 void add_sheet_command(CommandLine& cli);
 void add_replace_command(CommandLine& cli);
 void add_pack_command(CommandLine& cli);
+void add_anim_command(CommandLine& cli);
 void add_thumbnail_command(CommandLine& cli);

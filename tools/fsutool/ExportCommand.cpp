@@ -91,10 +91,6 @@ void make_folder(const std::string& folder) {
     if (error) data_error("Cannot create folder \"" + folder + "\". " + error.message());
 }
 
-// The default cap of one image's bitmap: far above any unit's sprites, far below what a damaged
-// archive's bounds can ask for (up to the bitmap's own limit of 1 GiB each).
-constexpr int64_t default_max_image_bytes = int64_t(256) << 20;
-
 struct ExportRequest {
     std::vector<std::string> args;
     std::string common, out, gamma, background, shadow, format, shadow_alpha, max_image_bytes;

@@ -1,0 +1,35 @@
+// GifEncoder: planned frames (FramePlanner.h) as an animated GIF through giflib: one global table
+// of 256 colours, one index transparent, looping forever, each frame with its delay and disposal.
+// Core code: standard C++, src/platform and giflib; no UI.
+#pragma once
+
+#include "FramePlanner.h"
+#include "Palette.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GifEncoder {
+public:
+    // GIF sizes are 16-bit: a side above 65535 raises Exception, as does a giflib failure.
+    GifEncoder(int32_t width, int32_t height,
+               const std::array<PALETTEENTRY, ColorPalette::entry_count>& colours,
+               uint8_t transparent, int32_t delay_centiseconds);
+    ~GifEncoder();
+    GifEncoder(const GifEncoder&) = delete;
+    GifEncoder& operator=(const GifEncoder&) = delete;
+
+    void add(const PlannedFrame& frame);
+    // The whole file; the encoder takes no more frames.
+    std::vector<uint8_t> finish();
+
+    static constexpr int32_t max_side = 65535;
+
+private:
+    struct File;
+    std::unique_ptr<File> file_;
+    uint8_t transparent_;
+    int32_t delay_;
+};

@@ -1,0 +1,206 @@
+// fsutool anim: animated GIF or APNG files of the chosen items through the session, as the
+// viewer's "Export animation..." writes them: by default one file per azimuth, NAME-aN.gif, with
+// --azimuth N that one, with --turn FRAME (or --turn stand) the turntable NAME-turn.gif. One
+// item's files are named after it in DIR; with --all or several items INDEX-NAME-aN.gif. Nothing
+// existing is replaced without --force, settled for every target before the first is written.
+#include "AnimationExport.h"
+#include "AnimationPlan.h"
+#include "Args.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "ExportNames.h"
+#include "FSUarchive.h"
+#include "OutputFolder.h"
+#include "PictureFiles.h"
+#include "Progress.h"
+#include "Selection.h"
+#include "Session.h"
+#include "Tool.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct AnimRequest {
+    std::vector<std::string> args;
+    std::string common, out, azimuth, turn, format, speed, gamma, shadow, shadow_alpha,
+        max_image_bytes;
+    std::vector<std::string> items;
+    bool all = false, zoom = false, force = false;
+};
+
+struct Planned {
+    int32_t item;
+    AnimationFile file;
+};
+
+// The largest azimuth or frame number taken: far above any unit's, and no overflow anywhere.
+constexpr int32_t max_position = 1 << 20;
+
+AnimationChoice choice_of(const AnimRequest& request, const Subcommand& command) {
+    AnimationChoice choice;
+    if (command.given("--azimuth") && command.given("--turn"))
+        usage_error("give --azimuth or --turn, not both" + command.hint());
+    if (command.given("--azimuth")) {
+        choice.kind = AnimationChoice::one_azimuth;
+        choice.azimuth = parse_count("--azimuth", request.azimuth, max_position);
+    } else if (command.given("--turn")) {
+        if (request.turn == "stand") {
+            choice.kind = AnimationChoice::standing;
+        } else {
+            choice.kind = AnimationChoice::turntable;
+            choice.frame = parse_count("--turn", request.turn, max_position);
+        }
+    }
+    return choice;
+}
+
+// What an item without the chosen images lacks, for the warning.
+std::string lacking(const AnimationChoice& choice) {
+    switch (choice.kind) {
+    case AnimationChoice::one_azimuth:
+        return "no azimuth " + std::to_string(choice.azimuth);
+    case AnimationChoice::turntable:
+        return "no frame " + std::to_string(choice.frame);
+    case AnimationChoice::standing:
+        return "no standing images";
+    case AnimationChoice::every_azimuth:
+        break;
+    }
+    return "no images";
+}
+
+int run_anim(const AnimRequest& request, const Subcommand& command) {
+    require_common_out_items(command, request.items, request.all);
+    const AnimationChoice choice = choice_of(request, command);
+    AnimationFormat format = AnimationFormat::gif;
+    if (command.given("--format")) {
+        if (request.format == "apng")
+            format = AnimationFormat::apng;
+        else if (request.format != "gif")
+            usage_error("--format takes gif or apng (got \"" + printable(request.format) + "\")");
+    }
+    int32_t speed = ViewSettings::default_speed;
+    if (command.given("--speed")) {
+        speed = parse_count("--speed", request.speed, max_animation_speed);
+        if (speed < min_animation_speed)
+            usage_error("--speed takes a number from " + std::to_string(min_animation_speed) +
+                        " to " + std::to_string(max_animation_speed) + " (got \"" +
+                        printable(request.speed) + "\")");
+    }
+
+    Archive archive(request.args[0]);
+    Session& session = archive.session();
+    session.settings.zoom = request.zoom ? 1 : 0;
+    if (command.given("--shadow"))
+        session.settings.shadow = parse_index("--shadow", request.shadow);
+    if (command.given("--gamma"))
+        session.settings.gamma_position = parse_gamma_position(request.gamma);
+    if (command.given("--shadow-alpha")) {
+        session.shadow_alpha = parse_alpha("--shadow-alpha", request.shadow_alpha);
+        if (format != AnimationFormat::apng)
+            usage_error("--shadow-alpha needs --format apng" + command.hint());
+    }
+    const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
+    load_common(archive, request.common);
+    const int64_t max_bytes = command.given("--max-image-bytes")
+                                  ? parse_bytes("--max-image-bytes", request.max_image_bytes)
+                                  : default_max_image_bytes;
+
+    // Every item's files and their check before anything is written.
+    const std::string dir = as_folder(request.out);
+    const bool labelled = request.all || items.size() > 1;
+    std::vector<Planned> plan;
+    std::vector<std::string> targets;
+    {
+        Progress progress("check", int64_t(items.size()));
+        for (size_t k = 0; k < items.size(); ++k) {
+            const int32_t index = items[k];
+            archive.load(index);
+            if (session.image_bytes() > max_bytes)
+                data_error("item " + Archive::label(index) + " \"" +
+                           printable(archive.name(index)) + "\" needs " +
+                           std::to_string(session.image_bytes()) +
+                           " bytes for each image, more than --max-image-bytes " +
+                           std::to_string(max_bytes));
+            const std::string base =
+                labelled ? item_label_name(archive, index) : safe_file_name(archive.name(index));
+            const auto files = animation_files(session.grouping(), base, choice, format);
+            if (files.empty() && archive.fsu().image_count > 0)
+                warn("item " + Archive::label(index) + " \"" + printable(archive.name(index)) +
+                     "\" has " + lacking(choice) + "; it is left out");
+            for (const AnimationFile& file : files) {
+                plan.push_back({index, file});
+                targets.push_back(dir + file.name);
+            }
+            progress.set(int64_t(k + 1));
+        }
+    }
+    if (plan.empty()) data_error("nothing to animate in the chosen items");
+    if (!request.force) refuse_existing(existing_paths(targets));
+
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error) data_error("Cannot create folder \"" + dir + "\". " + error.message());
+    // Relative to DIR's handle, never through a link in a file's place, and without --force
+    // never over a file, even one that appeared after the check.
+    const OutputFolder out = OutputFolder::open(dir, false);
+    out.clean_stale_temporaries();
+    Progress progress("anim", int64_t(plan.size()));
+    for (size_t k = 0; k < plan.size(); ++k) {
+        archive.load(plan[k].item);
+        const int32_t refused = write_animation_into(session, {plan[k].file.images, format, speed},
+                                                     out, plan[k].file.name, request.force);
+        if (refused >= 0)
+            data_error(one_line(export_failed_message(archive.fsu().images[refused])));
+        progress.set(int64_t(k + 1));
+    }
+    progress.finish();
+    write_out(std::to_string(plan.size()) + (plan.size() == 1 ? " animation" : " animations") +
+              " written to " + request.out + "\n");
+    return exit_ok;
+}
+
+} // namespace
+
+void add_anim_command(CommandLine& cli) {
+    auto request = std::make_shared<AnimRequest>();
+    Subcommand& a = cli.add(
+        "anim",
+        "animated GIF or APNG files of the units' movement\n"
+        "Writes the frames (or slopes) of each azimuth of the chosen items as one looping\n"
+        "animation per azimuth, NAME-aN.gif, drawn as the PNG export draws them: index 254\n"
+        "transparent, the shadow in its own colour (APNG: at --shadow-alpha). --azimuth N\n"
+        "writes that azimuth only; --turn FRAME writes NAME-turn.gif, frame FRAME at every\n"
+        "azimuth so the unit turns on the spot, and --turn stand the standing images. One\n"
+        "item's files go into DIR; with --all or several items they are INDEX-NAME-aN.gif.\n"
+        "Nothing is written when any target exists, unless --force.",
+        [request](const Subcommand& given) { return run_anim(*request, given); });
+    a.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
+    a.value("-c,--common", "COMMON.FS", request->common,
+            "the game's archive holding UNITS.PAL and SYSTEM.PAL");
+    a.values("--item", "ITEM", request->items,
+             "an item by listed name or #INDEX; repeat for more items");
+    a.flag("-a,--all", request->all, "every item");
+    a.value("-o,--out", "DIR", request->out, "where the files go; made when missing");
+    a.value("--azimuth", "N", request->azimuth, "only azimuth N (counted from 0)");
+    a.value("--turn", "FRAME", request->turn,
+            "a turntable of frame FRAME (from 0) at every azimuth, or \"stand\" for the "
+            "standing images");
+    a.value("--format", "gif|apng", request->format,
+            "the file format (default gif; apng files end in .png)");
+    a.value("--speed", "N", request->speed, "images per second, 2 to 30 (default 10)");
+    a.flag("--zoom", request->zoom, "double size");
+    a.value("--gamma", "G", request->gamma, "1.00 to 2.00 in steps of 0.05 (default 1.30)");
+    a.value("--shadow", "N", request->shadow, "palette index of the shadow colour (default 136)");
+    a.value("--shadow-alpha", "A", request->shadow_alpha,
+            "APNG only: shadows black at alpha A (0 to 254) instead of opaque in the shadow "
+            "colour");
+    a.value("--max-image-bytes", "BYTES", request->max_image_bytes,
+            "refuse an item whose images each need more (default 268435456, 256 MiB)");
+    a.flag("-f,--force", request->force, "replace existing files");
+}
