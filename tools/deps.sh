@@ -19,6 +19,8 @@ packages=(
   desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool
   imagemagick python3
   clang libclang-rt-14-dev
+  # The web page's tests: a browser to drive (npm installs web/package-lock.json's packages).
+  chromium
   # The viewer's font where Tahoma is missing (DejaVu Sans Condensed), also for offscreen tests.
   fonts-dejavu-core fonts-dejavu-extra
 )

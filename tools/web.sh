@@ -93,6 +93,8 @@ rm -rf "$site"
 mkdir -p "$site"
 [ -d web/site ] && cp -r web/site/. "$site/"
 cp web/bridge/fsu.js build-web/web/bridge/fsu_core.mjs build-web/web/bridge/fsu_core.wasm "$site/"
+# The zip library, the icons and the service worker's list of files.
+./tools/web-site.sh "$site" build
 # Node takes the site's .js files as ES modules too (the tests import fsu.js from here).
 echo '{"type": "module"}' > build-web/package.json
 echo "Site: $root/$site"

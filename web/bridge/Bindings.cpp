@@ -23,6 +23,9 @@ EMSCRIPTEN_BINDINGS(fsu_core) {
         .function("exportImages", &WebSession::export_images)
         .function("exportSheet", &WebSession::export_sheet)
         .function("exportAll", &WebSession::export_all)
+        .function("gridRows", &WebSession::grid_rows)
         .class_function("defaults", &WebSession::defaults)
+        .class_function("viewDefaults", &WebSession::view_defaults)
+        .class_function("nextPosition", &WebSession::next_position)
         .class_function("gammaLabel", &WebSession::gamma_label);
 }

@@ -3,14 +3,17 @@
 // exception reaching JavaScript, so the module stays usable for the next file.
 #include "WebSession.h"
 
+#include "ArchiveExport.h"
 #include "Captions.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "ItemNames.h"
 #include "PixelReport.h"
+#include "SheetLayout.h"
 #include "SpriteSheet.h"
 #include "TBitmap.h"
+#include "ViewSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -375,6 +378,41 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
         out.set("passedOver", passed_over);
         return out;
     });
+}
+
+val WebSession::grid_rows() const {
+    val rows = val::array();
+    const FSUarchive* fsu = session_.archive();
+    if (fsu == nullptr || loaded_ < 0 || !session_.has_images()) return rows;
+    try {
+        const SheetLayout layout = sheet_layout(SheetGrouping::of(*fsu), 0);
+        std::vector<val> by_row;
+        for (int32_t r = 0; r < layout.rows; ++r)
+            by_row.push_back(val::array());
+        for (const SheetCell& cell : layout.cells)
+            by_row[size_t(cell.row)].call<void>("push", cell.index);
+        for (val& row : by_row)
+            rows.call<void>("push", row);
+    } catch (const Exception&) {
+        // Only sizes past 32 bits are refused, and at zoom 0 the box cannot reach them.
+    }
+    return rows;
+}
+
+val WebSession::view_defaults() {
+    const ViewSettings v;
+    val out = val::object();
+    out.set("minSpeed", ViewSettings::min_speed);
+    out.set("maxSpeed", ViewSettings::max_speed);
+    out.set("speed", v.speed);
+    out.set("minScale", ViewSettings::min_scale);
+    out.set("maxScale", ViewSettings::max_scale);
+    out.set("scale", v.scale);
+    return out;
+}
+
+int32_t WebSession::next_position(int32_t position, int32_t last) {
+    return ViewSettings::next_position(position, last);
 }
 
 val WebSession::defaults() {

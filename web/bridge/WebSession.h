@@ -59,7 +59,13 @@ public:
     // sheet --all does; name is the path inside `folder`; passedOver: the items with an empty
     // bounding box, which a PNG or sheet cannot hold. on_progress(done, count).
     val export_all(const std::string& format, const std::string& folder, const val& on_progress);
+    // [[image, ...], ...]: the all-images grid's rows, as the sheet lays them out (SheetLayout).
+    val grid_rows() const;
     static val defaults();
+    // {minSpeed, maxSpeed, speed, minScale, maxScale, scale}: the view's ranges and defaults.
+    static val view_defaults();
+    // Where playback moves the second bar from `position` when its last position is `last`.
+    static int32_t next_position(int32_t position, int32_t last);
     static std::string gamma_label(int32_t position);
 
 private:

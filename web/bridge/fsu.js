@@ -15,13 +15,17 @@
 //   fsu.barPosition(image)               -> {group, lev1, lev2} | null
 //   fsu.unreachable()                    -> [image indices no bar position shows]
 //   fsu.draw(image, settings)            -> {width, height, rgba: Uint8Array}
+//   fsu.drawView(image, settings)        -> the same, rgba a view valid until the next call
 //   fsu.pixelReport(image, x, y, settings) -> {column, row, index, red, green, blue, kind, text} | null
 //   fsu.exportImages(settings, format)   -> [{name, bytes}]        format 'bmp' or 'png'
 //   fsu.exportSheet(settings)            -> {png: {name, bytes}, json: {name, bytes}}
 //   fsu.exportAll(settings, format, onProgress) -> [{path, bytes}]  path 'INDEX-NAME/NAME.bmp';
 //                                        format 'sheets': 'INDEX-NAME.png' and '.json' per item;
 //                                        .passedOver: items of an empty box ('png', 'sheets')
+//   fsu.gridRows()                       -> [[image, ...], ...] the all-images grid's rows
 //   fsu.defaults()                       -> the settings' defaults and ranges
+//   fsu.viewDefaults()                   -> {minSpeed, maxSpeed, speed, minScale, maxScale, scale}
+//   fsu.nextPosition(position, last)     -> the second bar's next position in playback
 //   fsu.gammaLabel(gammaPosition)        -> "Gamma (1.30):"
 // settings: {zoom, background, shadow, gammaPosition, checkerboard, shadowAlpha, padding,
 // palette}; a field left out keeps its last value (at first the defaults). draw and the exports
@@ -106,7 +110,10 @@ class Fsu {
     imageIndex(group, lev1, lev2) { return this.#session.imageIndex(group, lev1, lev2); }
     barPosition(image) { return this.#session.barPosition(image); }
     unreachable() { return this.#session.unreachable(); }
+    gridRows() { return this.#session.gridRows(); }
     defaults() { return this.#core.FsuSession.defaults(); }
+    viewDefaults() { return this.#core.FsuSession.viewDefaults(); }
+    nextPosition(position, last) { return this.#core.FsuSession.nextPosition(position, last); }
     gammaLabel(position) { return this.#core.FsuSession.gammaLabel(position); }
 
     // A field left out (or no number) is -1 to the session: the current value stays.
@@ -119,11 +126,19 @@ class Fsu {
     }
 
     draw(image, settings = undefined) {
+        const { width, height, rgba } = this.drawView(image, settings);
+        return { width, height, rgba: rgba.slice() };
+    }
+
+    // draw without the copy: rgba views the module's memory and holds only until the next call,
+    // for a picture put on a canvas at once. A bar step then allocates nothing; a fresh buffer
+    // for each picture took a fifth of the step.
+    drawView(image, settings = undefined) {
         this.#apply(settings);
         const message = this.#session.draw(image);
         if (message !== '') throw new FsuError(message);
         const [width, height, offset, length] = this.#session.picture();
-        return { width, height, rgba: this.#core.HEAPU8.slice(offset, offset + length) };
+        return { width, height, rgba: this.#core.HEAPU8.subarray(offset, offset + length) };
     }
 
     pixelReport(image, x, y, settings = undefined) {
