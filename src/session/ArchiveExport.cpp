@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
+#include "ItemNames.h"
 #include "OutputFolder.h"
 #include "Session.h"
 
@@ -60,13 +61,6 @@ std::vector<std::string> image_names(const Session& session, ArchiveExportKind k
 }
 
 } // namespace
-
-std::string item_label_name(int32_t count, int32_t index, const std::string& name) {
-    const size_t width = std::to_string(count).size();
-    std::string number = std::to_string(index + 1);
-    number.insert(0, width - std::min(width, number.size()), '0');
-    return number + "-" + safe_file_name(name);
-}
 
 std::vector<std::string> existing_targets(Session& session, const ArchiveExportJob& job,
                                           const std::function<void(size_t k)>& checked) {

@@ -60,10 +60,7 @@ struct ArchiveExportResult {
     std::string message;  // then the text to show (export_failed_message)
 };
 
-// "INDEX-NAME" for item `index` of `count` items, listed as `name`: the index counted from 1 and
-// padded to the width of the largest, so the names sort in the archive's order, and the item's
-// safe file name.
-std::string item_label_name(int32_t count, int32_t index, const std::string& name);
+// item_label_name, the "INDEX-NAME" of an item written beside others, is ItemNames.h's.
 
 // Every target of the job that exists already, in order, as paths (a link where an item folder
 // goes counts as one, since nothing is written through it). Loads each item of an image export

@@ -1,6 +1,6 @@
-// ItemNames: the names of an archive's items and images as the list and the viewer show them
-// (the INDEX-NAME of many items' files is ArchiveExport's item_label_name).
-// Core code: standard C++ and the core libraries.
+// ItemNames: the names of an archive's items as the list shows them, and the INDEX-NAME that an
+// item's files or folder take when several items are written side by side (fsutool's --all, the
+// web page's whole-archive export). Core code: standard C++ and the core libraries.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +14,7 @@ std::vector<std::string> item_names(FSUarchive& fsu);
 
 // An image's name as the viewer shows it: up to its zero, at most 3 bytes, as UTF-8.
 std::string image_display_name(const char (&name)[4]);
+
+// "INDEX-NAME" for item `index` of `count` items listed as `name`: the index counted from 1 and
+// padded to the width of `count`, so the names sort in the archive's order, and the safe name.
+std::string item_label_name(int32_t count, int32_t index, const std::string& name);

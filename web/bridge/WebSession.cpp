@@ -3,7 +3,6 @@
 // exception reaching JavaScript, so the module stays usable for the next file.
 #include "WebSession.h"
 
-#include "ArchiveExport.h"
 #include "Captions.h"
 #include "Exception.h"
 #include "ExportNames.h"
