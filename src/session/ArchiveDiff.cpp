@@ -57,8 +57,6 @@ struct Side {
         s.name = shown_name(packed.items[size_t(index)].name);
         s.bounds = {fsu->x_min, fsu->y_min, fsu->x_max, fsu->y_max};
         s.grouping = Grouping::of(*fsu);
-        // Without standing images the reader leaves the last item's stand fields behind.
-        if (!s.grouping.has_stand) s.grouping.stand_first = s.grouping.stand_count = 0;
         return s;
     }
 };

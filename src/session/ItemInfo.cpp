@@ -2,31 +2,13 @@
 
 #include "Exception.h"
 #include "FSUarchive.h"
+#include "Grouping.h"
 #include "JsonInput.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-struct Field {
-    const char* name;
-    int32_t FSUarchive::*member;
-};
-
-constexpr Field fields[] = {
-    {"image_count", &FSUarchive::image_count},
-    {"x_min", &FSUarchive::x_min},
-    {"x_max", &FSUarchive::x_max},
-    {"y_min", &FSUarchive::y_min},
-    {"y_max", &FSUarchive::y_max},
-    {"has_stand", &FSUarchive::has_stand},
-    {"stand_first", &FSUarchive::stand_first},
-    {"stand_count", &FSUarchive::stand_count},
-    {"frame_count", &FSUarchive::frame_count},
-    {"azimuth_count", &FSUarchive::azimuth_count},
-    {"slope_count", &FSUarchive::slope_count},
-};
 
 std::string name_of(const std::string& text, size_t size, const std::string& where) {
     const std::optional<std::string> bytes = name_bytes(text);
@@ -40,13 +22,23 @@ std::string name_of(const std::string& text, size_t size, const std::string& whe
 
 } // namespace
 
+std::vector<std::pair<const char*, int32_t>> item_fields(const FSUarchive& fsu) {
+    const Grouping g = Grouping::of(fsu);
+    return {{"image_count", g.image_count}, {"x_min", fsu.x_min},
+            {"x_max", fsu.x_max},           {"y_min", fsu.y_min},
+            {"y_max", fsu.y_max},           {"has_stand", g.has_stand},
+            {"stand_first", g.stand_first}, {"stand_count", g.stand_count},
+            {"frame_count", g.frame_count}, {"azimuth_count", g.azimuth_count},
+            {"slope_count", g.slope_count}};
+}
+
 nlohmann::ordered_json item_info_json(const FSUarchive& fsu, int32_t index) {
     nlohmann::ordered_json item = {{"index", index + 1}, {"name", json_name(fsu.item_name(index))}};
-    for (const Field& f : fields) {
-        if (f.member == &FSUarchive::has_stand)
-            item[f.name] = fsu.has_stand != 0;
+    for (const auto& [name, value] : item_fields(fsu)) {
+        if (std::strcmp(name, "has_stand") == 0)
+            item[name] = value != 0;
         else
-            item[f.name] = fsu.*f.member;
+            item[name] = value;
     }
     nlohmann::ordered_json images = nlohmann::ordered_json::array();
     const FSUimage* image = nullptr;

@@ -11,9 +11,14 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FSUarchive;
+
+// The bounds and grouping of the loaded item of `fsu` in the order info lists them, the stand
+// fields 0 without a standing group (Grouping::of), so an item reads the same alone or among all.
+std::vector<std::pair<const char*, int32_t>> item_fields(const FSUarchive& fsu);
 
 // The loaded item of `fsu`, which is item `index` (from 0), as info --json writes it.
 nlohmann::ordered_json item_info_json(const FSUarchive& fsu, int32_t index);

@@ -6,6 +6,7 @@
 #include "FSarchive.h"
 #include "FSwriter.h"
 #include "FixtureItems.h"
+#include "Grouping.h"
 #include "PngRead.h"
 #include "SampleUnits.h"
 #include "Session.h"
@@ -165,6 +166,26 @@ TEST(FsutoolInfo, TextOfOneItem) {
     EXPECT_EQ(run({"info", "{A}", "#2"}).out, r.out);
 }
 
+// An item without standing images (SCOUT, EMPTY, A/B..) after one with them: its stand fields
+// are what it shows alone, not the earlier item's.
+TEST(FsutoolInfo, EachItemReadsTheSameAloneAndAmongAll) {
+    const ToolRun all = run({"info", "{A}"});
+    const nlohmann::json all_json = nlohmann::json::parse(run({"info", "{A}", "--json"}).out);
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::string joined;
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::string label = "#" + std::to_string(i);
+        joined += (i == 1 ? "" : "\n") + run({"info", "{A}", label}).out;
+        const nlohmann::json one = nlohmann::json::parse(run({"info", "{A}", label, "--json"}).out);
+        EXPECT_EQ(one[0], all_json[size_t(i - 1)]);
+        if (!one[0]["has_stand"]) {
+            EXPECT_EQ(one[0]["stand_first"], 0);
+        }
+    }
+    EXPECT_EQ(joined, all.out);
+}
+
 // Every item's fields and images as the core has them, read back from the JSON.
 TEST(FsutoolInfo, JsonOfAllItemsReadsBackAsTheCoreHasThem) {
     const ToolRun r = run({"info", "{A}", "--json"});
@@ -178,6 +199,7 @@ TEST(FsutoolInfo, JsonOfAllItemsReadsBackAsTheCoreHasThem) {
     for (int32_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(fsu->load_item(i), 0);
+        const Grouping g = Grouping::of(*fsu);
         const nlohmann::json& o = doc[size_t(i)];
         EXPECT_EQ(o["index"], i + 1);
         EXPECT_EQ(o["name"], names[size_t(i)]);
@@ -186,8 +208,8 @@ TEST(FsutoolInfo, JsonOfAllItemsReadsBackAsTheCoreHasThem) {
                                                           {"x_max", fsu->x_max},
                                                           {"y_min", fsu->y_min},
                                                           {"y_max", fsu->y_max},
-                                                          {"stand_first", fsu->stand_first},
-                                                          {"stand_count", fsu->stand_count},
+                                                          {"stand_first", g.stand_first},
+                                                          {"stand_count", g.stand_count},
                                                           {"frame_count", fsu->frame_count},
                                                           {"azimuth_count", fsu->azimuth_count},
                                                           {"slope_count", fsu->slope_count}};

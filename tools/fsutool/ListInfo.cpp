@@ -23,25 +23,6 @@ std::string pad_left(std::string text, size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-struct Field {
-    const char* name;
-    int32_t FSUarchive::*member;
-};
-
-constexpr Field fields[] = {
-    {"image_count", &FSUarchive::image_count},
-    {"x_min", &FSUarchive::x_min},
-    {"x_max", &FSUarchive::x_max},
-    {"y_min", &FSUarchive::y_min},
-    {"y_max", &FSUarchive::y_max},
-    {"has_stand", &FSUarchive::has_stand},
-    {"stand_first", &FSUarchive::stand_first},
-    {"stand_count", &FSUarchive::stand_count},
-    {"frame_count", &FSUarchive::frame_count},
-    {"azimuth_count", &FSUarchive::azimuth_count},
-    {"slope_count", &FSUarchive::slope_count},
-};
-
 std::vector<std::string> image_names(const FSUarchive& fsu) {
     std::vector<std::string> names;
     const FSUimage* image = nullptr;
@@ -54,8 +35,8 @@ std::vector<std::string> image_names(const FSUarchive& fsu) {
 std::string info_text(Archive& archive, int32_t index) {
     const FSUarchive& fsu = archive.fsu();
     std::string out = Archive::label(index) + " " + printable(archive.name(index)) + "\n";
-    for (const Field& f : fields)
-        out += "  " + pad_right(f.name, 14) + std::to_string(fsu.*f.member) + "\n";
+    for (const auto& [name, value] : item_fields(fsu))
+        out += "  " + pad_right(name, 14) + std::to_string(value) + "\n";
     out += "  " + pad_right("images", 14);
     bool first = true;
     for (const std::string& name : image_names(fsu)) {

@@ -7,6 +7,7 @@
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
+#include "Grouping.h"
 #include "ItemNames.h"
 #include "PixelReport.h"
 #include "SheetLayout.h"
@@ -146,6 +147,7 @@ std::string WebSession::item_info() const {
                           {"rows", image->rows},
                           {"left", image->left},
                           {"right", image->right}});
+    const Grouping g = session_.grouping();
     const nlohmann::ordered_json info = {{"index", loaded_},
                                          {"name", names_[size_t(loaded_)]},
                                          {"bounds",
@@ -154,13 +156,13 @@ std::string WebSession::item_info() const {
                                            {"y_min", fsu->y_min},
                                            {"y_max", fsu->y_max}}},
                                          {"grouping",
-                                          {{"image_count", fsu->image_count},
-                                           {"has_stand", fsu->has_stand != 0},
-                                           {"stand_first", fsu->stand_first},
-                                           {"stand_count", fsu->stand_count},
-                                           {"frame_count", fsu->frame_count},
-                                           {"azimuth_count", fsu->azimuth_count},
-                                           {"slope_count", fsu->slope_count}}},
+                                          {{"image_count", g.image_count},
+                                           {"has_stand", g.has_stand != 0},
+                                           {"stand_first", g.stand_first},
+                                           {"stand_count", g.stand_count},
+                                           {"frame_count", g.frame_count},
+                                           {"azimuth_count", g.azimuth_count},
+                                           {"slope_count", g.slope_count}}},
                                          {"images", std::move(images)}};
     return info.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
