@@ -5,6 +5,7 @@
 #include "ExportNames.h"
 #include "KeptPath.h"
 #include "Session.h"
+#include "Text.h"
 #include "Ui.h"
 
 #include <vector>
@@ -32,8 +33,11 @@ std::string SheetExport::run(Ui& ui, QWidget* owner, const Session& session,
         return {};
     repaint_after_dialog(owner);
     try {
-        if (session.write_sheet(png, json, item_name.toStdString(), item_index, 0, false) != 0)
+        if (session.write_sheet(png, json, item_name.toStdString(), item_index, 0, false) != 0) {
+            ui.message_box(owner, QString::fromStdWString(widen(session.sheet_failed_message())),
+                           QStringLiteral("Error ..."), MsgIcon::error, MsgButtons::ok);
             return {};
+        }
     } catch (...) {
         TApplication* app = TApplication::instance();
         if (!app) throw;

@@ -240,7 +240,7 @@ std::string sheet_item_name(const FSUarchive& fsu, const std::string& shown, int
 int32_t Session::write_sheet(const std::string& png_path, const std::string& json_path,
                              const std::string& item_name, int32_t item_index, int32_t padding,
                              bool with_palette) const {
-    if (!has_images() || !pal_) return 1;
+    if (!has_images() || !pal_ || empty_box()) return 1;
     SpriteSheet sheet(*fsu_, *pal_,
                       sheet_settings_of(settings, shadow_alpha, padding, with_palette));
     if (sheet.render() != 0) return 1;
@@ -252,7 +252,7 @@ int32_t Session::write_sheet_into(const OutputFolder& folder, const std::string&
                                   const std::string& json_name, const std::string& item_name,
                                   int32_t item_index, int32_t padding, bool with_palette,
                                   bool replace) const {
-    if (!has_images() || !pal_) return 1;
+    if (!has_images() || !pal_ || empty_box()) return 1;
     SpriteSheet sheet(*fsu_, *pal_,
                       sheet_settings_of(settings, shadow_alpha, padding, with_palette));
     if (sheet.render() != 0) return 1;
@@ -264,6 +264,12 @@ int32_t Session::write_sheet_into(const OutputFolder& folder, const std::string&
         png_name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), replace);
     folder.write_file(json_name, json, replace);
     return 0;
+}
+
+std::string Session::sheet_failed_message() const {
+    if (!has_images()) return "The item has no images.";
+    if (empty_box()) return "The item has an empty bounding box, which a sheet cannot hold.";
+    return "The sprite sheet could not be drawn.";
 }
 
 std::string Session::sheet_json_path(const std::string& png_path) {

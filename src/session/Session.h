@@ -168,8 +168,9 @@ public:
     // --- Sprite sheet of the loaded item (SpriteSheet.h), drawn with the zoom, the shadow index
     // and shadow_alpha: its PNG to `png_path` and its JSON to `json_path`, the item at
     // `item_index` (its name the archive's bytes; `item_name` only for an index outside it).
-    // Returns 0, or 1 when no item with images is loaded or the renderer refuses an image (nothing
-    // is written then). Raises Exception when a file cannot be written.
+    // Returns 0, or 1 when no item with images is loaded, its bounding box is empty or the
+    // renderer refuses an image (nothing is written then; sheet_failed_message says why). Raises
+    // Exception when a file cannot be written.
     int32_t write_sheet(const std::string& png_path, const std::string& json_path,
                         const std::string& item_name, int32_t item_index, int32_t padding,
                         bool with_palette) const;
@@ -179,6 +180,8 @@ public:
                              const std::string& json_name, const std::string& item_name,
                              int32_t item_index, int32_t padding, bool with_palette,
                              bool replace) const;
+    // The text to show when write_sheet returned 1 for the loaded item.
+    std::string sheet_failed_message() const;
     // The JSON file beside a sheet's PNG: its name with ".json" in place of ".png".
     static std::string sheet_json_path(const std::string& png_path);
 

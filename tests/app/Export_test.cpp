@@ -41,8 +41,9 @@ using Files = std::map<std::string, Bytes>; // file name in its folder -> conten
 
 // The test archive's items, in this order: 3 frames of 4 azimuths (A0a, B0a, C0a, D0a, A1a,
 // ...); names that try to climb out of the folder or hold separators and a format; no images;
-// names that are the same, or become the same in their safe form.
-enum Item { twelve, hostile, empty, twins };
+// names that are the same, or become the same in their safe form; an image without rows, which
+// leaves the bounding box empty.
+enum Item { twelve, hostile, empty, twins, boxless };
 
 const std::vector<std::string> hostile_names = {"..", "a/b", "../", "", "%s", "\\x"};
 const std::set<std::string> hostile_files = {"__.bmp", "a_b.bmp", "___.bmp",
@@ -121,7 +122,9 @@ public:
         FSUwriter::Item same{"TWINS", {}, {}, {}};
         for (const char* name : {"A0a", "a/b", "A0a", "a_b"})
             same.images.push_back(FSUwriter::image(name, image_of(i++)));
-        archive.items = {moving, odd, FSUwriter::Item{"EMPTY", {}, {}, {}}, same};
+        FSUwriter::Item boxless{"NOBOX", {}, {}, {}};
+        boxless.images.push_back(FSUwriter::image("A0a", FSUwriter::Unpacked{0, 3, {}}));
+        archive.items = {moving, odd, FSUwriter::Item{"EMPTY", {}, {}, {}}, same, boxless};
         write_file(path("UNITS.FSU"), FSUwriter::archive_bytes(archive));
         configure();
         fs::create_directory(out);
@@ -569,6 +572,19 @@ TEST_F(ExportTest, ThePngTypeWritesTransparentPngFiles) {
     // The type stays as last chosen.
     run_export(in_out("A0a.bmp"));
     EXPECT_EQ(files_in(out).count("A0a.bmp"), 0u);
+}
+
+// A sheet that cannot be drawn says why, and leaves nothing behind.
+TEST_F(ExportTest, SpriteSheetThatCannotBeDrawnSaysWhy) {
+    TMForm& f = launch(boxless);
+    ui.files = {in_out("NOBOX.png")};
+    f.MMsheet->trigger();
+    ASSERT_EQ(ui.asked.size(), 2u);
+    EXPECT_EQ(ui.asked[1].kind, Asked::box);
+    EXPECT_EQ(ui.asked[1].caption, QStringLiteral("Error ..."));
+    EXPECT_EQ(ui.asked[1].text,
+              QStringLiteral("The item has an empty bounding box, which a sheet cannot hold."));
+    EXPECT_TRUE(names_in(out).empty());
 }
 
 TEST_F(ExportTest, SpriteSheetWithItsJsonAskedBeforeReplacing) {

@@ -31,8 +31,6 @@ namespace {
 const char* const no_palette = "No COMMON.FS is open.";
 const char* const no_images = "The item has no images.";
 const char* const no_image = "No such image.";
-const char* const sheet_refused = "The sprite sheet could not be drawn.";
-const char* const empty_box = "The item has an empty bounding box, which a sheet cannot hold.";
 // The core's own words for an allocation that failed.
 const char* const out_of_memory = "Memory allocation failed.";
 
@@ -319,7 +317,7 @@ val WebSession::export_sheet(const std::string& folder) {
         if (session_.palette() == nullptr) return result(false, no_palette);
         if (loaded_ < 0 || !session_.has_images()) return result(false, no_images);
         // As fsutool's sheet passes such an item over, whatever the padding.
-        if (session_.empty_box()) return result(false, empty_box);
+        if (session_.empty_box()) return result(false, session_.sheet_failed_message());
         const std::string png = safe_file_name(names_[size_t(loaded_)]) + ".png";
         const std::string json = Session::sheet_json_path(png);
         const std::string base = with_slash(folder);
@@ -327,7 +325,7 @@ val WebSession::export_sheet(const std::string& folder) {
         std::filesystem::create_directories(folder);
         if (session_.write_sheet(base + png, base + json, names_[size_t(loaded_)], loaded_,
                                  padding_, with_palette_) != 0)
-            return result(false, sheet_refused);
+            return result(false, session_.sheet_failed_message());
         val out = result(true);
         out.set("png", file_entry(png, base + png));
         out.set("json", file_entry(json, base + json));
