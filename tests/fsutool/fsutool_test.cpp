@@ -903,5 +903,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"sheet_out_is_a_file",
                 {"sheet", "{A}", "-c", "{C}", "--all", "-o", "{A}"},
                 2,
+                "--out \"{A}\" is a file, not a folder"},
+        Failing{"anim_out_is_a_file",
+                {"anim", "{A}", "-c", "{C}", "--all", "-o", "{A}"},
+                2,
                 "--out \"{A}\" is a file, not a folder"}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -111,6 +111,7 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
                                   ? parse_bytes("--max-image-bytes", request.max_image_bytes)
                                   : default_max_image_bytes;
 
+    require_folder_or_nothing(request.out);
     // Every item's files and their check before anything is written.
     const std::string dir = as_folder(request.out);
     const bool labelled = request.all || items.size() > 1;

@@ -33,7 +33,8 @@ std::string as_folder(const std::string& dir);
 // error naming the file, with the session's message.
 void load_common(Archive& archive, const std::string& common_path);
 
-// --out DIR: a folder, or nothing yet (it is made); an existing file there is a data error.
+// --out DIR of export, sheet and anim: a folder, or nothing yet (it is made); an existing file
+// there is a data error.
 void require_folder_or_nothing(const std::string& out);
 
 // Without --force: a data error naming the first of `found` (the targets that exist already) and
