@@ -82,6 +82,15 @@ SheetLayout sheet_layout(const SheetGrouping& g, int32_t zoom, int32_t padding, 
             for (int32_t f = 0; f < steps && int64_t(f) * azimuths + a < count; ++f)
                 place(int64_t(f) * azimuths + a, group, a, f, f);
     }
+    // With no azimuths every position of the bars shows image 0, unless it stands or only the
+    // standing group can be chosen: it gets the first row, at azimuth 0 of frame (or slope) 0.
+    const bool stands_at_0 =
+        g.has_stand != 0 && g.stand_first <= 0 && int64_t(g.stand_first) + g.stand_count > 0;
+    const bool only_standing = g.has_stand != 0 && g.frame_count == 0 && g.azimuth_count == 0;
+    if (g.azimuth_count == 0 && !stands_at_0 && !only_standing &&
+        place(0, g.has_stand != 0 || g.frame_count != 0 ? SheetGroup::moving : SheetGroup::slope, 0,
+              0, 0))
+        ++row;
     if (g.has_stand != 0 && g.stand_count > 0) {
         const int32_t stands = std::min(g.stand_count, count);
         bool any = false;

@@ -62,7 +62,8 @@ struct SheetLayout {
 // The layout for `grouping` at `zoom` (0 actual size, 1 doubled) with `padding` pixels (clamped
 // to 0 and above) around and between the cells. Rows from the top: the moving images (row a
 // holds azimuth a, column f frame f, image f * azimuth_count + a) or the slope images (column s
-// slope s), then the standing images in one row (column j image stand_first + j), then every
+// slope s; with no azimuths image 0 alone, which every position of the bars shows, unless
+// it stands), then the standing images in one row (column j image stand_first + j), then every
 // image no bar reaches, in index order. An empty or inverted bounding box gives cells of 0
 // pixels. A row of cells wider than `max_width` pixels goes on in as many rows below it as it
 // needs, each holding as many cells as fit (at least one), so that the readers can take the sheet

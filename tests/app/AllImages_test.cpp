@@ -77,10 +77,10 @@ TEST_F(AllImagesTest, RowsOfAzimuthsColumnsOfFramesTheStandingRowAndTheUnreachab
                              {{3, 0}, 6}}));
     EXPECT_TRUE(w.cells()[6].unreached);
     EXPECT_FALSE(w.cells()[5].unreached);
-    // Only the first image is reachable, at every position of the bars; the sheet's layout puts
-    // all of an item without azimuths in its last row.
+    // Only the first image is reachable, at every position of the bars: it has the first row,
+    // the others the row of the unreached.
     select(late);
-    EXPECT_EQ(grid(w), (Grid{{{0, 0}, 0}, {{0, 1}, 1}, {{0, 2}, 2}}));
+    EXPECT_EQ(grid(w), (Grid{{{0, 0}, 0}, {{1, 0}, 1}, {{1, 1}, 2}}));
     EXPECT_FALSE(w.cells()[0].unreached);
     EXPECT_TRUE(w.cells()[1].unreached);
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("LATE (#3)")));

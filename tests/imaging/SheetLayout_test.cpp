@@ -106,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 2}, {1, 3}, {4}},
                    {G::slope, G::slope, G::none}},
         LayoutCase{"standing only", grouping(4, 1, 0, 4, 0, 0, 0), {{0, 1, 2, 3}}, {G::standing}},
-        LayoutCase{"no counts", grouping(3, 0, 0, 0, 0, 0, 0), {{0, 1, 2}}, {G::none}},
+        // Every position of the bars shows image 0.
+        LayoutCase{"no counts", grouping(3, 0, 0, 0, 0, 0, 0), {{0}, {1, 2}}, {G::slope, G::none}},
+        LayoutCase{"no azimuths, standing later",
+                   grouping(3, 1, 2, 1, 2, 0, 0),
+                   {{0}, {2}, {1}},
+                   {G::moving, G::standing, G::none}},
         LayoutCase{"stale standing fields are not read",
                    grouping(4, 0, 1, 3, 2, 2, 0),
                    {{0, 2}, {1, 3}},
@@ -198,11 +203,12 @@ TEST(SheetLayout, RowsWiderThanTheReadersTakeGoOnBelow) {
 }
 
 TEST(SheetLayout, TooLargeIsAnError) {
-    SheetGrouping g = grouping(60000, 0, 0, 0, 0, 0, 0); // a row of 60000 cells, wrapped
-    g.y_max = 1 << 28; // 19 rows of 3276 cells of 20 pixels, each row 2^28 pixels high
+    // Image 0, which the bars show, then a row of 59999 unreached cells, wrapped.
+    SheetGrouping g = grouping(60000, 0, 0, 0, 0, 0, 0);
+    g.y_max = 1 << 28; // 1 + 19 rows of up to 3276 cells of 20 pixels, each 2^28 pixels high
     EXPECT_THROW(sheet_layout(g, 0), Exception);
     g.y_max = 95;
-    EXPECT_EQ(sheet_layout(g, 0).height, 19 * 100);
+    EXPECT_EQ(sheet_layout(g, 0).height, 20 * 100);
     EXPECT_THROW(sheet_layout(g, std::numeric_limits<int32_t>::max()), Exception);
 }
 

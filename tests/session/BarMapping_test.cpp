@@ -3,6 +3,7 @@
 // against a plain walk over every position of random groupings.
 #include "BarMapping.h"
 #include "SessionFiles.h"
+#include "SheetLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,11 @@ TEST(Browsing, TheInverseMatchesAWalkOverEveryPosition) {
             }
         }
         EXPECT_EQ(unreachable_images(g), unreachable);
+        // The sheet's row of images no bar reaches holds these and no others.
+        std::vector<int32_t> unreached_cells;
+        for (const SheetCell& cell : sheet_layout(SheetGrouping::of(loaded.fsu()), 0).cells)
+            if (cell.group == SheetGroup::none) unreached_cells.push_back(cell.index);
+        EXPECT_EQ(unreached_cells, unreachable);
     }
 }
 
