@@ -228,11 +228,26 @@ public:
 
     int32_t bit_pos() const { return 7 - static_cast<int32_t>(bit_ & 7); }
 
+    // Makes has() fail until open(), which tells whether the reader was closed.
+    void close() {
+        closed_limit_ = limit_;
+        limit_ = 0;
+        closed_ = true;
+    }
+    bool open() {
+        if (!closed_) return false;
+        limit_ = closed_limit_;
+        closed_ = false;
+        return true;
+    }
+
 private:
     const uint8_t* base_;
     size_t size_;
     uint64_t bit_ = 0;
     uint64_t limit_;
+    uint64_t closed_limit_ = 0;
+    bool closed_ = false;
 };
 
 // The code of n bits (1 to 12) at pos, bit, for lz_read_code; -1 when no bit of the block would
@@ -349,34 +364,49 @@ Places kept_places;
     // room, counted down by each entry as Work::add would fill it.
     int32_t next_code = w.next_code;
     int32_t width = w.width;
+    int32_t grow_at = w.grow_at;
     int32_t dict_room = w.cap - w.len;
     Stop stop = Stop::end;
 
+    // A clear code: the dictionary back to its alphabet, the previous string kept; false when
+    // that string is too long to be kept.
+    const auto clear_codes = [&] {
+        if (prev_len > carry_size) return false;
+        w.len = w.cap - dict_room;
+        w.reset(clear, init_width);
+        next_code = w.next_code;
+        width = w.width;
+        grow_at = w.grow_at;
+        dict_room = w.cap - w.len;
+        return true;
+    };
+
     for (;;) {
-        if (!codes.has(width)) {
-            if (codes.to_tail(tail)) continue;
-            break;
-        }
-        if (width > LZWdct::max_width) {
-            // The last entry is made: the stream may end here but holds no further code.
-            stop = Stop::invalid;
-            break;
-        }
-        const int32_t code = codes.take(width);
-        if (code == clear) [[unlikely]] {
-            if (prev_len > carry_size) {
+        if (!codes.has(width)) [[unlikely]] {
+            const bool last = codes.open();
+            if (!codes.has(width) && !(codes.to_tail(tail) && codes.has(width))) break;
+            if (!last) continue;
+            // The last entry is made: the stream may end here, or go on with a clear code.
+            if (width > LZWdct::max_width || codes.take(width) != clear) {
+                stop = Stop::invalid;
+                break;
+            }
+            if (!clear_codes()) {
                 stop = Stop::overlong;
                 break;
             }
-            w.len = w.cap - dict_room;
-            w.reset(clear, init_width);
-            next_code = w.next_code;
-            width = w.width;
-            dict_room = w.cap - w.len;
+            continue;
+        }
+        const int32_t code = codes.take(width);
+        if (code == clear) [[unlikely]] {
+            if (!clear_codes()) {
+                stop = Stop::overlong;
+                break;
+            }
             continue;
         }
         const int32_t slot = next_code;
-        if (code > slot || slot >= LZWdct::slots) [[unlikely]] {
+        if (code > slot) [[unlikely]] {
             stop = Stop::invalid;
             break;
         }
@@ -389,9 +419,14 @@ Places kept_places;
             dict_room = w.cap - w.len;
         }
         dict_room -= prev_len + 1;
-        // The width grows one code early, as Work::counted has it.
-        if ((++next_code + 1) >> width) [[unlikely]]
+        // The width grows one code early, as Work::counted has it. Past the last code width or
+        // the last slot, only a clear code may follow: the reader is closed so that the next
+        // code takes the slow path above, which checks it, and the loop keeps no test for it.
+        if (++next_code >= grow_at) [[unlikely]] {
             ++width;
+            grow_at = Work::grow_point(width);
+            if (width > LZWdct::max_width || next_code >= LZWdct::slots) codes.close();
+        }
         places[slot] = {reinterpret_cast<uintptr_t>(put - prev_len), prev_len + 1};
         // A code equal to the slot is the entry just made: the previous string, which ends where
         // the new string goes, then its first byte once more, which the move cannot have read
