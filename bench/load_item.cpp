@@ -10,6 +10,7 @@
 #include "FSUwriter.h"
 #include "Heap.h"
 #include "SampleUnits.h"
+#include "TBitmap.h"
 #include "Text.h"
 #include "WriteFile.h"
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -55,7 +57,10 @@ struct Fixture {
         path = (std::filesystem::temp_directory_path() /
                 ("bench_load_item_" + std::to_string(getpid()) + ".fsu"))
                    .string();
-        write_file(path, FSUwriter::archive_bytes(sample.archive));
+        const Bytes bytes = FSUwriter::archive_bytes(sample.archive);
+        write_file(path, bytes);
+        // The web module's benchmark (bench/web/load_item.mjs) opens the same archive.
+        if (const char* keep = std::getenv("FSU_BENCH_KEEP_ARCHIVE")) write_file(keep, bytes);
         archive = std::make_unique<FSUarchive>(widen(path).c_str());
     }
     ~Fixture() {
@@ -93,6 +98,32 @@ void BM_load_item(benchmark::State& state) {
         state.SkipWithError("the archive's units do not group as made");
 }
 BENCHMARK(BM_load_item)->Unit(benchmark::kMicrosecond);
+
+// load_item and then every image of the unit drawn as the picture and exports draw it (the
+// bitmap sized afresh to the item's box): the native peer of the web module's load and draw.
+void BM_load_and_render(benchmark::State& state) {
+    Fixture& f = fixture();
+    TBitmap bitmap;
+    int unit = 0;
+    for (auto _ : state) {
+        if (f.archive->load_item(unit) != 0) {
+            state.SkipWithError("load_item failed");
+            break;
+        }
+        for (int32_t i = 0; i < f.archive->image_count; ++i) {
+            bitmap.SetWidth(0);
+            bitmap.SetHeight(0);
+            if (f.archive->render(i, &bitmap, 0, 144, 136) != 0) {
+                state.SkipWithError("render failed");
+                break;
+            }
+            benchmark::DoNotOptimize(bitmap.ScanLine(0));
+        }
+        unit = (unit + 1) % units;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_load_and_render)->Unit(benchmark::kMicrosecond);
 
 // The LZ decode of one unit's images as load_item drives it, without the conversion.
 void BM_decode_only(benchmark::State& state) {

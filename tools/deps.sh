@@ -13,10 +13,14 @@ packages=(
   libgdk-pixbuf2.0-bin
   # The animation benchmark's peer beside ImageMagick.
   gifsicle
+  # The browser's build (tools/web.sh): Debian's emscripten; node runs the module's tests.
+  emscripten nodejs
   # Checks of the installed files and the package; screenshots of the viewer under Xvfb.
-  desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool
+  desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool openbox
   imagemagick python3
   clang libclang-rt-14-dev
+  # The web page's tests: a browser to drive (npm installs web/package-lock.json's packages).
+  chromium
   # The viewer's font where Tahoma is missing (DejaVu Sans Condensed), also for offscreen tests.
   fonts-dejavu-core fonts-dejavu-extra
 )

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: in a normal build
-# (build/) and in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/). Last, it
-# builds the fuzz targets with clang (build-fuzz/) and runs each once over its seeds and
-# regression inputs; tools/fuzz.sh does the fuzzing itself.
+# (build/) and in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/); between
+# them it builds the core as WebAssembly and the web page (tools/web.sh), runs the module's node
+# tests and tests the page in headless Chromium (web/tests). Last, it builds the fuzz targets
+# with clang (build-fuzz/) and runs each once over its seeds and regression inputs;
+# tools/fuzz.sh does the fuzzing itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +15,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 ./tools/check-install.sh build
+
+# The core as WebAssembly (build-web/) and the module's node tests against build/'s fsutool;
+# then the page in headless Chromium, compared with the same fsutool.
+./tools/web.sh
+node --test web/bridge/tests/
+(cd web && FSU_NATIVE="$PWD/../build" node --test tests/)
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFSU_SANITIZE=ON -DFSU_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"

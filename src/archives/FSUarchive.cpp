@@ -13,6 +13,7 @@
 #include "TListBox.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -76,7 +77,7 @@ void FSUarchive::load_file(const std::string& name) {
 }
 
 FSUarchive::FSUarchive(const uint8_t* bytes, size_t size, const std::string& name) {
-    if (size > max_file_size) {
+    if (uint64_t{size} > max_file_size) { // size_t may be 32 bits (the browser's build)
         release();
         throw Exception(file_message(name, too_large));
     }
@@ -143,6 +144,15 @@ int32_t FSUarchive::fill_list(TListBox* list) {
     return item_count;
 }
 
+std::string FSUarchive::item_name(int32_t index) const {
+    if (data == nullptr || index < 0 || index >= item_count) return {};
+    // The constructor made sure the whole directory lies inside `data`.
+    const char* entry =
+        reinterpret_cast<const char*>(data) + header_size + size_t(index) * item_entry_size;
+    std::string name(entry, 5);
+    return name.substr(0, std::min(name.find('_'), name.find('\0')));
+}
+
 int32_t FSUarchive::get_image(int32_t index, const FSUimage** image) const {
     if (images == nullptr || index < 0 || index >= image_count || image == nullptr) return 1;
     *image = &images[index];
@@ -156,6 +166,17 @@ int32_t FSUarchive::fail(int32_t result, uint8_t* unpack) {
     lz_free_dictionary();
     release();
     return result;
+}
+
+int32_t FSUarchive::stored_image_count(int32_t index) const {
+    if (data == nullptr || index < 0 || index >= item_count) return -1;
+    ByteReader file(data, data_size);
+    uint32_t table_at = 0;
+    int32_t count = 0;
+    if (!file.seek(header_size + item_entry_size * static_cast<size_t>(index) + 5) ||
+        !file.u32(table_at) || !file.seek(table_at) || !file.i16(count))
+        return -1;
+    return count;
 }
 
 int32_t FSUarchive::load_item(int32_t index) {

@@ -4,6 +4,7 @@
 // Core code: standard C++ and src/platform only.
 #pragma once
 
+#include "FSUwriter.h"
 #include "ImageEncoder.h"
 
 #include <cstdint>
@@ -67,8 +68,17 @@ public:
                                  const std::vector<ImageReplacement>& images,
                                  const BuildProgress& progress = {});
 
-private:
-    // What the encoded pictures of one item keep of its frame.
+    // The items of `archive` with every image's packed bytes as they are, every field checked
+    // against the file's end; a damaged archive throws Exception("DOING: the archive is
+    // damaged: ...").
+    static FSUwriter::Archive read_packed(std::span<const uint8_t> archive,
+                                          const std::string& doing);
+
+    // One image at a time, for a caller that holds one picture at a time (pack): `packed` gives
+    // an image's stream as build() would store it, gathering into `edges` what the item's
+    // images keep of its frame; check_edges, after the item's last image, throws unless they
+    // keep it all (with the bounds of `others`, its images not encoded here). The streams then
+    // go to build() as they are.
     struct ItemEdges {
         ImageBounds frame;
         bool whole = false; // some image keeps the whole frame
@@ -78,10 +88,9 @@ private:
     };
     std::vector<uint8_t> packed(const std::string& where, const std::string& image_name,
                                 const ImageContent& content, ItemEdges& edges);
-    // Throws unless the item's images, with the bounds of `others` (its images not encoded
-    // here), give the reader the frame of its pictures as the item's bounding box.
     static void check_edges(const ItemEdges& edges,
                             const std::function<std::vector<ImageBounds>()>& others);
 
+private:
     ImageEncoder encoder_;
 };

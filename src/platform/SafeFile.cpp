@@ -134,9 +134,13 @@ int link_into_place(int dirfd, const std::string& temporary, const std::string& 
 int move_into_place(int dirfd, const std::string& temporary, const std::string& name,
                     bool replace) {
     if (replace) return ::renameat(dirfd, temporary.c_str(), dirfd, name.c_str()) == 0 ? 0 : errno;
+#if defined(RENAME_NOREPLACE) && !defined(FSU_PORTABLE_PATHS)
     if (::renameat2(dirfd, temporary.c_str(), dirfd, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
     // EINVAL: the file system does not know the flag; ENOSYS: the kernel does not.
     if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    // Without renameat2 (a libc that lacks it, as in the browser's build), a link refuses a
+    // taken name just as well.
     return link_into_place(dirfd, temporary, name);
 }
 

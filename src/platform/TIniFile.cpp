@@ -9,12 +9,17 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#if !defined(__cpp_lib_to_chars) || defined(FSU_PORTABLE_PATHS)
+#include <locale>
+#include <sstream>
+#endif
 
 namespace {
 
@@ -392,16 +397,30 @@ std::optional<double> TIniFile::parse_real(std::string_view text) const {
     if (i != text.size()) return std::nullopt;
     if (plain.front() == '+') plain.erase(0, 1);
     double value = 0;
+#if defined(__cpp_lib_to_chars) && !defined(FSU_PORTABLE_PATHS)
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (error != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
+#else
+    // A standard library without from_chars for doubles (the browser's build): the stream in
+    // the classic locale reads the same checked text, and fails as from_chars does out of range.
+    std::istringstream stream(plain);
+    stream.imbue(std::locale::classic());
+    if (!(stream >> value) || stream.peek() != std::char_traits<char>::eof()) return std::nullopt;
+#endif
     return value;
 }
 
 std::string TIniFile::format_real(double value) const {
     char buffer[64];
+#if defined(__cpp_lib_to_chars) && !defined(FSU_PORTABLE_PATHS)
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     std::string text(buffer, result.ptr);
+#else
+    // What to_chars gives by definition; the browser's build has only the C locale.
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    std::string text(buffer);
+#endif
     for (char& c : text)
         if (c == '.') c = separator_;
     return text;

@@ -122,6 +122,11 @@ public:
     // Draws image `index` into `bitmap` sized afresh to the item's bounding box (doubled with
     // zoom): width 0, height 0, then the renderer. 0, or 1 when the renderer refuses it.
     int32_t render(int32_t index, TBitmap& bitmap) const;
+    // Draws image `index` into `bitmap` as the window's picture shows it, sized to the item's
+    // box (doubled with zoom): on the picture's background (the checker index with the
+    // checkerboard), with the palette through the gamma of this moment when there is one.
+    // 0, or 1 when the renderer refuses it.
+    int32_t render_picture(int32_t index, TBitmap& bitmap) const;
 
     // --- Export of every image of the loaded item, one file each.
     // The shadow of PNG files: opaque_shadow keeps the shadow index's colour, below it the
@@ -154,11 +159,17 @@ public:
     ExportResult export_item(const std::string& folder, const ExportCalls& calls,
                              ExportFormat format = ExportFormat::bmp) const;
 
+    // The PNG file the export writes for image `index` of the loaded item (the bounding box,
+    // zoom, gamma, the transparent background and the shadow as shadow_alpha says), as bytes:
+    // what the window puts on the clipboard. Empty without an item or when the renderer
+    // refuses the image.
+    std::vector<uint8_t> image_png(int32_t index) const;
+
     // --- Sprite sheet of the loaded item (SpriteSheet.h), drawn with the zoom, the shadow index
-    // and shadow_alpha: its PNG to `png_path` and its JSON to `json_path`, the item named
-    // `item_name` at `item_index`. Returns 0, or 1 when no item with images is loaded or the
-    // renderer refuses an image (nothing is written then). Raises Exception when a file
-    // cannot be written.
+    // and shadow_alpha: its PNG to `png_path` and its JSON to `json_path`, the item at
+    // `item_index` (its name the archive's bytes; `item_name` only for an index outside it).
+    // Returns 0, or 1 when no item with images is loaded or the renderer refuses an image (nothing
+    // is written then). Raises Exception when a file cannot be written.
     int32_t write_sheet(const std::string& png_path, const std::string& json_path,
                         const std::string& item_name, int32_t item_index, int32_t padding,
                         bool with_palette) const;

@@ -1,12 +1,15 @@
 #include "Selection.h"
 
+#include "ArchiveExport.h"
 #include "CommandLine.h"
 #include "Exception.h"
 #include "ExportNames.h"
+#include "ItemNames.h"
 #include "Session.h"
 #include "Tool.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 std::vector<int32_t> chosen_items(const Archive& archive, const std::vector<std::string>& items,
                                   bool all) {
@@ -27,13 +30,6 @@ std::string item_label_name(const Archive& archive, int32_t index) {
     return item_label_name(archive.count(), index, archive.name(index));
 }
 
-std::string item_label_name(int32_t count, int32_t index, const std::string& name) {
-    const size_t width = std::to_string(count).size();
-    std::string number = std::to_string(index + 1);
-    number.insert(0, width - number.size(), '0');
-    return number + "-" + safe_file_name(name);
-}
-
 std::string as_folder(const std::string& dir) {
     return !dir.empty() && dir.back() == '/' ? dir : dir + "/";
 }
@@ -42,16 +38,26 @@ void load_common(Archive& archive, const std::string& common_path) {
     try {
         archive.session().load_palette(common_path);
     } catch (const Exception& error) {
-        data_error(one_line(error.Message()));
+        // The archive's own messages name the file; the palette's say only what is missing.
+        const std::string message = one_line(error.Message());
+        if (message.find(common_path) != std::string::npos) data_error(message);
+        data_error("--common \"" + printable(common_path) + "\" is no COMMON.FS: " + message);
     }
+}
+
+void require_folder_or_nothing(const std::string& out) {
+    struct stat info;
+    if (::stat(out.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        data_error("--out \"" + printable(out) + "\" is a file, not a folder");
 }
 
 void refuse_existing(const std::vector<std::string>& found) {
     if (found.size() == 1)
         data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
     if (found.size() > 1)
-        data_error("\"" + printable(found[0]) + "\" and " + std::to_string(found.size() - 1) +
-                   " more files already exist; --force replaces them");
+        data_error("\"" + printable(found[0]) + "\" and " +
+                   counted(int64_t(found.size() - 1), "more file") +
+                   " already exist; --force replaces them");
 }
 
 void require_common_out_items(const Subcommand& command, const std::vector<std::string>& items,

@@ -2,33 +2,32 @@
 
 #include "Exception.h"
 #include "FSUarchive.h"
-#include "TListBox.h"
+#include "ItemNames.h"
 #include "Text.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 
 namespace {
-
-// Collects the lines FSUarchive::fill_list gives, so names come out exactly as the viewer
-// lists them.
-class NameList : public TListBox, public TStrings {
-public:
-    TStrings* Items() override { return this; }
-    void Clear() override { lines.clear(); }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void Add(const std::wstring& line) override { lines.push_back(narrow(line)); }
-
-    std::vector<std::string> lines;
-};
 
 bool is_control(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+std::wstring folded(const std::string& utf8) {
+    std::wstring wide = widen(utf8);
+    for (wchar_t& c : wide)
+        c = wchar_t(std::towlower(wint_t(c)));
+    return wide;
+}
+
 } // namespace
+
+std::string counted(int64_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
 
 void usage_error(std::string message) {
     throw Failure{exit_usage, std::move(message)};
@@ -61,9 +60,7 @@ Archive::Archive(const std::string& path) {
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }
-    NameList list;
-    fsu().fill_list(&list);
-    names_ = std::move(list.lines);
+    names_ = item_names(fsu());
 }
 
 Archive::~Archive() = default;
@@ -90,7 +87,24 @@ int32_t Archive::find(const std::string& item) const {
     std::vector<int32_t> found;
     for (int32_t i = 0; i < count(); ++i)
         if (names_[size_t(i)] == item) found.push_back(i);
-    if (found.empty()) usage_error("no item named \"" + printable(item) + "\"");
+    if (found.empty()) {
+        std::string hint;
+        const std::wstring wanted = folded(item);
+        int32_t alike = 0;
+        for (int32_t i = 0; i < count(); ++i) {
+            if (folded(names_[size_t(i)]) != wanted) continue;
+            if (++alike <= 3)
+                hint += (hint.empty() ? "" : " or ") + ("\"" + printable(names_[size_t(i)]) + "\"");
+        }
+        if (alike > 3) hint += " or " + counted(alike - 3, "other");
+        if (hint.empty() && !item.empty() && item.size() <= 10 &&
+            item.find_first_not_of("0123456789") == item.npos) {
+            const long long n = std::stoll(item);
+            if (n >= 1 && n <= count()) hint = "#" + std::to_string(n);
+        }
+        usage_error("no item named \"" + printable(item) + "\"" +
+                    (hint.empty() ? "" : "; did you mean " + hint + "?"));
+    }
     if (found.size() > 1) {
         std::string which;
         for (int32_t i : found)
@@ -102,7 +116,7 @@ int32_t Archive::find(const std::string& item) const {
 }
 
 std::string image_name(const char (&name)[4]) {
-    return narrow(widen(std::string_view(name, strnlen(name, 3))));
+    return image_display_name(name);
 }
 
 std::string printable(std::string_view utf8) {

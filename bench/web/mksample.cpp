@@ -1,0 +1,35 @@
+// mksample: writes the data the page's benchmark opens in the browser and the native programs
+// measure: FOLDER/COMMON.FS with made-up palettes and FOLDER/UNITS.FSU, either the realistic
+// sample archive of bench_load_item (100 units of 8 azimuths x 8 frames) or the one unit of
+// bench_redraw (8 x 4), both drawn by SampleUnits. Usage: mksample FOLDER realistic|redraw
+#include "FSUwriter.h"
+#include "FSwriter.h"
+#include "SampleUnits.h"
+#include "WriteFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv) {
+    const std::string kind = argc == 3 ? argv[2] : "";
+    if (kind != "realistic" && kind != "redraw") {
+        std::fprintf(stderr, "usage: mksample FOLDER realistic|redraw\n");
+        return 1;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    // The palettes of the window's benchmarks, so both sides draw the same colours.
+    auto palette = [](size_t size) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = uint8_t(i * 7 % 64);
+        return bytes;
+    };
+    write_file((folder / "COMMON.FS").string(),
+               fs_write({{"UNITS.PAL", palette(288)}, {"SYSTEM.PAL", palette(96)}}));
+    const SampleUnits::Archive sample = kind == "realistic" ? SampleUnits::archive(100, 8, 8, 2024)
+                                                            : SampleUnits::archive(1, 8, 4, 7);
+    write_file((folder / "UNITS.FSU").string(), FSUwriter::archive_bytes(sample.archive));
+    return 0;
+}

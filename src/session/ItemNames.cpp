@@ -1,0 +1,42 @@
+// ItemNames: the list's lines collected through the list box the core sees.
+#include "ItemNames.h"
+
+#include "ExportNames.h"
+#include "FSUarchive.h"
+#include "TListBox.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+class NameList : public TListBox, public TStrings {
+public:
+    TStrings* Items() override { return this; }
+    void Clear() override { lines.clear(); }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void Add(const std::wstring& line) override { lines.push_back(narrow(line)); }
+
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+std::vector<std::string> item_names(FSUarchive& fsu) {
+    NameList list;
+    fsu.fill_list(&list);
+    return std::move(list.lines);
+}
+
+std::string image_display_name(const char (&name)[4]) {
+    return narrow(widen(std::string_view(name, strnlen(name, 3))));
+}
+
+std::string item_label_name(int32_t count, int32_t index, const std::string& name) {
+    const size_t width = std::to_string(count).size();
+    std::string number = std::to_string(index + 1);
+    number.insert(0, width - std::min(width, number.size()), '0');
+    return number + "-" + safe_file_name(name);
+}

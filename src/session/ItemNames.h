@@ -1,0 +1,20 @@
+// ItemNames: the names of an archive's items as the list shows them, and the INDEX-NAME that an
+// item's files or folder take when several items are written side by side (fsutool's --all, the
+// web page's whole-archive export). Core code: standard C++ and the core libraries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class FSUarchive;
+
+// The displayed name of every item, in order, as UTF-8: the lines FSUarchive::fill_list gives.
+std::vector<std::string> item_names(FSUarchive& fsu);
+
+// An image's name as the viewer shows it: up to its zero, at most 3 bytes, as UTF-8.
+std::string image_display_name(const char (&name)[4]);
+
+// "INDEX-NAME" for item `index` of `count` items listed as `name`: the index counted from 1 and
+// padded to the width of `count`, so the names sort in the archive's order, and the safe name.
+std::string item_label_name(int32_t count, int32_t index, const std::string& name);

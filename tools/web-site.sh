@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Completes the built site in SITE (which holds web/site's files and the module): vendors the
+# zip library from web/node_modules (installed from the committed lock file), draws the icons
+# with the desktop's own icon code (mkicons of the native build in NATIVE, default build/) and
+# writes files.json, the list the service worker keeps offline with a version of its content.
+#   tools/web-site.sh SITE [NATIVE]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+site=$1
+native=${2:-build}
+
+# Debian's npm where node came without it.
+command -v npm >/dev/null || ./tools/deps.sh npm
+# npm ci again only when the lock file changed since the last install.
+if ! cmp -s web/package-lock.json web/node_modules/.installed-lock.json 2>/dev/null; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error && cp package-lock.json node_modules/.installed-lock.json)
+fi
+mkdir -p "$site/vendor"
+cp web/node_modules/fflate/esm/browser.js "$site/vendor/fflate.js"
+
+if [ ! -f "$native/build.ninja" ]; then
+  cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$native" --target mkicons >/dev/null
+"$native/dist/mkicons" "$site/icons" 32 48 128 192 256 512
+
+(cd "$site" && find . -type f ! -name files.json ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort |
+  python3 -c '
+import hashlib, json, sys
+files = [l.strip() for l in sys.stdin if l.strip()]
+h = hashlib.sha256()
+for f in files:
+    h.update(f.encode() + b"\0" + open(f, "rb").read())
+json.dump({"version": h.hexdigest()[:16], "files": files}, sys.stdout, indent=1)
+' > files.json)
+echo "Site files: $(wc -c < "$site/files.json") bytes of list, $(du -sb "$site" | cut -f1) bytes in all"

@@ -1,0 +1,31 @@
+// The module's one class, FsuSession, over WebSession (embind). fsu.js is its only user.
+#include "WebSession.h"
+
+#include <emscripten/bind.h>
+
+EMSCRIPTEN_BINDINGS(fsu_core) {
+    emscripten::class_<WebSession>("FsuSession")
+        .constructor<>()
+        .function("openCommon", &WebSession::open_common)
+        .function("openArchive", &WebSession::open_archive)
+        .function("items", &WebSession::items)
+        .function("loadItem", &WebSession::load_item)
+        .function("itemInfo", &WebSession::item_info)
+        .function("groups", &WebSession::groups)
+        .function("bars", &WebSession::bars)
+        .function("imageIndex", &WebSession::image_index)
+        .function("barPosition", &WebSession::bar_position)
+        .function("unreachable", &WebSession::unreachable)
+        .function("setSettings", &WebSession::set_settings)
+        .function("draw", &WebSession::draw)
+        .function("picture", &WebSession::picture)
+        .function("pixelReport", &WebSession::pixel_report)
+        .function("exportImages", &WebSession::export_images)
+        .function("exportSheet", &WebSession::export_sheet)
+        .function("exportAll", &WebSession::export_all)
+        .function("gridRows", &WebSession::grid_rows)
+        .class_function("defaults", &WebSession::defaults)
+        .class_function("viewDefaults", &WebSession::view_defaults)
+        .class_function("nextPosition", &WebSession::next_position)
+        .class_function("gammaLabel", &WebSession::gamma_label);
+}

@@ -1,0 +1,442 @@
+// WebSession: each call hands its arguments to the session and turns what comes back into plain
+// values. A failure comes back as {ok: false, message} with the viewer's text, never as a C++
+// exception reaching JavaScript, so the module stays usable for the next file.
+#include "WebSession.h"
+
+#include "Captions.h"
+#include "Exception.h"
+#include "ExportNames.h"
+#include "FSUarchive.h"
+#include "ItemNames.h"
+#include "PixelReport.h"
+#include "SheetLayout.h"
+#include "SpriteSheet.h"
+#include "TBitmap.h"
+#include "ViewSettings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <new>
+
+using emscripten::val;
+
+namespace {
+
+// Calls the page makes before it opened what they need; the window never gets there.
+const char* const no_palette = "No COMMON.FS is open.";
+const char* const no_images = "The item has no images.";
+const char* const no_image = "No such image.";
+const char* const sheet_refused = "The sprite sheet could not be drawn.";
+const char* const empty_box = "The item has an empty bounding box, which a sheet cannot hold.";
+// The core's own words for an allocation that failed.
+const char* const out_of_memory = "Memory allocation failed.";
+
+val result(bool ok, const std::string& message = {}) {
+    val out = val::object();
+    out.set("ok", ok);
+    out.set("message", message);
+    return out;
+}
+
+// The message of whatever a call into the core threw: the core's Exception carries the text to
+// show; running out of the capped heap says so plainly.
+template <class Call> val guarded(Call call) {
+    try {
+        return call();
+    } catch (const Exception& error) {
+        return result(false, error.Message());
+    } catch (const std::bad_alloc&) {
+        return result(false, out_of_memory);
+    } catch (const std::exception& error) { // the standard library's own, say a length_error
+        return result(false, error.what());
+    }
+}
+
+// A setting given as `value` (below 0: not given, the current one stays), held to its range.
+int32_t setting(int32_t value, int32_t current, int32_t high) {
+    return value < 0 ? current : std::min(value, high);
+}
+
+val file_entry(const std::string& name, const std::string& path) {
+    val out = val::object();
+    out.set("name", name);
+    out.set("path", path);
+    return out;
+}
+
+std::string with_slash(const std::string& folder) {
+    return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+}
+
+ExportFormat format_of(const std::string& name) {
+    return name == "png" ? ExportFormat::png : ExportFormat::bmp;
+}
+
+} // namespace
+
+void WebSession::set_settings(int32_t zoom, int32_t background, int32_t shadow,
+                              int32_t gamma_position, int32_t checkerboard, int32_t shadow_alpha,
+                              int32_t padding, int32_t palette) {
+    DisplaySettings& s = session_.settings;
+    s.zoom = setting(zoom, s.zoom, 1);
+    s.background = uint8_t(setting(background, s.background, 255));
+    s.shadow = uint8_t(setting(shadow, s.shadow, 255));
+    s.checkerboard = setting(checkerboard, s.checkerboard, 1) != 0;
+    const int32_t position =
+        setting(gamma_position, s.gamma_position, DisplaySettings::gamma_position_max);
+    if (position != s.gamma_position) session_.set_gamma_position(position);
+    session_.shadow_alpha = setting(shadow_alpha, session_.shadow_alpha, opaque_shadow);
+    padding_ = setting(padding, padding_, SheetSettings::max_padding);
+    with_palette_ = setting(palette, with_palette_, 1) != 0;
+}
+
+val WebSession::open_common(const std::string& path) {
+    return guarded([&] {
+        session_.load_palette(path);
+        return result(true);
+    });
+}
+
+val WebSession::open_archive(const std::string& path) {
+    names_.clear();
+    loaded_ = -1;
+    return guarded([&] {
+        session_.open_archive(path);
+        names_ = item_names(*session_.archive());
+        return result(true);
+    });
+}
+
+std::string WebSession::items() const {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    const FSUarchive* fsu = session_.archive();
+    for (size_t i = 0; fsu != nullptr && i < names_.size(); ++i)
+        list.push_back({{"index", i},
+                        {"name", names_[i]},
+                        {"imageCount", fsu->stored_image_count(int32_t(i))}});
+    return list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+val WebSession::load_item(int32_t index) {
+    loaded_ = -1;
+    return guarded([&] {
+        if (session_.load_item(index) != 0) {
+            // A failed decode dropped the archive, as in the window.
+            if (session_.archive() == nullptr) names_.clear();
+            return result(false, load_item_failed);
+        }
+        loaded_ = index;
+        return result(true);
+    });
+}
+
+std::string WebSession::item_info() const {
+    const FSUarchive* fsu = session_.archive();
+    if (fsu == nullptr || loaded_ < 0) return "null";
+    nlohmann::ordered_json images = nlohmann::ordered_json::array();
+    const FSUimage* image = nullptr;
+    for (int32_t i = 0; fsu->get_image(i, &image) == 0; ++i)
+        images.push_back({{"name", image_display_name(image->name)},
+                          {"index", i},
+                          {"y", image->y},
+                          {"rows", image->rows},
+                          {"left", image->left},
+                          {"right", image->right}});
+    const nlohmann::ordered_json info = {{"index", loaded_},
+                                         {"name", names_[size_t(loaded_)]},
+                                         {"bounds",
+                                          {{"x_min", fsu->x_min},
+                                           {"x_max", fsu->x_max},
+                                           {"y_min", fsu->y_min},
+                                           {"y_max", fsu->y_max}}},
+                                         {"grouping",
+                                          {{"image_count", fsu->image_count},
+                                           {"has_stand", fsu->has_stand != 0},
+                                           {"stand_first", fsu->stand_first},
+                                           {"stand_count", fsu->stand_count},
+                                           {"frame_count", fsu->frame_count},
+                                           {"azimuth_count", fsu->azimuth_count},
+                                           {"slope_count", fsu->slope_count}}},
+                                         {"images", std::move(images)}};
+    return info.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+val WebSession::groups() const {
+    const ItemRoles roles = session_.item_roles();
+    val out = val::object();
+    out.set("enabled", roles.group_enabled);
+    out.set("select", roles.group);
+    val options = val::array();
+    for (const auto& [group, caption] : {std::pair{group_moving, group_moving_caption},
+                                         std::pair{group_standing, group_standing_caption}}) {
+        val option = val::object();
+        option.set("group", group);
+        option.set("caption", std::string(caption));
+        options.call<void>("push", option);
+    }
+    out.set("options", options);
+    return out;
+}
+
+val WebSession::bars(int32_t group) const {
+    const BarRanges ranges = session_.bar_ranges(group);
+    const Lev2Role role = session_.item_roles().lev2;
+    val lev1 = val::object();
+    lev1.set("max", ranges.lev1_max);
+    lev1.set("caption", std::string(lev1_caption));
+    val lev2 = val::object();
+    lev2.set("max", ranges.lev2_max);
+    lev2.set("caption",
+             std::string(role == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption));
+    lev2.set("role", std::string(role == Lev2Role::frame ? "frame" : "slope"));
+    val out = val::object();
+    out.set("lev1", lev1);
+    out.set("lev2", lev2);
+    return out;
+}
+
+int32_t WebSession::image_index(int32_t group, int32_t lev1, int32_t lev2) const {
+    return session_.image_index(group, lev1, lev2);
+}
+
+val WebSession::bar_position(int32_t image) const {
+    const std::optional<BarPosition> position = session_.bar_position(image);
+    if (!position) return val::null();
+    val out = val::object();
+    out.set("group", position->group);
+    out.set("lev1", position->lev1);
+    out.set("lev2", position->lev2);
+    return out;
+}
+
+val WebSession::unreachable() const {
+    val out = val::array();
+    for (int32_t index : session_.unreachable_images())
+        out.call<void>("push", index);
+    return out;
+}
+
+std::string WebSession::draw(int32_t image) {
+    picture_ = {};
+    try {
+        TBitmap bitmap;
+        if (session_.render_picture(image, bitmap) != 0) return no_image;
+        // Each index's colour as the 4 bytes of one pixel; the checker index is painted by the
+        // page as light and dark squares, so it is see-through.
+        uint32_t colours[256];
+        const auto& table = bitmap.ColorTable();
+        for (size_t i = 0; i < 256; ++i)
+            colours[i] = uint32_t(table[i].red) | uint32_t(table[i].green) << 8 |
+                         uint32_t(table[i].blue) << 16 | uint32_t(255) << 24;
+        if (session_.settings.checkerboard) colours[DisplaySettings::checker_index] &= 0xFFFFFFu;
+        const size_t width = size_t(bitmap.Width());
+        const size_t height = size_t(bitmap.Height());
+        rgba_.resize(width * height);
+        for (size_t row = 0; row < height; ++row) {
+            const uint8_t* from = bitmap.ScanLine(int32_t(row));
+            uint32_t* to = rgba_.data() + row * width;
+            for (size_t x = 0; x < width; ++x)
+                to[x] = colours[from[x]];
+        }
+        picture_ = {uint32_t(width), uint32_t(height), uint32_t(uintptr_t(rgba_.data())),
+                    uint32_t(rgba_.size() * 4)};
+        return {};
+    } catch (const Exception& error) {
+        return error.Message();
+    } catch (const std::bad_alloc&) {
+        return out_of_memory;
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+val WebSession::picture() const {
+    return val(emscripten::typed_memory_view(picture_.size(), picture_.data()));
+}
+
+val WebSession::pixel_report(int32_t image, int32_t x, int32_t y) {
+    const FSUarchive* fsu = session_.archive();
+    if (fsu == nullptr) return val::null();
+    try {
+        TBitmap bitmap;
+        if (session_.render_picture(image, bitmap) != 0) return val::null();
+        const std::optional<PixelReport> report = report_pixel(
+            *fsu, image, session_.settings.zoom, bitmap, x, y, session_.settings.background);
+        if (!report) return val::null();
+        val out = val::object();
+        out.set("column", double(report->column));
+        out.set("row", double(report->row));
+        out.set("index", report->index);
+        out.set("red", report->red);
+        out.set("green", report->green);
+        out.set("blue", report->blue);
+        out.set("kind", std::string(report->kind == PixelKind::sprite   ? "sprite"
+                                    : report->kind == PixelKind::shadow ? "shadow"
+                                                                        : "background"));
+        out.set("text", describe(*report));
+        return out;
+    } catch (const Exception&) {
+        return val::null();
+    } catch (const std::exception&) {
+        return val::null();
+    }
+}
+
+val WebSession::export_into(ExportFormat format, const std::string& folder,
+                            const std::string& prefix, val& files) {
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> paths =
+        session_.plan_export(session_.proposed_export_path(folder, format), format);
+    const int32_t refused = session_.write_export(paths, format);
+    if (refused >= 0)
+        return result(false, export_failed_message(session_.archive()->images[refused]));
+    const std::string base = with_slash(folder);
+    for (const std::string& path : paths)
+        files.call<void>("push", file_entry(prefix + path.substr(base.size()), path));
+    return result(true);
+}
+
+val WebSession::export_images(const std::string& format, const std::string& folder) {
+    return guarded([&] {
+        val files = val::array();
+        if (session_.palette() == nullptr) return result(false, no_palette);
+        std::filesystem::remove_all(folder);
+        val out = session_.has_images() ? export_into(format_of(format), folder, "", files)
+                                        : result(true);
+        out.set("files", files);
+        return out;
+    });
+}
+
+val WebSession::export_sheet(const std::string& folder) {
+    return guarded([&] {
+        if (session_.palette() == nullptr) return result(false, no_palette);
+        if (loaded_ < 0 || !session_.has_images()) return result(false, no_images);
+        // As fsutool's sheet passes such an item over, whatever the padding.
+        if (session_.empty_box()) return result(false, empty_box);
+        const std::string png = safe_file_name(names_[size_t(loaded_)]) + ".png";
+        const std::string json = Session::sheet_json_path(png);
+        const std::string base = with_slash(folder);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (session_.write_sheet(base + png, base + json, names_[size_t(loaded_)], loaded_,
+                                 padding_, with_palette_) != 0)
+            return result(false, sheet_refused);
+        val out = result(true);
+        out.set("png", file_entry(png, base + png));
+        out.set("json", file_entry(json, base + json));
+        return out;
+    });
+}
+
+val WebSession::export_all(const std::string& format, const std::string& folder,
+                           const val& on_progress) {
+    return guarded([&] {
+        if (session_.palette() == nullptr) return result(false, no_palette);
+        const bool sheets = format == "sheets";
+        const ExportFormat chosen = format_of(format);
+        const int32_t count = int32_t(names_.size());
+        const int32_t shown = loaded_;
+        const std::string base = with_slash(folder);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        val files = val::array();
+        val passed_over = val::array();
+        for (int32_t i = 0; i < count; ++i) {
+            val loaded = load_item(i);
+            if (!loaded["ok"].as<bool>()) return loaded;
+            const std::string label = item_label_name(count, i, names_[size_t(i)]);
+            // A PNG or a sheet cannot hold the 0 x 0 drawing of an empty bounding box: the
+            // item is passed over, as fsutool's export --all and sheet --all do.
+            if (session_.empty_box() && (sheets || chosen == ExportFormat::png)) {
+                passed_over.call<void>("push", i);
+            } else if (session_.has_images() && sheets) {
+                // As fsutool's sheet --all: INDEX-NAME.png and .json side by side.
+                const std::string png = label + ".png";
+                const std::string json = Session::sheet_json_path(png);
+                // An item whose image the renderer refuses gets no sheet, as there.
+                if (session_.write_sheet(base + png, base + json, names_[size_t(i)], i, padding_,
+                                         with_palette_) == 0) {
+                    files.call<void>("push", file_entry(png, base + png));
+                    files.call<void>("push", file_entry(json, base + json));
+                }
+            } else if (session_.has_images()) {
+                val written = export_into(chosen, base + label, label + "/", files);
+                if (!written["ok"].as<bool>()) return written;
+            }
+            if (on_progress.typeOf().as<std::string>() == "function") on_progress(i + 1, count);
+        }
+        // The item shown before is the loaded one again, as the page still shows it.
+        if (shown >= 0) load_item(shown);
+        val out = result(true);
+        out.set("files", files);
+        out.set("passedOver", passed_over);
+        return out;
+    });
+}
+
+val WebSession::grid_rows() const {
+    val rows = val::array();
+    const FSUarchive* fsu = session_.archive();
+    if (fsu == nullptr || loaded_ < 0 || !session_.has_images()) return rows;
+    try {
+        const SheetLayout layout = sheet_layout(SheetGrouping::of(*fsu), 0);
+        std::vector<val> by_row;
+        for (int32_t r = 0; r < layout.rows; ++r)
+            by_row.push_back(val::array());
+        for (const SheetCell& cell : layout.cells)
+            by_row[size_t(cell.row)].call<void>("push", cell.index);
+        for (val& row : by_row)
+            rows.call<void>("push", row);
+    } catch (const Exception&) {
+        // Only sizes past 32 bits are refused, and at zoom 0 the box cannot reach them.
+    }
+    return rows;
+}
+
+val WebSession::view_defaults() {
+    const ViewSettings v;
+    val out = val::object();
+    out.set("minSpeed", ViewSettings::min_speed);
+    out.set("maxSpeed", ViewSettings::max_speed);
+    out.set("speed", v.speed);
+    out.set("minScale", ViewSettings::min_scale);
+    out.set("maxScale", ViewSettings::max_scale);
+    out.set("scale", v.scale);
+    return out;
+}
+
+int32_t WebSession::next_position(int32_t position, int32_t last) {
+    return ViewSettings::next_position(position, last);
+}
+
+val WebSession::defaults() {
+    const DisplaySettings d;
+    val out = val::object();
+    out.set("zoom", d.zoom);
+    out.set("background", d.background);
+    out.set("shadow", d.shadow);
+    out.set("gammaPosition", d.gamma_position);
+    out.set("gammaPositionMax", DisplaySettings::gamma_position_max);
+    out.set("gamma", d.gamma());
+    out.set("checkerboard", d.checkerboard);
+    out.set("checkerIndex", DisplaySettings::checker_index);
+    out.set("shadowAlpha", opaque_shadow);
+    out.set("padding", 0);
+    out.set("paddingMax", SheetSettings::max_padding);
+    out.set("palette", false);
+    out.set("maxHeap", double(FSU_WEB_MAX_HEAP));
+    return out;
+}
+
+std::string WebSession::gamma_label(int32_t position) {
+    char text[32];
+    std::snprintf(
+        text, sizeof text, "Gamma (%.2f):",
+        DisplaySettings::gamma_of(std::clamp(position, 0, DisplaySettings::gamma_position_max)));
+    return text;
+}

@@ -1,0 +1,82 @@
+// WebSession: the session as the web page's module sees it, in plain JavaScript values (objects,
+// arrays, numbers, strings). Every rule comes from the session and the core; this file only
+// translates. Files arrive and leave through the module's in-memory file system: fsu.js writes
+// the bytes the person chose under their name, the session reads them as it reads any file, and
+// exports are written there by the session's own writers for fsu.js to collect.
+// May touch: the core libraries and embind's val; nothing of the browser itself.
+#pragma once
+
+#include "Session.h"
+
+#include <emscripten/val.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class WebSession {
+public:
+    using val = emscripten::val;
+
+    // {ok, message}: message is the text the viewer shows when ok is false.
+    val open_common(const std::string& path);
+    val open_archive(const std::string& path);
+    // [{index, name, imageCount}] as JSON text (one crossing instead of one per field):
+    // imageCount as the item's table gives it (-1 unreadable).
+    std::string items() const;
+    val load_item(int32_t index);
+    // {index, name, bounds, grouping, images: [{name, index, y, rows, left, right}]} of the
+    // loaded item as JSON text; null when none is loaded.
+    std::string item_info() const;
+    // {enabled, select, options: [{group, caption}]}: the group box after an item is selected;
+    // select is the group to choose, or -1 to keep the one chosen.
+    val groups() const;
+    // {lev1: {max, caption}, lev2: {max, caption, role}} for `group`.
+    val bars(int32_t group) const;
+    int32_t image_index(int32_t group, int32_t lev1, int32_t lev2) const;
+    // {group, lev1, lev2}, or null when no bar position shows the image.
+    val bar_position(int32_t image) const;
+    val unreachable() const;
+    // The display settings, the PNG shadow alpha and the sheet's padding and palette flag that
+    // the calls below draw with; a value below 0 keeps the current one, the others are held to
+    // their ranges. Plain numbers, since every field read from a JavaScript object costs a call.
+    void set_settings(int32_t zoom, int32_t background, int32_t shadow, int32_t gamma_position,
+                      int32_t checkerboard, int32_t shadow_alpha, int32_t padding, int32_t palette);
+    // Draws image `image` as the window's picture: "" and picture() gives its width, height and
+    // the offset and length of its RGBA bytes (rows top first, valid until the next draw), or
+    // the message why not.
+    std::string draw(int32_t image);
+    val picture() const;
+    // {column, row, index, red, green, blue, kind, text}, or null outside the image.
+    val pixel_report(int32_t image, int32_t x, int32_t y);
+    // {ok, message, files: [{name, path}]}: every image of the loaded item written into `folder`.
+    val export_images(const std::string& format, const std::string& folder);
+    // {ok, message, png: {name, path}, json: {name, path}}.
+    val export_sheet(const std::string& folder);
+    // {ok, message, files: [{name, path}]}: every item into `folder`/INDEX-NAME, as fsutool's
+    // export --all names them, or with format "sheets" each item's INDEX-NAME.png and .json as
+    // sheet --all does; name is the path inside `folder`; passedOver: the items with an empty
+    // bounding box, which a PNG or sheet cannot hold. on_progress(done, count).
+    val export_all(const std::string& format, const std::string& folder, const val& on_progress);
+    // [[image, ...], ...]: the all-images grid's rows, as the sheet lays them out (SheetLayout).
+    val grid_rows() const;
+    static val defaults();
+    // {minSpeed, maxSpeed, speed, minScale, maxScale, scale}: the view's ranges and defaults.
+    static val view_defaults();
+    // Where playback moves the second bar from `position` when its last position is `last`.
+    static int32_t next_position(int32_t position, int32_t last);
+    static std::string gamma_label(int32_t position);
+
+private:
+    val export_into(ExportFormat format, const std::string& folder, const std::string& prefix,
+                    val& files);
+
+    Session session_;
+    std::vector<std::string> names_;
+    int32_t loaded_ = -1;
+    int32_t padding_ = 0;
+    bool with_palette_ = false;
+    std::vector<uint32_t> rgba_;
+    std::array<uint32_t, 4> picture_{};
+};

@@ -1,0 +1,183 @@
+// fsu.js: the viewer's core in the browser (and node), as one ES module with plain values.
+// It loads fsu_core.wasm beside it and hands every question to the session inside; nothing is
+// decided here. Files go in and out as Uint8Array through the module's in-memory file system.
+//
+//   import { loadFsu } from './fsu.js';
+//   const fsu = await loadFsu();
+//   fsu.openCommon(bytes, fileName)      -> {ok, message}   the palette from COMMON.FS
+//   fsu.openArchive(bytes, fileName)     -> {ok, message}   a UNITS.FSU archive
+//   fsu.items()                          -> [{index, name, imageCount}]
+//   fsu.loadItem(index)                  -> {ok, message}   (a failure closes the archive)
+//   fsu.itemInfo()                       -> {index, name, bounds, grouping, images: [...]} | null
+//   fsu.groups()                         -> {enabled, select, options: [{group, caption}]}
+//   fsu.bars(group)                      -> {lev1: {max, caption}, lev2: {max, caption, role}}
+//   fsu.imageIndex(group, lev1, lev2)    -> image index, -1 for none
+//   fsu.barPosition(image)               -> {group, lev1, lev2} | null
+//   fsu.unreachable()                    -> [image indices no bar position shows]
+//   fsu.draw(image, settings)            -> {width, height, rgba: Uint8Array}
+//   fsu.drawView(image, settings)        -> the same, rgba a view valid until the next call
+//   fsu.pixelReport(image, x, y, settings) -> {column, row, index, red, green, blue, kind, text} | null
+//   fsu.exportImages(settings, format)   -> [{name, bytes}]        format 'bmp' or 'png'
+//   fsu.exportSheet(settings)            -> {png: {name, bytes}, json: {name, bytes}}
+//   fsu.exportAll(settings, format, onProgress) -> [{path, bytes}]  path 'INDEX-NAME/NAME.bmp';
+//                                        format 'sheets': 'INDEX-NAME.png' and '.json' per item;
+//                                        .passedOver: items of an empty box ('png', 'sheets')
+//   fsu.gridRows()                       -> [[image, ...], ...] the all-images grid's rows
+//   fsu.defaults()                       -> the settings' defaults and ranges
+//   fsu.viewDefaults()                   -> {minSpeed, maxSpeed, speed, minScale, maxScale, scale}
+//   fsu.nextPosition(position, last)     -> the second bar's next position in playback
+//   fsu.gammaLabel(gammaPosition)        -> "Gamma (1.30):"
+// settings: {zoom, background, shadow, gammaPosition, checkerboard, shadowAlpha, padding,
+// palette}; a field left out keeps its last value (at first the defaults). draw and the exports
+// throw an FsuError whose message is the text the viewer shows.
+
+import createFsuCore from './fsu_core.mjs';
+
+export class FsuError extends Error {
+    constructor(message) {
+        super(message);
+        this.name = 'FsuError';
+    }
+}
+
+const inputDir = '/input';
+const exportDir = '/export';
+
+async function wasmBytes(url) {
+    if (url.protocol === 'file:') {
+        const { readFile } = await import('node:fs/promises');
+        return readFile(url);
+    }
+    const response = await fetch(url);
+    if (!response.ok) throw new FsuError(`Cannot load ${url}: ${response.status}`);
+    return new Uint8Array(await response.arrayBuffer());
+}
+
+// The last part of a path the person gave, as the file's name in the module.
+function baseName(fileName, fallback) {
+    const name = String(fileName ?? '').split(/[/\\]/).pop();
+    return name === '' || name === '.' || name === '..' ? fallback : name;
+}
+
+function check(result) {
+    if (!result.ok) throw new FsuError(result.message);
+    return result;
+}
+
+class Fsu {
+    #core;
+    #session;
+
+    constructor(core) {
+        this.#core = core;
+        this.#session = new core.FsuSession();
+        core.FS.mkdir(inputDir);
+        core.FS.mkdir(exportDir);
+        core.FS.chdir(inputDir);
+    }
+
+    // The bytes are the file `name` only while the session reads them.
+    #open(bytes, fileName, fallback, open) {
+        const name = baseName(fileName, fallback);
+        const FS = this.#core.FS;
+        try {
+            FS.writeFile(name, bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
+            return open(name);
+        } finally {
+            try { FS.unlink(name); } catch { /* never written */ }
+        }
+    }
+
+    #collect(path) {
+        const bytes = this.#core.FS.readFile(path);
+        this.#core.FS.unlink(path);
+        return bytes;
+    }
+
+    openCommon(bytes, fileName = 'COMMON.FS') {
+        return this.#open(bytes, fileName, 'COMMON.FS', (name) => this.#session.openCommon(name));
+    }
+
+    openArchive(bytes, fileName = 'UNITS.FSU') {
+        return this.#open(bytes, fileName, 'UNITS.FSU', (name) => this.#session.openArchive(name));
+    }
+
+    items() { return JSON.parse(this.#session.items()); }
+    loadItem(index) { return this.#session.loadItem(index); }
+    itemInfo() { return JSON.parse(this.#session.itemInfo()); }
+    groups() { return this.#session.groups(); }
+    bars(group) { return this.#session.bars(group); }
+    imageIndex(group, lev1, lev2) { return this.#session.imageIndex(group, lev1, lev2); }
+    barPosition(image) { return this.#session.barPosition(image); }
+    unreachable() { return this.#session.unreachable(); }
+    gridRows() { return this.#session.gridRows(); }
+    defaults() { return this.#core.FsuSession.defaults(); }
+    viewDefaults() { return this.#core.FsuSession.viewDefaults(); }
+    nextPosition(position, last) { return this.#core.FsuSession.nextPosition(position, last); }
+    gammaLabel(position) { return this.#core.FsuSession.gammaLabel(position); }
+
+    // A field left out (or no number) is -1 to the session: the current value stays.
+    #apply(settings) {
+        if (settings === undefined || settings === null) return;
+        const n = (v) => (typeof v === 'boolean' ? Number(v) : Number.isFinite(v) ? Math.trunc(v) : -1);
+        const s = settings;
+        this.#session.setSettings(n(s.zoom), n(s.background), n(s.shadow), n(s.gammaPosition),
+            n(s.checkerboard), n(s.shadowAlpha), n(s.padding), n(s.palette));
+    }
+
+    draw(image, settings = undefined) {
+        const { width, height, rgba } = this.drawView(image, settings);
+        return { width, height, rgba: rgba.slice() };
+    }
+
+    // draw without the copy: rgba views the module's memory and holds only until the next call,
+    // for a picture put on a canvas at once. A bar step then allocates nothing; a fresh buffer
+    // for each picture took a fifth of the step.
+    drawView(image, settings = undefined) {
+        this.#apply(settings);
+        const message = this.#session.draw(image);
+        if (message !== '') throw new FsuError(message);
+        const [width, height, offset, length] = this.#session.picture();
+        return { width, height, rgba: this.#core.HEAPU8.subarray(offset, offset + length) };
+    }
+
+    pixelReport(image, x, y, settings = undefined) {
+        this.#apply(settings);
+        return this.#session.pixelReport(image, x, y);
+    }
+
+    exportImages(settings = undefined, format = 'bmp') {
+        this.#apply(settings);
+        const { files } = check(this.#session.exportImages(format, exportDir));
+        return files.map(({ name, path }) => ({ name, bytes: this.#collect(path) }));
+    }
+
+    exportSheet(settings = undefined) {
+        this.#apply(settings);
+        const { png, json } = check(this.#session.exportSheet(exportDir));
+        return {
+            png: { name: png.name, bytes: this.#collect(png.path) },
+            json: { name: json.name, bytes: this.#collect(json.path) },
+        };
+    }
+
+    exportAll(settings = undefined, format = 'bmp', onProgress = undefined) {
+        this.#apply(settings);
+        const { files, passedOver } = check(this.#session.exportAll(format, exportDir, onProgress));
+        const out = files.map(({ name, path }) => ({ path: name, bytes: this.#collect(path) }));
+        out.passedOver = passedOver;
+        return out;
+    }
+}
+
+// Loads the module once per call; options.wasmBinary (the bytes of fsu_core.wasm) skips the fetch.
+export async function loadFsu(options = {}) {
+    const wasmBinary =
+        options.wasmBinary ?? (await wasmBytes(new URL('./fsu_core.wasm', import.meta.url)));
+    const core = await createFsuCore({
+        wasmBinary,
+        print: options.print ?? (() => {}),
+        printErr: options.printErr ?? ((text) => console.warn(text)),
+    });
+    return new Fsu(core);
+}

@@ -1,0 +1,190 @@
+// What the page's browser tests share: the built site served on 127.0.0.1 by the test itself
+// (every request recorded), Debian's chromium driven by playwright-core, fsutool run on the same
+// files, and small readers of what both write (palette PNG, BMP, zip) for the comparisons.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { inflateSync } from 'node:zlib';
+import { unzipSync } from 'fflate';
+import { chromium } from 'playwright-core';
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const site = resolve(process.env.FSU_SITE ?? join(root, 'build-web/site'));
+export const native = resolve(process.env.FSU_NATIVE ?? join(root, 'build'));
+export const fsutool_path = join(native, 'tools/fsutool/fsutool');
+export const site_built = existsSync(join(site, 'fsu.js')) && existsSync(join(site, 'files.json'));
+export const why_skipped = site_built ? false : `no built site in ${site}: run tools/web.sh first`;
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
+  '.wasm': 'application/wasm',
+};
+
+// The site's own server: `requests` lists every path asked for; `refuse = true` answers
+// nothing (the connection is cut), as a network that is gone; `hold(path)` keeps the answers
+// to that path waiting until the function it gives is called.
+export async function serve(folder = site) {
+  const state = { requests: [], refuse: false, held: new Map() };
+  state.hold = (path) => {
+    let release;
+    state.held.set(path, new Promise((ok) => { release = ok; }));
+    return () => { state.held.delete(path); release(); };
+  };
+  const server = createServer(async (req, res) => {
+    state.requests.push(req.url);
+    if (state.refuse) return req.socket.destroy();
+    const held = state.held.get(new URL(req.url, 'http://x').pathname);
+    if (held) await held;
+    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    let file = join(folder, path);
+    if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
+    if (!file.startsWith(folder) || !existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-cache' });
+    res.end(readFileSync(file));
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  state.url = `http://127.0.0.1:${server.address().port}/`;
+  state.close = () => new Promise((ok) => { server.closeAllConnections(); server.close(ok); });
+  return state;
+}
+
+export function which(program) {
+  for (const dir of (process.env.PATH ?? '').split(':')) {
+    const path = join(dir, program);
+    if (existsSync(path)) return path;
+  }
+  throw new Error(`${program} not on PATH`);
+}
+
+export async function launch() {
+  const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run', '--disable-quic'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: which('chromium'), args, headless: true });
+}
+
+// A page of the site in a fresh context (its own storage), with downloads kept, the browser's
+// console errors gathered and every request's origin checked by the caller through `requests`.
+export async function open_page(browser, server, options = {}) {
+  const context = options.context ?? (await browser.newContext({ acceptDownloads: true, viewport: options.viewport ?? { width: 1280, height: 800 }, ...options.context_options }));
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
+  page.all_requests = [];
+  context.on('request', (r) => page.all_requests.push(r.url()));
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-ready=true]');
+  return { context, page };
+}
+
+export function temp(prefix = 'fsuweb-') {
+  return mkdtempSync(join(tmpdir(), prefix));
+}
+
+export function fsutool(...args) {
+  return execFileSync(fsutool_path, args, { encoding: 'buffer', stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+// The names of item `item`'s images (ITEM as fsutool takes it), in index order.
+export function image_names(archive, item) {
+  return JSON.parse(fsutool('info', archive, item, '--json').toString())[0].images.map((i) => i.name);
+}
+
+// fsutool's error text for a command that fails (its stderr without the program's prefix).
+export function fsutool_error(cwd, ...args) {
+  try {
+    execFileSync(fsutool_path, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (e) {
+    return e.stderr.toString().trim().replace(/^fsutool: /, '');
+  }
+  throw new Error(`fsutool ${args.join(' ')} did not fail`);
+}
+
+// The demo folder (COMMON.FS and UNITS.FSU) made by the native build's mkdemo.
+export function demo() {
+  const folder = temp('fsudemo-');
+  execFileSync(join(native, 'tools/mkdemo/mkdemo'), [folder], { stdio: 'ignore' });
+  return { folder, common: join(folder, 'COMMON.FS'), archive: join(folder, 'UNITS.FSU') };
+}
+
+// An 8-bit palette PNG, not interlaced, as fsutool writes: {width, height, rgba(x, y)}.
+export function read_palette_png(bytes) {
+  let at = 8;
+  let ihdr;
+  let palette;
+  let alpha = Buffer.alloc(0);
+  const idat = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') ihdr = data;
+    if (type === 'PLTE') palette = data;
+    if (type === 'tRNS') alpha = data;
+    if (type === 'IDAT') idat.push(data);
+    at += 12 + length;
+  }
+  const width = ihdr.readUInt32BE(0);
+  const height = ihdr.readUInt32BE(4);
+  if (ihdr[8] !== 8 || ihdr[9] !== 3 || ihdr[12] !== 0) throw new Error('not an 8-bit palette PNG');
+  const raw = inflateSync(Buffer.concat(idat));
+  const rows = [];
+  let previous = Buffer.alloc(width);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (width + 1)];
+    const row = Buffer.from(raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1)));
+    for (let x = 0; x < width; x++) {
+      const a = x ? row[x - 1] : 0;
+      const b = previous[x];
+      const c = x ? previous[x - 1] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const add = [0, a, b, (a + b) >> 1, paeth][filter];
+      row[x] = (row[x] + add) & 255;
+    }
+    rows.push(row);
+    previous = row;
+  }
+  return {
+    width, height,
+    rgba: (x, y) => {
+      const n = rows[y][x];
+      return [palette[n * 3], palette[n * 3 + 1], palette[n * 3 + 2], n < alpha.length ? alpha[n] : 255];
+    },
+  };
+}
+
+// An 8-bit BMP as the session writes it (bottom-up rows padded to 4 bytes, 256 colours BGRA):
+// {width, height, rgb(x, y)}.
+export function read_bmp(bytes) {
+  const offset = bytes.readUInt32LE(10);
+  const header = bytes.readUInt32LE(14);
+  const width = bytes.readInt32LE(18);
+  const height = bytes.readInt32LE(22);
+  if (bytes.readUInt16LE(28) !== 8) throw new Error('not an 8-bit BMP');
+  const table = 14 + header;
+  const stride = (width + 3) & ~3;
+  return {
+    width, height,
+    rgb: (x, y) => {
+      const n = bytes[offset + (height - 1 - y) * stride + x];
+      return [bytes[table + n * 4 + 2], bytes[table + n * 4 + 1], bytes[table + n * 4]];
+    },
+  };
+}
+
+export function unzip(bytes) {
+  return unzipSync(new Uint8Array(bytes));
+}
+
+export function read(path) {
+  return readFileSync(path);
+}
