@@ -3,6 +3,8 @@
 // gamma, and painted scaled without smoothing.
 #include "AllImagesWindow.h"
 
+#include "CompareWindow.h"
+
 #include "FSUarchive.h"
 #include "ListBox.h"
 #include "Main.h"
@@ -70,6 +72,11 @@ protected:
             painter.setFont(font);
             painter.setPen(palette().color(QPalette::Text));
             painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop, name);
+            if (cell.differs) {
+                painter.setPen(QPen(QColor(220, 0, 0), 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(at.adjusted(-1, -1, 0, 0));
+            }
             if (cell.image == owner_.selected_) {
                 painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
                 painter.setBrush(Qt::NoBrush);
@@ -152,6 +159,11 @@ void AllImagesWindow::follow() {
     }
 }
 
+void AllImagesWindow::refresh() {
+    drawn_for_ = {};
+    follow();
+}
+
 void AllImagesWindow::rebuild() {
     cells_.clear();
     rows_ = columns_ = 0;
@@ -170,8 +182,11 @@ void AllImagesWindow::rebuild() {
             // Whether the bars reach it is the session's rule (the sheet's last row also holds the
             // one image an item without azimuths shows at every position).
             const bool unreached = !form_.session.bar_position(place.index);
+            const CompareWindow* compare = extras_.comparison();
+            const bool differs =
+                compare && compare->image_differs(form_.LBfsu->currentRow(), place.index);
             cells_.push_back(
-                {place.index, place.row, place.column, unreached, true_colour(bitmap)});
+                {place.index, place.row, place.column, unreached, differs, true_colour(bitmap)});
             frame_ = frame_.expandedTo(cells_.back().picture.size());
         }
     }

@@ -4,9 +4,12 @@
 
 #include "AllImagesWindow.h"
 #include "BarMapping.h"
+#include "CompareWindow.h"
 #include "DisplaySettings.h"
 #include "DropOpen.h"
+#include "Exception.h"
 #include "FSUarchive.h"
+#include "FileDialog.h"
 #include "KeptPath.h"
 #include "Main.h"
 #include "PictureBox.h"
@@ -17,6 +20,7 @@
 #include "StatusBar.h"
 #include "TIniFile.h"
 #include "Text.h"
+#include "Ui.h"
 #include "ViewMenu.h"
 
 #include <QAction>
@@ -24,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -49,6 +54,9 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     view_menu_ = new ViewMenu(*form.MM, form.Help1);
     recent_ = new RecentFiles(*form.File1, form.MMexp, form.ui(), &form);
     recent_->open = [this](const std::string& path) { open_path(path); };
+    compare_action_ = new QAction(QStringLiteral("Compare with..."), form.File1);
+    compare_action_->setObjectName(QStringLiteral("MMcompare"));
+    form.File1->insertAction(form.N1, compare_action_);
     form.MMexit->setShortcuts(
         {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
@@ -109,6 +117,7 @@ void WindowExtras::connect_menu() {
         window.raise();
         window.activateWindow();
     });
+    connect(compare_action_, &QAction::triggered, this, [this] { compare_with(); });
     connect(m.play, &QAction::triggered, this, [this] { playback_->toggle(); });
     connect(m.speed_items, &QActionGroup::triggered, this,
             [this](QAction* action) { playback_->set_speed(action->data().toInt()); });
@@ -155,6 +164,7 @@ void WindowExtras::repainted() {
         const QString name = QStringLiteral("image ") + QString::fromStdWString(widen(image->name));
         if (form_.img->accessibleName() != name) form_.img->setAccessibleName(name);
     }
+    if (compare_) compare_->follow();
     if (all_images_) all_images_->follow();
 }
 
@@ -177,11 +187,15 @@ void WindowExtras::started(TIniFile& ini) {
 
 void WindowExtras::opened(const std::string& path) {
     recent_->add(path);
+    archive_path_ = path;
+    // The comparison was of the archive shown before.
+    if (compare_) compare_->close();
 }
 
 void WindowExtras::closing(TIniFile* ini) {
     playback_->stop();
     if (all_images_) all_images_->close();
+    if (compare_) compare_->close();
     if (!ini || !started_) return;
     ViewSettings now;
     now.speed = playback_->speed();
@@ -235,6 +249,41 @@ AllImagesWindow& WindowExtras::all_images() {
         all_images_->follow();
     }
     return *all_images_;
+}
+
+void WindowExtras::compare_with() {
+    if (!form_.fsu || archive_path_.empty()) {
+        form_.ui().message_box(&form_, QStringLiteral("Open an FSU archive first."),
+                               QStringLiteral("Compare with"), MsgIcon::information,
+                               MsgButtons::ok);
+        return;
+    }
+    FileDialog dialog(FileDialog::open, form_.OD1.filter);
+    dialog.title = QStringLiteral("Compare with");
+    dialog.filter_index = form_.OD1.filter_index;
+    dialog.initial_dir = QFileInfo(QFile::decodeName(archive_path_.c_str())).absolutePath();
+    if (!dialog.execute(form_.ui(), &form_)) return;
+    const std::string path = QFile::encodeName(dialog.file_name).toStdString();
+    CompareWindow* window = nullptr;
+    try {
+        window = new CompareWindow(form_, *this, archive_path_, path);
+    } catch (const Exception& error) {
+        form_.ui().message_box(&form_, QString::fromStdWString(error.wide_message()),
+                               QStringLiteral("Error ..."), MsgIcon::error, MsgButtons::ok);
+        return;
+    }
+    if (compare_) compare_->close();
+    compare_ = window;
+    compare_->setAttribute(Qt::WA_DeleteOnClose);
+    compare_->follow();
+    compare_->show();
+    compare_->raise();
+    if (all_images_) all_images_->refresh();
+}
+
+void WindowExtras::comparison_closed() {
+    compare_ = nullptr;
+    if (all_images_) all_images_->refresh();
 }
 
 bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {

@@ -1,12 +1,12 @@
 // WindowExtras: what the main window offers beyond its original design, kept apart from it: the
 // View menu with playback, view scale, centring and checkerboard, the pixel tooltip, the
-// all-images window, Open recent, opening by drop and from the command line, Ctrl+Q, label
-// buddies and accessible names. With none of it used the window looks and behaves as before.
-// The window calls in at a few points: construction, the end of start-up, a successful open
-// and the close.
-// Settings of its own live in config.ini's [VIEW] and [RECENT] sections; a key is written only
-// when its value has changed, so a config.ini of a run without them stays as it was.
-// May touch: the main window's controls and fields, the core (read only), config.ini, and Qt.
+// all-images window, File > Compare with..., Open recent, opening by drop and from the command
+// line, Ctrl+Q, label buddies and accessible names. With none of it used the window looks and
+// behaves as before. The window calls in at a few points: construction, the end of start-up, a
+// successful open and the close. Settings of its own live in config.ini's [VIEW] and [RECENT]
+// sections; a key is written only when its value has changed, so a config.ini of a run without them
+// stays as it was. May touch: the main window's controls and fields, the core (read only),
+// config.ini, and Qt.
 #pragma once
 
 #include "ViewSettings.h"
@@ -19,9 +19,11 @@
 #include <string>
 
 class AllImagesWindow;
+class CompareWindow;
 class DropOpen;
 class PictureView;
 class PixelTooltip;
+class QAction;
 class Playback;
 class RecentFiles;
 class TIniFile;
@@ -63,6 +65,14 @@ public:
     AllImagesWindow& all_images();
     bool has_all_images() const { return all_images_ != nullptr; }
 
+    // "File > Compare with...": asks for a second archive and shows it beside the shown one.
+    QAction* compare_action() const { return compare_action_; }
+    void compare_with();
+    // The comparison open, or none.
+    CompareWindow* comparison() const { return compare_; }
+    // Its window was closed: it goes, and the all-images window forgets its marks.
+    void comparison_closed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -80,6 +90,10 @@ private:
     RecentFiles* recent_;
     DropOpen* drop_;
     AllImagesWindow* all_images_ = nullptr;
+    QAction* compare_action_;
+    CompareWindow* compare_ = nullptr;
+    // The archive the window shows (the file system's bytes), as last opened.
+    std::string archive_path_;
     std::string start_path_;
     bool started_ = false;
     // [VIEW] as read, so that only changes are written back.

@@ -8,6 +8,7 @@
 #include "GroupBox.h"
 #include "ListBox.h"
 #include "StatusBar.h"
+#include "WindowExtras.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -256,10 +257,13 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
             << item.caption;
         EXPECT_TRUE(item.menu->actions().contains(item.action)) << item.caption;
     }
-    // "Open recent" follows "Open FSU archive"; the View menu stands between File and Help.
+    // "Open recent" follows "Open FSU archive", "Compare with..." the exports; the View menu
+    // stands between File and Help.
     const QList<QAction*> file = f.File1->actions();
-    ASSERT_EQ(file.size(), 7);
-    EXPECT_TRUE(file[5]->isSeparator());
+    ASSERT_EQ(file.size(), 8);
+    EXPECT_EQ(file[5], f.extras->compare_action());
+    EXPECT_EQ(file[5]->text(), QStringLiteral("Compare with..."));
+    EXPECT_TRUE(file[6]->isSeparator());
     ASSERT_EQ(f.MM->actions().size(), 3);
     EXPECT_EQ(f.MM->actions()[0], f.File1->menuAction());
     EXPECT_EQ(f.MM->actions()[2], f.Help1->menuAction());
