@@ -47,7 +47,7 @@ CompareWindow::CompareWindow(TMForm& form, WindowExtras& extras, const std::stri
     picture_label_->setAccessibleName(QStringLiteral("image of ") + file);
     scroll_->setWidget(picture_label_);
     scroll_->setWidgetResizable(true);
-    mark_ = new QCheckBox(QStringLiteral("Mark changed pixels"), this);
+    mark_ = new QCheckBox(QStringLiteral("&Mark changed pixels"), this);
     mark_->setObjectName(QStringLiteral("CBmark"));
     layout->addWidget(note_);
     layout->addWidget(scroll_, 1);
