@@ -22,6 +22,7 @@
 #include "Playback.h"
 #include "SheetExport.h"
 #include "StatusBar.h"
+#include "TBitmap.h"
 #include "TIniFile.h"
 #include "Text.h"
 #include "Ui.h"
@@ -231,6 +232,8 @@ void TMForm::build_controls() {
     CBgrp = new QComboBox(GroupBox2);
     named(CBgrp, "CBgrp");
     CBgrp->setEditable(true);
+    // An edit field whose text is always one of the two groups: it takes no typing.
+    CBgrp->lineEdit()->setReadOnly(true);
     CBgrp->setInsertPolicy(QComboBox::NoInsert);
     CBgrp->addItems({text(group_moving_caption), text(group_standing_caption)});
     CBgrp->model()->sort(0); // a sorted list: "Unit in movement" stays first
@@ -255,7 +258,6 @@ void TMForm::build_controls() {
     LBfsu->on_click = [this] { LBfsuClick(); };
     CBgrp->installEventFilter(this);
     connect(CBgrp, &QComboBox::activated, this, &TMForm::CBgrpChange);
-    connect(CBgrp->lineEdit(), &QLineEdit::textEdited, this, &TMForm::CBgrpChange);
     connect(TBlev1, &QSlider::valueChanged, this, &TMForm::TBlev1Change);
     connect(TBlev2, &QSlider::valueChanged, this, &TMForm::TBlev2Change);
     connect(TBgma, &QSlider::valueChanged, this, &TMForm::TBgmaChange);
@@ -461,6 +463,7 @@ void TMForm::MMopenClick() {
     try {
         session.open_archive(path);
     } catch (const Exception& error) {
+        show_no_archive();
         error_box(QString::fromStdWString(error.wide_message()));
         return finish();
     }
@@ -471,6 +474,24 @@ void TMForm::MMopenClick() {
     if (LBfsu->count() > 0) LBfsu->setCurrentRow(0);
     LBfsuClick();
     finish();
+}
+
+void TMForm::show_no_archive() {
+    extras->playback().stop();
+    SB->set_text(0, text("0 items"));
+    SB->set_text(1, text("#0"));
+    SB->set_text(2, QString());
+    SB->set_text(3, text("0 images"));
+    SB->set_text(4, QString());
+    LblLev2->setText(text("Frame:"));
+    CBgrp->setEnabled(true);
+    CBgrp->setCurrentIndex(group_moving);
+    // The ranges and positions the bars are made with.
+    set_bars({10, 10});
+    TBitmap& picture = img->Bitmap();
+    picture.SetWidth(0);
+    picture.SetHeight(0);
+    img->Repaint();
 }
 
 void TMForm::MMexpClick() {
@@ -498,7 +519,8 @@ void TMForm::MMexpClick() {
     calls.chosen_format = [this] {
         return SD1.filter_index == 1 ? ExportFormat::png : ExportFormat::bmp;
     };
-    calls.writing = [this](int32_t, const std::string& path) {
+    calls.writing = [this](int32_t index, const std::string& path) {
+        if (index == 0) repaint_after_dialog(this);
         SD1.file_name = KeptPath::display(path);
         export_path_ = KeptPath(folder_part(path));
         SD1.initial_dir = export_path_.shown;
@@ -581,7 +603,7 @@ void TMForm::LBfsuClick() {
     const ItemRoles roles = session.item_roles();
     LblLev2->setText(text(roles.lev2 == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption));
     CBgrp->setEnabled(roles.group_enabled);
-    if (roles.group != group_kept) CBgrp->setCurrentIndex(roles.group);
+    CBgrp->setCurrentIndex(roles.group);
     if (fsu->has_stand) {
         CBgrpChange();
     } else {

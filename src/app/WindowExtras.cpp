@@ -7,11 +7,17 @@
 #include "CompareWindow.h"
 #include "DisplaySettings.h"
 #include "DropOpen.h"
+#include "EditMenu.h"
 #include "Exception.h"
+#include "ExportAll.h"
 #include "FSUarchive.h"
 #include "FileDialog.h"
+#include "FindBox.h"
+#include "ImageCopy.h"
 #include "KeptPath.h"
+#include "ListBox.h"
 #include "Main.h"
+#include "PaletteWindow.h"
 #include "PictureBox.h"
 #include "PictureView.h"
 #include "PixelTooltip.h"
@@ -29,10 +35,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSlider>
 
 #include <filesystem>
@@ -52,8 +60,14 @@ int group_of(const TMForm& form) {
 WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("extras"));
     view_menu_ = new ViewMenu(*form.MM, form.Help1);
+    edit_menu_ = new EditMenu(*form.MM, view_menu_->menu);
+    find_box_ = new FindBox(*form.LBfsu);
     recent_ = new RecentFiles(*form.File1, form.MMexp, form.ui(), &form);
     recent_->open = [this](const std::string& path) { open_path(path); };
+    export_all_action_ = new QAction(QStringLiteral("Export all items..."), &form);
+    export_all_action_->setObjectName(QStringLiteral("MMexpAll"));
+    form.File1->insertAction(form.N1, export_all_action_);
+    export_all_ = std::make_unique<ExportAll>();
     compare_action_ = new QAction(QStringLiteral("Compare with..."), form.File1);
     compare_action_->setObjectName(QStringLiteral("MMcompare"));
     form.File1->insertAction(form.N1, compare_action_);
@@ -89,6 +103,7 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
 
     // The picture takes the focus when clicked (not by Tab, whose order stays), so that Space
     // can play from it.
+    form.installEventFilter(this);
     form.img->setFocusPolicy(Qt::ClickFocus);
     for (QWidget* control : {static_cast<QWidget*>(form.img), static_cast<QWidget*>(form.TBlev1),
                              static_cast<QWidget*>(form.TBlev2), static_cast<QWidget*>(form.TBgma)})
@@ -113,6 +128,15 @@ void WindowExtras::connect_menu() {
     ViewMenu& m = *view_menu_;
     connect(m.all_images, &QAction::triggered, this, [this] {
         AllImagesWindow& window = all_images();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    connect(export_all_action_, &QAction::triggered, this, [this] { export_all(); });
+    connect(edit_menu_->find, &QAction::triggered, this, [this] { find_box_->open(); });
+    connect(edit_menu_->copy_image, &QAction::triggered, this, [this] { copy_shown_image(); });
+    connect(m.palette, &QAction::triggered, this, [this] {
+        PaletteWindow& window = palette_window();
         window.show();
         window.raise();
         window.activateWindow();
@@ -166,6 +190,7 @@ void WindowExtras::repainted() {
     }
     if (compare_) compare_->follow();
     if (all_images_) all_images_->follow();
+    if (palette_) palette_->follow();
 }
 
 void WindowExtras::started(TIniFile& ini) {
@@ -175,6 +200,8 @@ void WindowExtras::started(TIniFile& ini) {
     view_->set_scale(read_view_.scale);
     view_->set_centred(read_view_.centre);
     view_->set_checker(read_view_.checkerboard);
+    restore_place(form_, read_view_.window);
+    watch_place_ = true;
     recent_->read(ini);
     if (!start_path_.empty()) {
         std::error_code error;
@@ -185,9 +212,24 @@ void WindowExtras::started(TIniFile& ini) {
     }
 }
 
+void WindowExtras::export_all() {
+    if (!form_.fsu) return;
+    std::vector<std::string> names;
+    for (int row = 0; row < form_.LBfsu->count(); ++row)
+        names.push_back(form_.LBfsu->item(row)->text().toStdString());
+    const std::string folder =
+        export_all_->run(form_.ui(), &form_, form_.session, archive_path_, names,
+                         form_.export_path_.resolve(form_.SD1.initial_dir));
+    if (folder.empty()) return;
+    form_.export_path_ = KeptPath(folder);
+    form_.SD1.initial_dir = form_.export_path_.shown;
+    form_.SB->set_text(2, QStringLiteral(" Export done!"));
+}
+
 void WindowExtras::opened(const std::string& path) {
-    recent_->add(path);
     archive_path_ = path;
+    recent_->add(path);
+    if (find_box_->isVisible()) find_box_->close_box();
     // The comparison was of the archive shown before.
     if (compare_) compare_->close();
 }
@@ -195,6 +237,7 @@ void WindowExtras::opened(const std::string& path) {
 void WindowExtras::closing(TIniFile* ini) {
     playback_->stop();
     if (all_images_) all_images_->close();
+    if (palette_) palette_->close();
     if (compare_) compare_->close();
     if (!ini || !started_) return;
     ViewSettings now;
@@ -202,6 +245,10 @@ void WindowExtras::closing(TIniFile* ini) {
     now.scale = view_->scale();
     now.centre = view_->centred();
     now.checkerboard = view_->checker();
+    now.window = moved_ ? place_of(form_) : read_view_.window;
+    now.all_images =
+        all_images_ && all_images_->was_shown() ? place_of(*all_images_) : read_view_.all_images;
+    now.palette = palette_ && palette_->was_shown() ? place_of(*palette_) : read_view_.palette;
     now.write(*ini, read_view_);
     recent_->write(*ini);
 }
@@ -211,6 +258,11 @@ void WindowExtras::open_path(const std::string& path) {
     form_.OD1.file_name = form_.last_path_.shown;
     form_.auto_open = 1;
     form_.MMopen->trigger();
+}
+
+void WindowExtras::copy_shown_image() {
+    if (copy_image(form_.session, shown_image()))
+        form_.SB->set_text(2, QStringLiteral(" Image copied"));
 }
 
 int32_t WindowExtras::shown_image() const {
@@ -243,9 +295,38 @@ void WindowExtras::show_image(int32_t index) {
     drawing_override_ = false;
 }
 
+WindowPlace WindowExtras::place_of(const QWidget& window) {
+    const QPoint at = window.frameGeometry().topLeft();
+    return {at.x(), at.y(), window.width(), window.height()};
+}
+
+bool WindowExtras::restore_place(QWidget& window, const WindowPlace& place) {
+    if (!place.known()) return false;
+    // The frame is not known before the window is shown; the inside must fit, at least.
+    const QRect wanted(place.x, place.y, place.width, place.height);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(wanted)) {
+            window.resize(place.width, place.height);
+            window.move(place.x, place.y);
+            return true;
+        }
+    return false;
+}
+
+PaletteWindow& WindowExtras::palette_window() {
+    if (!palette_) {
+        palette_ = new PaletteWindow(form_);
+        restore_place(*palette_, read_view_.palette);
+    }
+    palette_->follow();
+    return *palette_;
+}
+
 AllImagesWindow& WindowExtras::all_images() {
     if (!all_images_) {
         all_images_ = new AllImagesWindow(form_, *this);
+        // A kept place takes the place of the first placing beside the main window.
+        if (restore_place(*all_images_, read_view_.all_images)) all_images_->keep_place();
         all_images_->follow();
     }
     return *all_images_;
@@ -287,8 +368,17 @@ void WindowExtras::comparison_closed() {
 }
 
 bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &form_) {
+        if (watch_place_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            moved_ = true;
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == form_.img && key->matches(QKeySequence::Copy)) {
+            copy_shown_image();
+            return true;
+        }
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             if (!key->isAutoRepeat()) playback_->toggle();
             return true;

@@ -1,6 +1,6 @@
 // Interrupt: Ctrl+C (SIGINT) during a long run of many items. While an Interrupt lives, the
-// signal only raises a flag, which the command's loop reads between two items: the item being
-// written is finished (its files are whole), the run stops there and says how far it got.
+// signal only raises a flag, which the export reads before each file: it stops after the file
+// being written, takes the stopped item's files away again, and says how far it got.
 // Standard C++ and POSIX only.
 #pragma once
 

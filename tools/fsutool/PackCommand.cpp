@@ -4,6 +4,7 @@
 // it: DIR/INDEX-NAME.png and .json per item, each image cut from its cell. Items come in the
 // order of their index, with their names and their images' names and order from the JSON; every
 // picture is placed at its item's x_min and y_min. Nothing existing is replaced without --force.
+#include "ArchiveExport.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Exception.h"

@@ -1,5 +1,6 @@
 #include "Selection.h"
 
+#include "ArchiveExport.h"
 #include "CommandLine.h"
 #include "Exception.h"
 #include "ExportNames.h"

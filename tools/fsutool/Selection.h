@@ -23,6 +23,8 @@ std::string item_label_name(const Archive& archive, int32_t index);
 // The default cap of one image's bitmap (--max-image-bytes): far above any unit's sprites, far
 // below what a damaged archive's bounds can ask for (up to the bitmap's own limit of 1 GiB each).
 inline constexpr int64_t default_max_image_bytes = int64_t(256) << 20;
+// (item_label_name(count, index, name) for an item of any list is the session's,
+// ItemNames.h.)
 
 // `dir` with one '/' at its end.
 std::string as_folder(const std::string& dir);
