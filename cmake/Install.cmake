@@ -52,14 +52,18 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fsuview)
 set(CPACK_PACKAGE_VENDOR "the fsuview authors")
 set(CPACK_PACKAGE_CONTACT "the fsuview authors <fsuview@users.noreply.github.com>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and exporter for Quillmarsh unit sprite archives")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer, exporter and repacker for Quillmarsh unit sprite archives")
 # Lines of the long description, as the control file wants them wrapped.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "fsuview opens the unit sprite archive of the game Quillmarsh (UNITS.FSU),"
   "shows every image of every unit by group, azimuth and frame or slope in the"
-  "game's palette with an adjustable gamma, and exports the images as 8-bit"
-  "indexed BMP files. fsutool, its command-line companion, lists, describes and"
-  "exports archives in batches with the same code.")
+  "game's palette with an adjustable gamma, plays the frames, shows all images"
+  "of a unit in a grid, and exports them as 8-bit indexed BMP files, as palette"
+  "PNG files with real transparency, or as sprite sheets with their JSON. On the"
+  "first start it asks for the game's COMMON.FS, which holds the palettes."
+  "fsutool, its command-line companion, lists, describes and exports archives"
+  "in batches with the same code, and puts edited PNG or BMP pictures back:"
+  "replace swaps one unit's images, pack builds a whole archive from a folder.")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/fsuview/fsuview)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

@@ -4,11 +4,14 @@
 #     the MIME package and the thumbnailer entry, and renders the man pages without a warning;
 #   - every long option that "fsutool COMMAND --help" prints is in fsutool's man page and in its
 #     bash completion, and the completion offers the commands and options;
+#   - the guide and man fsuview name every menu command (fsuview --list-commands) and the guide
+#     every fsutool command (fsutool --help);
 #   - the launcher in a scratch tree with a stand-in viewer: where it runs, what it makes;
 #   - builds the .deb, checks its fields and contents, extracts it and runs the extracted fsutool
-#     on the demo archive (also through the thumbnailer's Exec line) and the extracted launcher and viewer in a scratch HOME, offscreen; then
-#     under Xvfb, where the first start's message box is seen and answered, and a start with
-#     COMMON.FS set opens the window and writes its settings back on close.
+#     on the demo archive (also through the thumbnailer's Exec line) and the extracted launcher
+#     and viewer in a scratch HOME, offscreen; then under Xvfb, where the first start's COMMON.FS
+#     dialog is seen, cancelled (nothing written) and answered (COMMON.FS stored), and a later
+#     start writes its settings back on close.
 # Everything happens in one scratch folder, removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -140,6 +143,25 @@ for option in $(grep -o -- '--[a-z][a-z0-9-]*' <<<"$viewer_help" | sort -u); do
         fail "fsuview $option is not in dist/man/fsuview.1"
 done
 
+# The guide and man fsuview name every menu command, and the guide every fsutool command, as
+# the programs themselves list them, so a new command cannot go undocumented.
+step "the guide and man fsuview name every menu command and every fsutool command"
+menu_commands=$(cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen timeout 20 \
+    "$root/usr/libexec/fsuview/fsuview" --list-commands 2>/dev/null) || menu_commands=
+[ -n "$menu_commands" ] || fail "fsuview --list-commands listed nothing"
+guide_text=$(sed 's/<[^>]*>//g; s/&rarr;/>/g; s/&gt;/>/g; s/&lt;/</g; s/&amp;/\&/g' help/help_eng.html |
+    tr -s ' \n' '  ')
+man_view=$(sed 's/\\-/-/g; s/\\(lq//g; s/\\(rq//g; s/\\&//g' dist/man/fsuview.1 | tr -s ' \n' '  ')
+while IFS= read -r line; do
+    command=${line#* > }
+    grep -qF -- "$command" <<<"$guide_text" || fail "help/help_eng.html does not name $line"
+    grep -qF -- "$command" <<<"$man_view" || fail "dist/man/fsuview.1 does not name $line"
+done <<<"$menu_commands"
+for command in $commands; do
+    grep -q "fsutool $command\b" <<<"$guide_text" ||
+        fail "help/help_eng.html does not name fsutool $command"
+done
+
 # Asks the completion what it offers after the words given; the last word is the one completed.
 complete_words() {
     PATH=$build/tools/fsutool:$PATH bash -c 'source /usr/share/bash-completion/bash_completion
@@ -191,6 +213,7 @@ a.fsu" ] || fail "with ./config.ini the launcher does not run the viewer there, 
 settings=$scratch/home/.config/fsuview
 got=$(launch "$scratch" "$fake/bin/fsuview" x.fsu /abs/y.fsu --flag "two words")
 [ "$got" = "$settings
+--choose-common
 $scratch/x.fsu
 /abs/y.fsu
 --flag
@@ -213,6 +236,44 @@ grep -qx 'common_path=/mine' "$settings/config.ini" || fail "a later start repla
 got=$(launch "$scratch" env XDG_CONFIG_HOME="$scratch/xdg" "$fake/bin/fsuview" | head -1)
 [ "$got" = "$scratch/xdg/fsuview" ] && [ -f "$scratch/xdg/fsuview/config.ini" ] ||
     fail "XDG_CONFIG_HOME is not followed (ran in $got)"
+
+step "the launcher's refusals and odd homes: a clear message, nothing half made"
+# Runs the launcher with exactly the environment given; prints its status, then its output.
+launch_env() { (cd "$scratch" && env -i PATH=/usr/bin:/bin "$@" "$fake/bin/fsuview" 2>&1; echo "status $?"); }
+
+got=$(launch_env XDG_CONFIG_HOME="$scratch/xdg-nohome" | sed -n 1p)
+[ "$got" = "$scratch/xdg-nohome/fsuview" ] && [ -f "$scratch/xdg-nohome/fsuview/config.ini" ] ||
+    fail "with HOME unset and XDG_CONFIG_HOME set the launcher ran in: $got"
+grep -qx 'export_path=' "$scratch/xdg-nohome/fsuview/config.ini" ||
+    fail "with HOME unset the first config.ini names an export folder"
+
+got=$(launch_env XDG_CONFIG_HOME=relative)
+grep -q 'HOME is not set' <<<"$got" && grep -qx 'status 1' <<<"$got" ||
+    fail "with HOME unset and a relative XDG_CONFIG_HOME the launcher said: $got"
+[ ! -e "$scratch/relative" ] || fail "a relative XDG_CONFIG_HOME was made"
+
+rm -rf "$scratch/home/.config"
+got=$(launch_env HOME="$scratch/home" XDG_CONFIG_HOME=relative | sed -n 1p)
+[ "$got" = "$scratch/home/.config/fsuview" ] && [ ! -e "$scratch/relative" ] ||
+    fail "a relative XDG_CONFIG_HOME was not ignored (ran in $got)"
+
+odd_home="$scratch/odd
+home"
+mkdir -p "$odd_home"
+got=$(launch_env HOME="$odd_home")
+grep -q 'line break' <<<"$got" && grep -qx 'status 0' <<<"$got" ||
+    fail "a HOME with a line break gave: $got"
+odd_config="$odd_home/.config/fsuview/config.ini"
+[ "$(grep -c '^\[PATH\]$' "$odd_config")" = 1 ] && grep -qx 'export_path=' "$odd_config" &&
+    [ "$(wc -l <"$odd_config")" = 11 ] || fail "a HOME with a line break wrote: $(cat "$odd_config")"
+
+mkdir -p "$scratch/home3/.config/fsuview/config.ini"
+got=$(launch_env HOME="$scratch/home3")
+grep -q "config.ini is not a file" <<<"$got" && grep -qx 'status 1' <<<"$got" ||
+    fail "a config.ini that is a folder gave: $got"
+[ -z "$(ls -A "$scratch/home3/.config/fsuview/config.ini")" ] &&
+    [ "$(ls -A "$scratch/home3/.config/fsuview")" = config.ini ] ||
+    fail "a config.ini that is a folder got something made: $(ls -AR "$scratch/home3")"
 
 # The package ---------------------------------------------------------------------------------
 step "build the .deb"
@@ -292,7 +353,7 @@ wait_viewer() {
 }
 
 step "the extracted launcher's first start, offscreen"
-# The viewer then shows its message box about COMMON.FS. Offscreen nobody can answer it, so
+# The viewer then asks for COMMON.FS in a dialog. Offscreen nobody can answer it, so
 # it must still be running there after a moment; it is then stopped.
 first_start QT_QPA_PLATFORM=offscreen
 sleep 2
@@ -308,7 +369,7 @@ if [ -n "$viewer_pid" ]; then
 fi
 
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-    step "the extracted launcher under Xvfb: the first start's message, then a working start"
+    step "the extracted launcher under Xvfb: the first start's COMMON.FS dialog, then a working start"
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" \
         >"$scratch/xvfb.log" 2>&1 &
     xvfb_pid=$!
@@ -321,22 +382,40 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     export DISPLAY
     settings=$scratch/home2/.config/fsuview
 
+    chooser='^Choose the game.s COMMON\.FS$'
     first_start QT_QPA_PLATFORM=xcb
-    box=$(timeout 20 xdotool search --sync --name '^Error \.\.\.$' | head -1) ||
-        fail "no message box at the first start: $(cat "$scratch/viewer.log")"
-    xdotool windowfocus --sync "$box" key Return
-    wait_viewer "after its message box"
+    dialog=$(timeout 20 xdotool search --sync --name "$chooser" | head -1) ||
+        fail "no COMMON.FS dialog at the first start: $(cat "$scratch/viewer.log")"
+    xdotool windowfocus --sync "$dialog" key Escape
+    wait_viewer "after its COMMON.FS dialog was cancelled"
+    grep -qx 'common_path=' "$settings/config.ini" || fail "a cancelled first start wrote COMMON.FS"
 
-    # COMMON.FS set as the user would, with a zoom that the viewer writes back as 1 on close.
-    sed -i "s|^common_path=\$|common_path=$scratch/demo/COMMON.FS|; s|^zoom=0\$|zoom=2|" \
-        "$settings/config.ini"
+    first_start QT_QPA_PLATFORM=xcb
+    dialog=$(timeout 20 xdotool search --sync --name "$chooser" | head -1) ||
+        fail "no COMMON.FS dialog at the first start: $(cat "$scratch/viewer.log")"
+    xdotool windowfocus --sync "$dialog" type --delay 5 "$scratch/demo/COMMON.FS"
+    xdotool key --window "$dialog" Return
+    for _ in $(seq 100); do
+        grep -qx "common_path=$scratch/demo/COMMON.FS" "$settings/config.ini" && break
+        sleep 0.1
+    done
+    grep -qx "common_path=$scratch/demo/COMMON.FS" "$settings/config.ini" ||
+        fail "the chosen COMMON.FS is not in config.ini: $(cat "$settings/config.ini")"
+    window=$(timeout 20 xdotool search --sync --name '^Quillmarsh UNITS.FSU viewer$' | head -1) ||
+        fail "no main window once COMMON.FS was chosen: $(cat "$scratch/viewer.log")"
+    sleep 1
+    ! xdotool search --name '^Error \.\.\.$' >/dev/null || fail "an error box once COMMON.FS was chosen"
+    xdotool windowfocus --sync "$window" key alt+F4
+    wait_viewer "after Alt+F4"
+
+    # A zoom that the viewer writes back as 1 on close.
+    sed -i "s|^zoom=0\$|zoom=2|" "$settings/config.ini"
     (cd "$scratch/home2" && exec env HOME="$scratch/home2" QT_QPA_PLATFORM=xcb \
         "$scratch/x/usr/bin/fsuview") >>"$scratch/viewer.log" 2>&1 &
     viewer_pid=$!
     window=$(timeout 20 xdotool search --sync --name '^Quillmarsh UNITS.FSU viewer$' | head -1) ||
         fail "no main window once COMMON.FS is set: $(cat "$scratch/viewer.log")"
     sleep 1
-    ! xdotool search --name '^Error \.\.\.$' >/dev/null || fail "an error box once COMMON.FS is set"
     xdotool windowfocus --sync "$window" key alt+F4
     wait_viewer "after Alt+F4"
     grep -qx 'zoom=1' "$settings/config.ini" ||

@@ -16,7 +16,7 @@ packages=(
   # The browser's build (tools/web.sh): Debian's emscripten; node runs the module's tests.
   emscripten nodejs
   # Checks of the installed files and the package; screenshots of the viewer under Xvfb.
-  desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool
+  desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool openbox
   imagemagick python3
   clang libclang-rt-14-dev
   # The web page's tests: a browser to drive (npm installs web/package-lock.json's packages).

@@ -11,6 +11,8 @@
 #include "Ui.h"
 #include "WriteFile.h"
 
+#include <QApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -40,21 +42,31 @@ inline std::vector<uint8_t> palette_file(size_t size) {
 }
 
 // The folder `name`-PID, the window and its start-up with one unit of `azimuths` x `frames`
-// moving images (and its standing ones); the folder goes again once the window holds it all.
-inline void start_window(const std::string& name, int32_t azimuths, int32_t frames) {
+// moving images (and its standing ones), followed by the images of `more` (none by default:
+// an item holding more images than its grouping accounts for, which no bar position reaches);
+// the folder goes again once the window holds it all. With `shown` the window is shown as the
+// program shows it (start-up from its first show), so that its paints count in what is measured.
+inline void start_window(const std::string& name, int32_t azimuths, int32_t frames,
+                         const std::vector<FSUwriter::Image>& more = {}, bool shown = false) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::current_path(dir);
     write_file("COMMON.FS",
                fs_write({{"UNITS.PAL", palette_file(288)}, {"SYSTEM.PAL", palette_file(96)}}));
-    write_file("UNITS.FSU",
-               FSUwriter::archive_bytes(SampleUnits::archive(1, azimuths, frames, 7).archive));
+    FSUwriter::Archive archive = SampleUnits::archive(1, azimuths, frames, 7).archive;
+    archive.items[0].images.insert(archive.items[0].images.end(), more.begin(), more.end());
+    write_file("UNITS.FSU", FSUwriter::archive_bytes(archive));
     std::ofstream("config.ini") << "[PATH]\ncommon_path=" << (dir / "COMMON.FS").string()
                                 << "\nlast_path=" << (dir / "UNITS.FSU").string()
                                 << "\nauto_open=1\n";
     window = new TMForm(no_ui);
-    window->FormShow();
+    if (shown) {
+        window->show();
+        QApplication::processEvents();
+    } else {
+        window->FormShow();
+    }
     fs::current_path(dir.parent_path());
     fs::remove_all(dir);
 }

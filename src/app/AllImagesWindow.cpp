@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 
@@ -43,53 +45,70 @@ QImage true_colour(const TBitmap& bitmap) {
 
 } // namespace
 
-// The grid itself, inside the scroll area.
+// The grid itself, inside the scroll area. A paint draws only the cells its area touches, found
+// by their row and column, so a step of the bars, which repaints two cells, costs two cells.
 class CellGrid : public QWidget {
 public:
     explicit CellGrid(AllImagesWindow& owner) : QWidget(&owner), owner_(owner) {
         setObjectName(QStringLiteral("grid"));
+        // Every pixel of a paint's area is painted here, so a scroll may move what is shown and
+        // paint only what it uncovers.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        italic_ = font();
+        italic_.setItalic(true);
     }
+    int painted_cells = 0; // by the last paint, for the benchmark and tests
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.fillRect(rect(), palette().base());
-        const QFontMetrics metrics(font());
-        for (const AllImagesWindow::Cell& cell : owner_.cells_) {
-            const QRect at = owner_.picture_rect(cell.image);
-            painter.drawImage(at, cell.picture);
-            const QRect label(at.left(), at.bottom() + 1, at.width(), metrics.height());
-            const FSUimage* image = nullptr;
-            QString name;
-            if (owner_.form_.fsu && owner_.form_.fsu->get_image(cell.image, &image) == 0)
-                name = QString::fromStdWString(widen(image->name));
-            // An image no bar position reaches is named in italics.
-            QFont font = painter.font();
-            font.setItalic(cell.unreached);
-            painter.setFont(font);
-            painter.setPen(palette().color(QPalette::Text));
-            painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop, name);
-            if (cell.image == owner_.selected_) {
-                painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(at.adjusted(-2, -2, 1, 1 + metrics.height()));
+        const QRect area = event->rect();
+        painter.fillRect(area, palette().base());
+        painted_cells = 0;
+        const QSize cell = owner_.cell_size();
+        if (cell.isEmpty() || owner_.columns_ <= 0) return;
+        const int first_row = std::max(0, area.top() / cell.height());
+        const int last_row = std::min(owner_.rows_ - 1, area.bottom() / cell.height());
+        const int first_column = std::max(0, area.left() / cell.width());
+        const int last_column = std::min(owner_.columns_ - 1, area.right() / cell.width());
+        const QFont plain = font();
+        const QColor text = palette().color(QPalette::Text);
+        const QPen frame(palette().color(QPalette::Highlight), 2);
+        for (int row = first_row; row <= last_row; ++row)
+            for (int column = first_column; column <= last_column; ++column) {
+                const AllImagesWindow::Cell* c = owner_.cell_at(row, column);
+                if (!c) continue;
+                ++painted_cells;
+                const QRect at = owner_.picture_rect(c->image);
+                painter.drawImage(at, c->picture);
+                // An image no bar position reaches is named in italics.
+                painter.setFont(c->unreached ? italic_ : plain);
+                painter.setPen(text);
+                const QSizeF size = c->label.size();
+                painter.drawStaticText(
+                    QPointF(at.left() + (at.width() - size.width()) / 2, at.bottom() + 1),
+                    c->label);
+                if (c->image == owner_.selected_) {
+                    painter.setPen(frame);
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(at.adjusted(-2, -2, 1, 1 + owner_.label_height_));
+                }
             }
-        }
     }
     void mousePressEvent(QMouseEvent* event) override {
-        for (const AllImagesWindow::Cell& cell : owner_.cells_) {
-            const QRect at = owner_.picture_rect(cell.image);
-            if (at.adjusted(0, 0, 0, fontMetrics().height())
-                    .contains(event->position().toPoint())) {
-                owner_.choose(cell.image);
-                return;
-            }
-        }
+        const QSize cell = owner_.cell_size();
+        if (cell.isEmpty()) return;
+        const QPoint at = event->position().toPoint();
+        const AllImagesWindow::Cell* c =
+            owner_.cell_at(at.y() / cell.height(), at.x() / cell.width());
+        if (c && owner_.picture_rect(c->image).adjusted(0, 0, 0, owner_.label_height_).contains(at))
+            owner_.choose(c->image);
     }
 
 private:
     AllImagesWindow& owner_;
+    QFont italic_;
 };
 
 AllImagesWindow::AllImagesWindow(TMForm& form, WindowExtras& extras)
@@ -106,30 +125,97 @@ AllImagesWindow::AllImagesWindow(TMForm& form, WindowExtras& extras)
 }
 
 void AllImagesWindow::showEvent(QShowEvent* event) {
+    shown_once_ = true;
+    if (!placed_) {
+        placed_ = true;
+        place();
+    }
     QScrollArea::showEvent(event);
-    if (placed_) return;
-    placed_ = true;
-    // Beside the main window, on its right.
-    move(form_.frameGeometry().topRight() + QPoint(8, 0));
 }
 
-QSize AllImagesWindow::cell_size() const {
+QSize AllImagesWindow::wanted_size() const {
+    if (cells_.empty()) return QSize(620, 560);
+    const QSize cell = cell_size(1);
+    const int frame = 2 * frameWidth();
+    return QSize(columns_ * cell.width() + frame, rows_ * cell.height() + frame);
+}
+
+void AllImagesWindow::place() {
+    // The main window's frame around its client area stands for this window's, which is not
+    // known before it is first shown.
+    const QRect main = form_.frameGeometry();
+    const QRect inner = form_.geometry();
+    const QMargins deco(inner.left() - main.left(), inner.top() - main.top(),
+                        main.right() - inner.right(), main.bottom() - inner.bottom());
+    const QScreen* screen = form_.screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(QPoint(), main.size());
+    const QSize room = avail.size().shrunkBy(deco);
+    QSize size = wanted_size();
+    // Taller than the screen: the rows scroll, and their scroll bar takes room beside them.
+    if (size.height() > room.height())
+        size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    size = size.boundedTo(room).expandedTo(QSize(160, 120)).boundedTo(room);
+    const QSize outer = size.grownBy(deco);
+    constexpr int gap = 8;
+    int x;
+    if (main.right() + gap + outer.width() <= avail.right())
+        x = main.right() + 1 + gap; // on its right
+    else if (main.left() - gap - outer.width() >= avail.left())
+        x = main.left() - gap - outer.width(); // on its left
+    else if (avail.right() - main.right() >= main.left() - avail.left())
+        x = avail.right() + 1 - outer.width(); // over its right side, the one with more room
+    else
+        x = avail.left(); // over its left side
+    x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - outer.width()));
+    const int y = std::clamp(main.top(), avail.top(),
+                             std::max(avail.top(), avail.bottom() + 1 - outer.height()));
+    // The client area's place: a window not yet shown has no frame to be moved by.
+    setGeometry(QRect(QPoint(x + deco.left(), y + deco.top()), size));
+}
+
+QSize AllImagesWindow::cell_size(int scale) const {
     const QFontMetrics metrics(grid_->font());
     return QSize(
-        std::max(frame_.width() * scale_, metrics.horizontalAdvance(QStringLiteral("WWW"))) +
+        std::max(frame_.width() * scale, metrics.horizontalAdvance(QStringLiteral("WWW"))) +
             2 * pad,
-        frame_.height() * scale_ + metrics.height() + 2 * pad);
+        frame_.height() * scale + metrics.height() + 2 * pad);
+}
+
+const AllImagesWindow::Cell* AllImagesWindow::cell_of(int32_t index) const {
+    if (index < 0 || size_t(index) >= cell_of_image_.size()) return nullptr;
+    const int at = cell_of_image_[size_t(index)];
+    return at < 0 ? nullptr : &cells_[size_t(at)];
 }
 
 QRect AllImagesWindow::picture_rect(int32_t index) const {
-    for (const Cell& cell : cells_) {
-        if (cell.image != index) continue;
-        const QSize size = cell_size();
-        const int left = cell.column * size.width() + (size.width() - frame_.width() * scale_) / 2;
-        return QRect(left, cell.row * size.height() + pad, frame_.width() * scale_,
-                     frame_.height() * scale_);
+    const Cell* cell = cell_of(index);
+    if (!cell) return {};
+    const int left = cell->column * cell_.width() + (cell_.width() - frame_.width() * scale_) / 2;
+    return QRect(left, cell->row * cell_.height() + pad, frame_.width() * scale_,
+                 frame_.height() * scale_);
+}
+
+QRect AllImagesWindow::cell_rect(int32_t index) const {
+    const Cell* cell = cell_of(index);
+    if (!cell) return {};
+    return QRect(cell->column * cell_.width(), cell->row * cell_.height(), cell_.width(),
+                 cell_.height());
+}
+
+void AllImagesWindow::index_cells() {
+    label_height_ = QFontMetrics(grid_->font()).height();
+    cell_ = cell_size(scale_);
+    int32_t images = 0;
+    for (const Cell& cell : cells_)
+        images = std::max(images, cell.image + 1);
+    cell_of_image_.assign(size_t(images), -1);
+    cell_at_.assign(size_t(std::max(0, rows_ * columns_)), -1);
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        cell_of_image_[size_t(cells_[i].image)] = int(i);
+        const Cell& c = cells_[i];
+        if (c.row >= 0 && c.row < rows_ && c.column >= 0 && c.column < columns_)
+            cell_at_[size_t(c.row * columns_ + c.column)] = int(i);
     }
-    return {};
 }
 
 void AllImagesWindow::follow() {
@@ -142,14 +228,7 @@ void AllImagesWindow::follow() {
         rebuild();
     }
     const int32_t shown = extras_.shown_image();
-    if (shown != selected_) {
-        selected_ = shown;
-        const QRect at = picture_rect(selected_);
-        if (!at.isEmpty())
-            ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + pad,
-                          at.height() / 2 + pad);
-        grid_->update();
-    }
+    if (shown != selected_) select(shown);
 }
 
 void AllImagesWindow::rebuild() {
@@ -170,8 +249,17 @@ void AllImagesWindow::rebuild() {
             // Whether the bars reach it is the session's rule (the sheet's last row also holds the
             // one image an item without azimuths shows at every position).
             const bool unreached = !form_.session.bar_position(place.index);
-            cells_.push_back(
-                {place.index, place.row, place.column, unreached, true_colour(bitmap)});
+            const FSUimage* image = nullptr;
+            QString name;
+            if (fsu->get_image(place.index, &image) == 0)
+                name = QString::fromStdWString(widen(image->name));
+            QStaticText label(name);
+            label.setTextFormat(Qt::PlainText);
+            QFont font = grid_->font();
+            font.setItalic(unreached);
+            label.prepare(QTransform(), font);
+            cells_.push_back({place.index, place.row, place.column, unreached, true_colour(bitmap),
+                              name, label});
             frame_ = frame_.expandedTo(cells_.back().picture.size());
         }
     }
@@ -193,6 +281,7 @@ void AllImagesWindow::fit() {
         const int down = (room.height() / rows_ - 2 * pad - metrics.height()) / frame_.height();
         scale_ = std::clamp(std::min(across, down), 1, max_scale);
     }
+    index_cells();
     const QSize cell = cell_size();
     // At least what is seen of it, so that the grid's background fills the window; a scroll bar
     // on one side takes room from the other.
@@ -213,18 +302,40 @@ void AllImagesWindow::resizeEvent(QResizeEvent* event) {
 }
 
 const AllImagesWindow::Cell* AllImagesWindow::cell_at(int row, int column) const {
-    for (const Cell& cell : cells_)
-        if (cell.row == row && cell.column == column) return &cell;
-    return nullptr;
+    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return nullptr;
+    const int at = cell_at_[size_t(row * columns_ + column)];
+    return at < 0 ? nullptr : &cells_[size_t(at)];
+}
+
+void AllImagesWindow::select(int32_t index) {
+    // Only the cells whose frame changes are painted again.
+    const QRect before = cell_rect(selected_);
+    selected_ = index;
+    const QRect now = cell_rect(selected_);
+    if (!before.isEmpty()) grid_->update(before);
+    if (!now.isEmpty()) {
+        grid_->update(now);
+        // A cell out of sight is brought to the near edge of the window, the way the selection
+        // travels: playback, stepping along a row, then scrolls once per window's width of
+        // cells, not at every step (each scroll repaints what it uncovers).
+        const QRect seen(-grid_->pos(), viewport()->size());
+        QScrollBar* across = horizontalScrollBar();
+        QScrollBar* down = verticalScrollBar();
+        if (now.right() > seen.right())
+            across->setValue(now.left());
+        else if (now.left() < seen.left())
+            across->setValue(now.right() + 1 - seen.width());
+        if (now.bottom() > seen.bottom())
+            down->setValue(now.top());
+        else if (now.top() < seen.top())
+            down->setValue(now.bottom() + 1 - seen.height());
+    }
 }
 
 void AllImagesWindow::move_selection(int rows, int columns) {
-    const Cell* from = nullptr;
-    for (const Cell& cell : cells_)
-        if (cell.image == selected_) from = &cell;
+    const Cell* from = cell_of(selected_);
     if (!from) {
-        if (!cells_.empty()) selected_ = cells_.front().image;
-        grid_->update();
+        if (!cells_.empty()) select(cells_.front().image);
         return;
     }
     // The next cell in that direction, passing gaps; a row's end leads into the next row.
@@ -235,14 +346,7 @@ void AllImagesWindow::move_selection(int rows, int columns) {
         if (column < 0) column = columns_ - 1, row -= 1;
         if (column >= columns_) column = 0, row += 1;
         if (row < 0 || row >= rows_) return;
-        if (const Cell* to = cell_at(row, column)) {
-            selected_ = to->image;
-            const QRect at = picture_rect(selected_);
-            ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + pad,
-                          at.height() / 2 + pad);
-            grid_->update();
-            return;
-        }
+        if (const Cell* to = cell_at(row, column)) return select(to->image);
     }
 }
 
@@ -259,6 +363,9 @@ void AllImagesWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return choose(selected_);
+    case Qt::Key_Escape:
+        close();
+        return;
     default:
         QScrollArea::keyPressEvent(event);
     }
@@ -266,7 +373,10 @@ void AllImagesWindow::keyPressEvent(QKeyEvent* event) {
 
 void AllImagesWindow::choose(int32_t index) {
     if (index < 0) return;
-    selected_ = index;
+    select(index);
     extras_.show_image(index);
-    grid_->update();
+}
+
+int AllImagesWindow::painted_cells() const {
+    return static_cast<const CellGrid*>(grid_)->painted_cells;
 }

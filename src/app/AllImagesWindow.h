@@ -4,7 +4,9 @@
 // own, and a last row for the images no bar position reaches; each cell labelled with its
 // image's name (in italics for an image no bar reaches), drawn crisp at the largest whole scale
 // that fits. A click on a cell, or Enter on the cell chosen with the arrow keys, shows its
-// image in the main picture. The grid follows the item, gamma, Zoom and the image shown.
+// image in the main picture; Esc closes the window. The grid follows the item, gamma, Zoom and
+// the image shown. At its first showing it is placed wholly on the main window's screen, beside
+// the main window where there is room, and sized to show the widest row when the screen allows.
 // May touch: the main window (read only, and its image through WindowExtras), the core's
 // renderer and palette, and Qt.
 #pragma once
@@ -12,6 +14,7 @@
 #include <QImage>
 #include <QRect>
 #include <QScrollArea>
+#include <QStaticText>
 
 #include <cstdint>
 #include <tuple>
@@ -26,8 +29,10 @@ public:
         int32_t image;
         int row;
         int column;
-        bool unreached; // no bar position shows it
-        QImage picture; // the image as drawn, in true colour
+        bool unreached;    // no bar position shows it
+        QImage picture;    // the image as drawn, in true colour
+        QString name;      // its label
+        QStaticText label; // the name laid out once, in italics for an image no bar reaches
     };
 
     AllImagesWindow(TMForm& form, WindowExtras& extras);
@@ -43,8 +48,16 @@ public:
     int32_t selected() const { return selected_; }
     // Where the picture of image `index` is painted in the grid widget (empty for none).
     QRect picture_rect(int32_t index) const;
+    // The area of image `index`'s cell that shows it: its picture, label and selection frame.
+    QRect cell_rect(int32_t index) const;
     // Shows image `index` in the main window, as a click on its cell does.
     void choose(int32_t index);
+    // The window keeps the place it was given, instead of being placed at its first showing.
+    void keep_place() { placed_ = true; }
+    bool was_shown() const { return shown_once_; }
+    // How many cells the grid's last paint drew.
+    int painted_cells() const;
+    QWidget* grid() const { return grid_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -56,19 +69,36 @@ private:
     void rebuild();
     void fit();
     void move_selection(int rows, int columns);
+    // Makes `index` the selected image, repainting its cell and the one selected before.
+    void select(int32_t index);
     const Cell* cell_at(int row, int column) const;
-    QSize cell_size() const;
+    const Cell* cell_of(int32_t index) const;
+    QSize cell_size() const { return cell_; }
+    QSize cell_size(int scale) const;
+    // The cells' places looked up by image and by grid position, and the cell size, made anew
+    // whenever the cells or the scale change.
+    void index_cells();
+    // The client size that shows every cell at scale 1, the widest row whole.
+    QSize wanted_size() const;
+    // Sized for wanted_size and moved wholly onto the main window's screen, beside it where
+    // there is room.
+    void place();
 
     TMForm& form_;
     WindowExtras& extras_;
     QWidget* grid_;
     std::vector<Cell> cells_;
+    std::vector<int> cell_of_image_; // image index -> index into cells_, -1 for none
+    std::vector<int> cell_at_;       // row * columns_ + column -> index into cells_, -1 for none
+    QSize cell_;
+    int label_height_ = 0; // the grid font's line height, measured once per rebuild
     int rows_ = 0;
     int columns_ = 0;
     QSize frame_;
     int scale_ = 1;
     int32_t selected_ = -1;
     bool placed_ = false;
+    bool shown_once_ = false;
     // What the cells were drawn for: archive, item, image count, gamma, zoom, background, shadow.
     std::tuple<const void*, int, int32_t, int, bool, int, int> drawn_for_{};
 };

@@ -1,5 +1,6 @@
-// CommandLine: one optional archive, --help (-h), --version; "--" ends the options, so that an
-// archive whose name starts with "-" can be named.
+// CommandLine: one optional archive, --help (-h), --version, --list-commands,
+// --choose-common; "--" ends the
+// options, so that an archive whose name starts with "-" can be named.
 #include "CommandLine.h"
 
 #include <cstdlib>
@@ -8,8 +9,12 @@ const char* const fsuview_help =
     "Usage: fsuview [ARCHIVE]\n"
     "Shows the unit images of a Quillmarsh FSU archive (UNITS.FSU). Start it in the folder\n"
     "that holds config.ini; ARCHIVE is opened after start-up, in place of auto_open.\n"
-    "  --help     this text\n"
-    "  --version  the program's version\n";
+    "  --choose-common  when config.ini names no COMMON.FS that exists, ask for the game's\n"
+    "                   COMMON.FS and store it there; start-up messages name config.ini by its\n"
+    "                   full path (the installed fsuview command starts the viewer so)\n"
+    "  --list-commands  the commands of the menus, one a line (\"File > Export images\")\n"
+    "  --help           this text\n"
+    "  --version        the program's version\n";
 
 const char* const no_display_message = "fsuview: no display; set DISPLAY or run under xvfb-run\n";
 
@@ -23,6 +28,10 @@ CommandLine CommandLine::parse(const std::vector<std::string>& words) {
             return {help, {}, {}};
         } else if (options && word == "--version") {
             return {version, {}, {}};
+        } else if (options && word == "--list-commands") {
+            return {list_commands, {}, {}};
+        } else if (options && word == "--choose-common") {
+            line.choose_common = true;
         } else if (options && word.size() > 1 && word[0] == '-') {
             return {usage_error, {}, "unknown option " + word + " (see fsuview --help)"};
         } else if (!line.path.empty()) {

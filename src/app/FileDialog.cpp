@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 bool FileDialog::execute(Ui& ui, QWidget* owner) {
     return ui.run_file_dialog(owner, *this);
@@ -12,7 +13,7 @@ bool FileDialog::execute(Ui& ui, QWidget* owner) {
 
 namespace {
 
-QString any_case(const QString& pattern) {
+QString case_blind(const QString& pattern) {
     if (pattern == QLatin1String("*.*")) return QStringLiteral("*");
     QString out;
     for (const QChar c : pattern) {
@@ -30,33 +31,31 @@ QString any_case(const QString& pattern) {
 
 } // namespace
 
-QStringList qt_name_filters(const QString& filter) {
+QStringList qt_name_filters(const QString& filter, bool any_case) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
         for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            patterns << any_case(pattern.trimmed());
+            patterns << (any_case                                    ? case_blind(pattern.trimmed())
+                         : pattern.trimmed() == QLatin1String("*.*") ? QStringLiteral("*")
+                                                                     : pattern.trimmed());
         filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
                        QLatin1Char(')');
     }
     return filters;
 }
 
-QString plain_extension(const QString& path) {
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || path.indexOf(QLatin1Char('/'), dot) >= 0) return path;
-    const qsizetype length = path.size() - dot - 1;
-    if (length == 0 || length % 4 != 0) return path;
-    QString plain;
-    for (qsizetype at = dot + 1; at < path.size(); at += 4) {
-        const QChar upper = path[at + 1], lower = path[at + 2];
-        if (path[at] != QLatin1Char('[') || path[at + 3] != QLatin1Char(']') ||
-            upper != lower.toUpper() || upper == lower)
-            return path;
-        plain += lower;
+int filter_index_of(const QStringList& filters, const QString& chosen) {
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const QString& f = filters[i];
+        if (f == chosen || f.left(f.lastIndexOf(QStringLiteral(" ("))) == chosen) return int(i);
     }
-    return path.left(dot + 1) + plain;
+    return 0;
+}
+
+void repaint_after_dialog(QWidget* owner) {
+    if (owner && owner->window()->isVisible()) owner->window()->repaint();
 }
 
 QString start_folder(const FileDialog& dialog) {

@@ -43,6 +43,14 @@ void ListBox::row_changed() {
     on_click();
 }
 
+void ListBox::click_row(int row) {
+    if (row < 0 || row >= count()) return;
+    changed_in_click_ = false;
+    by_person([&] { setCurrentRow(row); });
+    if (!changed_in_click_ && on_click) on_click();
+    changed_in_click_ = false;
+}
+
 void ListBox::mousePressEvent(QMouseEvent* event) {
     changed_in_click_ = false;
     by_person([&] { QListWidget::mousePressEvent(event); });

@@ -21,6 +21,9 @@ public:
     // typing a name's first letters.
     std::function<void()> on_click;
 
+    // Selects line `row` as a click on it does: on_click follows, also when it was selected.
+    void click_row(int row);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -9,6 +9,7 @@
 #include "AnimationSave.h"
 #include "Application.h"
 #include "Captions.h"
+#include "CommonChooser.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
@@ -21,6 +22,7 @@
 #include "Playback.h"
 #include "SheetExport.h"
 #include "StatusBar.h"
+#include "TBitmap.h"
 #include "TIniFile.h"
 #include "Text.h"
 #include "Ui.h"
@@ -212,6 +214,9 @@ void TMForm::build_controls() {
     LblGma = label(GroupBox3, "LblGma", "Gamma (1.00):", QRect(16, 30, 72, 13),
                    {gamma_label(1.05), gamma_label(2.0)});
     TBgma = track_bar(GroupBox3, 20, 6);
+    // The label shows the bar's gamma from the start, so that a start-up message box never
+    // stands before a label that disagrees with the bar.
+    LblGma->setText(gamma_label(gamma_of(TBgma->value())));
     named(TBgma, "TBgma");
     anchors_->place(TBgma, QRect(94, 18, 328, 35), akLeft | akTop | akRight);
     CBzoom = new QCheckBox(text("Zoom"), GroupBox3);
@@ -227,6 +232,8 @@ void TMForm::build_controls() {
     CBgrp = new QComboBox(GroupBox2);
     named(CBgrp, "CBgrp");
     CBgrp->setEditable(true);
+    // An edit field whose text is always one of the two groups: it takes no typing.
+    CBgrp->lineEdit()->setReadOnly(true);
     CBgrp->setInsertPolicy(QComboBox::NoInsert);
     CBgrp->addItems({text(group_moving_caption), text(group_standing_caption)});
     CBgrp->model()->sort(0); // a sorted list: "Unit in movement" stays first
@@ -251,7 +258,6 @@ void TMForm::build_controls() {
     LBfsu->on_click = [this] { LBfsuClick(); };
     CBgrp->installEventFilter(this);
     connect(CBgrp, &QComboBox::activated, this, &TMForm::CBgrpChange);
-    connect(CBgrp->lineEdit(), &QLineEdit::textEdited, this, &TMForm::CBgrpChange);
     connect(TBlev1, &QSlider::valueChanged, this, &TMForm::TBlev1Change);
     connect(TBlev2, &QSlider::valueChanged, this, &TMForm::TBlev2Change);
     connect(TBgma, &QSlider::valueChanged, this, &TMForm::TBgmaChange);
@@ -322,9 +328,11 @@ void TMForm::FormShow() {
     help_path = cwd + "/help/help_eng.html";
 
     const std::string config = cwd + "/config.ini";
+    const QString config_name =
+        choose_common ? KeptPath::display(config) : QStringLiteral("config.ini");
     if (!file_exists(config)) {
         ini.reset();
-        error_box(QStringLiteral("Can't find \"config.ini\"!"));
+        error_box(QStringLiteral("Can't find \"%1\"!").arg(config_name));
         return stop();
     }
     ini = std::make_unique<TIniFile>(config, decimal_separator());
@@ -332,7 +340,7 @@ void TMForm::FormShow() {
         // Nothing of it is known, so nothing may be written back over it at the close.
         const std::string reason = ini->read_failure();
         ini.reset();
-        error_box(QStringLiteral("Can't read \"config.ini\"! ") +
+        error_box(QStringLiteral("Can't read \"%1\"! ").arg(config_name) +
                   QString::fromStdWString(widen(reason)));
         return stop();
     }
@@ -348,8 +356,22 @@ void TMForm::FormShow() {
     auto_open = ini->ReadInteger("PATH", "auto_open", 0) > 0 ? 1 : 0;
 
     common_path = ini->ReadString("PATH", "common_path", "");
+    if (choose_common && !file_exists(common_path)) {
+        common_path = CommonChooser::ask(ui_, this, session, KeptPath::display(common_path));
+        if (common_path.empty()) {
+            ini.reset(); // cancelled: config.ini stays as it was
+            return stop();
+        }
+        try {
+            ini->WriteString("PATH", "common_path", common_path);
+        } catch (const Exception& error) {
+            error_box(QString::fromStdWString(error.wide_message()));
+            ini.reset();
+            return stop();
+        }
+    }
     if (common_path.empty()) {
-        error_box(QStringLiteral("COMMON.FS path not specified in \"config.ini\"!"));
+        error_box(QStringLiteral("COMMON.FS path not specified in \"%1\"!").arg(config_name));
         return stop();
     }
 
@@ -376,7 +398,10 @@ void TMForm::FormShow() {
     try {
         session.load_palette(common_path);
     } catch (const Exception& error) {
-        error_box(QString::fromStdWString(error.wide_message()));
+        QString message = QString::fromStdWString(error.wide_message());
+        if (choose_common)
+            message += QStringLiteral("\n(COMMON.FS is common_path in \"%1\")").arg(config_name);
+        error_box(message);
         return stop();
     }
 
@@ -438,6 +463,7 @@ void TMForm::MMopenClick() {
     try {
         session.open_archive(path);
     } catch (const Exception& error) {
+        show_no_archive();
         error_box(QString::fromStdWString(error.wide_message()));
         return finish();
     }
@@ -448,6 +474,24 @@ void TMForm::MMopenClick() {
     if (LBfsu->count() > 0) LBfsu->setCurrentRow(0);
     LBfsuClick();
     finish();
+}
+
+void TMForm::show_no_archive() {
+    extras->playback().stop();
+    SB->set_text(0, text("0 items"));
+    SB->set_text(1, text("#0"));
+    SB->set_text(2, QString());
+    SB->set_text(3, text("0 images"));
+    SB->set_text(4, QString());
+    LblLev2->setText(text("Frame:"));
+    CBgrp->setEnabled(true);
+    CBgrp->setCurrentIndex(group_moving);
+    // The ranges and positions the bars are made with.
+    set_bars({10, 10});
+    TBitmap& picture = img->Bitmap();
+    picture.SetWidth(0);
+    picture.SetHeight(0);
+    img->Repaint();
 }
 
 void TMForm::MMexpClick() {
@@ -475,7 +519,8 @@ void TMForm::MMexpClick() {
     calls.chosen_format = [this] {
         return SD1.filter_index == 1 ? ExportFormat::png : ExportFormat::bmp;
     };
-    calls.writing = [this](int32_t, const std::string& path) {
+    calls.writing = [this](int32_t index, const std::string& path) {
+        if (index == 0) repaint_after_dialog(this);
         SD1.file_name = KeptPath::display(path);
         export_path_ = KeptPath(folder_part(path));
         SD1.initial_dir = export_path_.shown;
@@ -558,7 +603,7 @@ void TMForm::LBfsuClick() {
     const ItemRoles roles = session.item_roles();
     LblLev2->setText(text(roles.lev2 == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption));
     CBgrp->setEnabled(roles.group_enabled);
-    if (roles.group != group_kept) CBgrp->setCurrentIndex(roles.group);
+    CBgrp->setCurrentIndex(roles.group);
     if (fsu->has_stand) {
         CBgrpChange();
     } else {
@@ -601,8 +646,8 @@ void TMForm::TBlev2Change() {
 
 void TMForm::TBgmaChange() {
     session.set_gamma_position(TBgma->value());
-    if (!pal) return;
     LblGma->setText(gamma_label(session.settings.gamma()));
+    if (!pal) return;
     pal->apply(&img->Bitmap());
     img->Repaint(); // the new colours show even with no item to draw
     TBlev2Change();

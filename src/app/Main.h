@@ -70,6 +70,10 @@ public:
     uint8_t& shadow = session.settings.shadow;
     int32_t auto_open = 0;
     std::string help_path; // UTF-8
+    // The first-start mode of the installed launcher (--choose-common): a config.ini naming no
+    // COMMON.FS that exists makes start-up ask for one and store it, and the start-up messages
+    // name config.ini by its full path, since the person never chose its folder.
+    bool choose_common = false;
 
     // Controls.
     QWidget* Client;
@@ -105,7 +109,7 @@ public:
     FileDialog OD1;
     FileDialog SD1;
 
-    // What the window offers beyond its original design (View menu, recent files, drop, ...).
+    // What the window offers beyond the classic window (View menu, recent files, drop, ...).
     WindowExtras* extras;
 
     // The gamma a bar position stands for, and its label text in the user's locale.
@@ -147,11 +151,13 @@ private:
     void build_controls();
     void build_menu();
     void error_box(const QString& text);
-    // CBgrp's selection: the item its field names (0 "Unit in movement", 1 "Unit stands"),
-    // -1 for a typed text that names neither.
+    // CBgrp's selection: the item its field names (0 "Unit in movement", 1 "Unit stands").
     int group_selection() const;
     // The bars' ranges, then both positions 0; each change may redraw at once.
     void set_bars(BarRanges ranges);
+    // The controls as a start without an archive leaves them: empty picture, the item panels'
+    // first texts, the bars at 0 and idle. After an open that failed.
+    void show_no_archive();
     // Closes the window at a stop of start-up.
     void stop();
 

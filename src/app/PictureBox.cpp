@@ -25,6 +25,13 @@ void PictureBox::Repaint() {
     if (on_repaint) on_repaint();
 }
 
+void PictureBox::set_highlight_index(int index) {
+    if (index == highlight_) return;
+    highlight_ = index;
+    stale_ = true;
+    update();
+}
+
 void PictureBox::set_transparent_index(int index) {
     if (index == transparent_) return;
     transparent_ = index;
@@ -72,6 +79,7 @@ void PictureBox::convert() {
         colors[i] = qRgb(entry.red, entry.green, entry.blue);
     }
     if (transparent_ >= 0 && transparent_ < 256) colors[size_t(transparent_)] = qRgba(0, 0, 0, 0);
+    if (highlight_ >= 0 && highlight_ < 256) colors[size_t(highlight_)] = highlight_colour;
     for (int row = 0; row < height; ++row) {
         const uint8_t* in = bitmap->ScanLine(row);
         auto* out = reinterpret_cast<QRgb*>(shown_.scanLine(row));

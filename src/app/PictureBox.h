@@ -34,6 +34,11 @@ public:
     // the image is then made with an alpha channel.
     void set_transparent_index(int index);
     int transparent_index() const { return transparent_; }
+    // A palette index whose pixels are painted in `highlight_colour`, so that they stand out
+    // (the palette window's choice), or -1 for none. Only the painting changes, not the bitmap.
+    void set_highlight_index(int index);
+    int highlight_index() const { return highlight_; }
+    static constexpr QRgb highlight_colour = 0xffff00ff; // opaque magenta
     // Called by every Repaint, after the bitmap has been marked changed.
     std::function<void()> on_repaint;
 
@@ -47,4 +52,5 @@ private:
     bool stale_ = true;
     PictureView* view_ = nullptr;
     int transparent_ = -1;
+    int highlight_ = -1;
 };

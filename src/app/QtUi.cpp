@@ -46,12 +46,16 @@ bool QtUi::run_file_dialog(QWidget* owner, FileDialog& dialog) {
     QFileDialog box(owner);
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setOption(QFileDialog::HideNameFilterDetails);
-    const bool open = dialog.kind == FileDialog::open;
+    if (!dialog.title.isEmpty()) box.setWindowTitle(dialog.title);
+    const bool open = dialog.kind != FileDialog::save;
     box.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    box.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    box.setFileMode(dialog.kind == FileDialog::folder ? QFileDialog::Directory
+                    : open                            ? QFileDialog::ExistingFile
+                                                      : QFileDialog::AnyFile);
+    if (dialog.kind == FileDialog::folder) box.setOption(QFileDialog::ShowDirsOnly);
     // The export checks existing files itself and asks once for all of them.
     box.setOption(QFileDialog::DontConfirmOverwrite);
-    const QStringList filters = qt_name_filters(dialog.filter);
+    const QStringList filters = qt_name_filters(dialog.filter, open);
     box.setNameFilters(filters);
     if (dialog.filter_index >= 0 && dialog.filter_index < filters.size())
         box.selectNameFilter(filters[dialog.filter_index]);
@@ -66,14 +70,9 @@ bool QtUi::run_file_dialog(QWidget* owner, FileDialog& dialog) {
         view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
-    dialog.file_name = plain_extension(box.selectedFiles().constFirst());
-    // With HideNameFilterDetails, Qt 6.4 gives the shown text of the type (its patterns cut
-    // off) as the selected filter, which is none of ours: the type box's place is the choice.
-    int chosen = filters.indexOf(box.selectedNameFilter());
-    if (chosen < 0)
-        if (const auto* types = box.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
-            chosen = types->currentIndex();
-    dialog.filter_index = qMax(0, chosen);
+    dialog.file_name = box.selectedFiles().constFirst();
+    // With the patterns hidden, the dialog reports only the chosen type's description.
+    dialog.filter_index = filter_index_of(filters, box.selectedNameFilter());
     return true;
 }
 

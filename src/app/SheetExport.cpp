@@ -1,3 +1,4 @@
+// SheetExport: the dialog, the question, the window painted anew, then the session's write.
 #include "SheetExport.h"
 
 #include "Application.h"
@@ -29,6 +30,7 @@ std::string SheetExport::run(Ui& ui, QWidget* owner, const Session& session,
                        QStringLiteral("Warning ..."), MsgIcon::warning,
                        MsgButtons::yes_no) != MsgResult::yes)
         return {};
+    repaint_after_dialog(owner);
     try {
         if (session.write_sheet(png, json, item_name.toStdString(), item_index, 0, false) != 0)
             return {};

@@ -1,6 +1,6 @@
-// ViewMenu: the "View" menu between "File" and "Help": the all-images window, playback and its
-// speed, the view scale, centring and the checkerboard. Its shortcuts take none of the other
-// menus' (Ctrl+O, Ctrl+S, Alt+F4, F1, Ctrl+A). The menu only holds the items; WindowExtras
+// ViewMenu: the "View" menu between "Edit" and "Help": the all-images and palette windows, playback
+// and its speed, the view scale, centring and the checkerboard. Its shortcuts take none of the
+// other menus' (Ctrl+O, Ctrl+S, Alt+F4, F1, Ctrl+A). The menu only holds the items; WindowExtras
 // connects them.
 // May touch: the menu bar, and Qt.
 #pragma once
@@ -27,6 +27,7 @@ public:
 
     QMenu* menu;
     QAction* all_images; // F2
+    QAction* palette;    // F3
     QAction* play;       // Space, over the picture or a bar
     QMenu* speed_menu;
     QActionGroup* speed_items; // each item's data is its speed

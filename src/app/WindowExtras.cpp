@@ -6,9 +6,15 @@
 #include "BarMapping.h"
 #include "DisplaySettings.h"
 #include "DropOpen.h"
+#include "EditMenu.h"
+#include "ExportAll.h"
 #include "FSUarchive.h"
+#include "FindBox.h"
+#include "ImageCopy.h"
 #include "KeptPath.h"
+#include "ListBox.h"
 #include "Main.h"
+#include "PaletteWindow.h"
 #include "PictureBox.h"
 #include "PictureView.h"
 #include "PixelTooltip.h"
@@ -24,10 +30,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSlider>
 
 #include <filesystem>
@@ -47,8 +55,14 @@ int group_of(const TMForm& form) {
 WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("extras"));
     view_menu_ = new ViewMenu(*form.MM, form.Help1);
+    edit_menu_ = new EditMenu(*form.MM, view_menu_->menu);
+    find_box_ = new FindBox(*form.LBfsu);
     recent_ = new RecentFiles(*form.File1, form.MMexp, form.ui(), &form);
     recent_->open = [this](const std::string& path) { open_path(path); };
+    export_all_action_ = new QAction(QStringLiteral("Export all items..."), &form);
+    export_all_action_->setObjectName(QStringLiteral("MMexpAll"));
+    form.File1->insertAction(form.N1, export_all_action_);
+    export_all_ = std::make_unique<ExportAll>();
     form.MMexit->setShortcuts(
         {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
@@ -81,6 +95,7 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
 
     // The picture takes the focus when clicked (not by Tab, whose order stays), so that Space
     // can play from it.
+    form.installEventFilter(this);
     form.img->setFocusPolicy(Qt::ClickFocus);
     for (QWidget* control : {static_cast<QWidget*>(form.img), static_cast<QWidget*>(form.TBlev1),
                              static_cast<QWidget*>(form.TBlev2), static_cast<QWidget*>(form.TBgma)})
@@ -105,6 +120,15 @@ void WindowExtras::connect_menu() {
     ViewMenu& m = *view_menu_;
     connect(m.all_images, &QAction::triggered, this, [this] {
         AllImagesWindow& window = all_images();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    connect(export_all_action_, &QAction::triggered, this, [this] { export_all(); });
+    connect(edit_menu_->find, &QAction::triggered, this, [this] { find_box_->open(); });
+    connect(edit_menu_->copy_image, &QAction::triggered, this, [this] { copy_shown_image(); });
+    connect(m.palette, &QAction::triggered, this, [this] {
+        PaletteWindow& window = palette_window();
         window.show();
         window.raise();
         window.activateWindow();
@@ -156,6 +180,7 @@ void WindowExtras::repainted() {
         if (form_.img->accessibleName() != name) form_.img->setAccessibleName(name);
     }
     if (all_images_) all_images_->follow();
+    if (palette_) palette_->follow();
 }
 
 void WindowExtras::started(TIniFile& ini) {
@@ -165,6 +190,8 @@ void WindowExtras::started(TIniFile& ini) {
     view_->set_scale(read_view_.scale);
     view_->set_centred(read_view_.centre);
     view_->set_checker(read_view_.checkerboard);
+    restore_place(form_, read_view_.window);
+    watch_place_ = true;
     recent_->read(ini);
     if (!start_path_.empty()) {
         std::error_code error;
@@ -175,19 +202,40 @@ void WindowExtras::started(TIniFile& ini) {
     }
 }
 
+void WindowExtras::export_all() {
+    if (!form_.fsu) return;
+    std::vector<std::string> names;
+    for (int row = 0; row < form_.LBfsu->count(); ++row)
+        names.push_back(form_.LBfsu->item(row)->text().toStdString());
+    const std::string folder =
+        export_all_->run(form_.ui(), &form_, form_.session, archive_path_, names,
+                         form_.export_path_.resolve(form_.SD1.initial_dir));
+    if (folder.empty()) return;
+    form_.export_path_ = KeptPath(folder);
+    form_.SD1.initial_dir = form_.export_path_.shown;
+    form_.SB->set_text(2, QStringLiteral(" Export done!"));
+}
+
 void WindowExtras::opened(const std::string& path) {
+    archive_path_ = path;
     recent_->add(path);
+    if (find_box_->isVisible()) find_box_->close_box();
 }
 
 void WindowExtras::closing(TIniFile* ini) {
     playback_->stop();
     if (all_images_) all_images_->close();
+    if (palette_) palette_->close();
     if (!ini || !started_) return;
     ViewSettings now;
     now.speed = playback_->speed();
     now.scale = view_->scale();
     now.centre = view_->centred();
     now.checkerboard = view_->checker();
+    now.window = moved_ ? place_of(form_) : read_view_.window;
+    now.all_images =
+        all_images_ && all_images_->was_shown() ? place_of(*all_images_) : read_view_.all_images;
+    now.palette = palette_ && palette_->was_shown() ? place_of(*palette_) : read_view_.palette;
     now.write(*ini, read_view_);
     recent_->write(*ini);
 }
@@ -197,6 +245,11 @@ void WindowExtras::open_path(const std::string& path) {
     form_.OD1.file_name = form_.last_path_.shown;
     form_.auto_open = 1;
     form_.MMopen->trigger();
+}
+
+void WindowExtras::copy_shown_image() {
+    if (copy_image(form_.session, shown_image()))
+        form_.SB->set_text(2, QStringLiteral(" Image copied"));
 }
 
 int32_t WindowExtras::shown_image() const {
@@ -229,17 +282,55 @@ void WindowExtras::show_image(int32_t index) {
     drawing_override_ = false;
 }
 
+WindowPlace WindowExtras::place_of(const QWidget& window) {
+    const QPoint at = window.frameGeometry().topLeft();
+    return {at.x(), at.y(), window.width(), window.height()};
+}
+
+bool WindowExtras::restore_place(QWidget& window, const WindowPlace& place) {
+    if (!place.known()) return false;
+    // The frame is not known before the window is shown; the inside must fit, at least.
+    const QRect wanted(place.x, place.y, place.width, place.height);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(wanted)) {
+            window.resize(place.width, place.height);
+            window.move(place.x, place.y);
+            return true;
+        }
+    return false;
+}
+
+PaletteWindow& WindowExtras::palette_window() {
+    if (!palette_) {
+        palette_ = new PaletteWindow(form_);
+        restore_place(*palette_, read_view_.palette);
+    }
+    palette_->follow();
+    return *palette_;
+}
+
 AllImagesWindow& WindowExtras::all_images() {
     if (!all_images_) {
         all_images_ = new AllImagesWindow(form_, *this);
+        // A kept place takes the place of the first placing beside the main window.
+        if (restore_place(*all_images_, read_view_.all_images)) all_images_->keep_place();
         all_images_->follow();
     }
     return *all_images_;
 }
 
 bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &form_) {
+        if (watch_place_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            moved_ = true;
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == form_.img && key->matches(QKeySequence::Copy)) {
+            copy_shown_image();
+            return true;
+        }
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             if (!key->isAutoRepeat()) playback_->toggle();
             return true;

@@ -1,17 +1,19 @@
-// WindowExtras: what the main window offers beyond its original design, kept apart from it: the
-// View menu with playback, view scale, centring and checkerboard, the pixel tooltip, the
-// all-images window, Open recent, opening by drop and from the command line, Ctrl+Q, label
-// buddies and accessible names. With none of it used the window looks and behaves as before.
-// The window calls in at a few points: construction, the end of start-up, a successful open
-// and the close.
-// Settings of its own live in config.ini's [VIEW] and [RECENT] sections; a key is written only
-// when its value has changed, so a config.ini of a run without them stays as it was.
-// May touch: the main window's controls and fields, the core (read only), config.ini, and Qt.
+// WindowExtras: what the main window offers beyond the classic window, kept apart from it: the
+// Edit menu (find an item, copy the image), the View menu with playback, view scale, centring and
+// checkerboard, the pixel tooltip, the all-images and palette windows, Open recent, opening by drop
+// and from the command line, Ctrl+Q, label buddies and accessible names. With none of it used the
+// window looks and behaves as before. The window calls in at a few points: construction, the end of
+// start-up, a successful open and the close. Settings of its own live in config.ini's [VIEW] and
+// [RECENT] sections; a key is written only when its value has changed, so a config.ini of a run
+// without them stays as it was. May touch: the main window's controls and fields, the core (read
+// only), config.ini, and Qt.
 #pragma once
 
 #include "ViewSettings.h"
 
 #include <QObject>
+
+class QWidget;
 #include <QString>
 
 #include <cstdint>
@@ -20,6 +22,11 @@
 
 class AllImagesWindow;
 class DropOpen;
+class EditMenu;
+class ExportAll;
+class QAction;
+class FindBox;
+class PaletteWindow;
 class PictureView;
 class PixelTooltip;
 class Playback;
@@ -53,8 +60,13 @@ public:
     // Shows image `index` of the item: through the group and bars when a position reaches it,
     // else drawn directly with its name in status panel 4.
     void show_image(int32_t index);
+    // "Copy image": the shown image as the PNG export draws it onto the clipboard; status panel
+    // 2 says so.
+    void copy_shown_image();
 
     ViewMenu& view_menu() const { return *view_menu_; }
+    EditMenu& edit_menu() const { return *edit_menu_; }
+    FindBox& find_box() const { return *find_box_; }
     PictureView& view() const { return *view_; }
     Playback& playback() const { return *playback_; }
     PixelTooltip& pixel_tooltip() const { return *tooltip_; }
@@ -62,6 +74,16 @@ public:
     // The all-images window, made on first use.
     AllImagesWindow& all_images();
     bool has_all_images() const { return all_images_ != nullptr; }
+    // "File > Export all items...".
+    QAction* export_all_action() const { return export_all_action_; }
+    void export_all();
+    // The palette window, made on first use.
+    PaletteWindow& palette_window();
+
+    // A window's place as [VIEW] keeps it, and back: restored only when it lies wholly on a
+    // screen; false (nothing changed) otherwise.
+    static WindowPlace place_of(const QWidget& window);
+    static bool restore_place(QWidget& window, const WindowPlace& place);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,14 +96,23 @@ private:
 
     TMForm& form_;
     ViewMenu* view_menu_;
+    EditMenu* edit_menu_;
+    FindBox* find_box_;
     PictureView* view_;
     Playback* playback_;
     PixelTooltip* tooltip_;
     RecentFiles* recent_;
     DropOpen* drop_;
     AllImagesWindow* all_images_ = nullptr;
+    PaletteWindow* palette_ = nullptr;
+    QAction* export_all_action_;
+    std::unique_ptr<ExportAll> export_all_;
+    std::string archive_path_; // of the archive open, as the file system's bytes
     std::string start_path_;
     bool started_ = false;
+    // Whether the main window was moved or resized after start-up (its place is written then).
+    bool watch_place_ = false;
+    bool moved_ = false;
     // [VIEW] as read, so that only changes are written back.
     ViewSettings read_view_;
     // An image drawn without a bar position, and whether its own repaint is running.

@@ -1,11 +1,12 @@
-// The program entry: the command line (an archive, --help, --version) and the display are looked
-// at before Qt starts; then the application object with its title, the main window and then the
-// About box, the message loop; exit code 0 however the window's run ends.
+// The program entry: the command line (an archive, --help, --version, --list-commands) and the
+// display are looked at before Qt starts; then the application object with its title, the main
+// window and then the About box, the message loop; exit code 0 however the window's run ends.
 #include "About.h"
 #include "Application.h"
 #include "CommandLine.h"
 #include "Look.h"
 #include "Main.h"
+#include "MenuList.h"
 #include "QtUi.h"
 #include "WindowExtras.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fsuview: %s\n", line.message.c_str());
         return 1;
     case CommandLine::run:
+    case CommandLine::list_commands:
         break;
     }
     // Qt would abort with a message about platform plugins.
@@ -40,6 +42,12 @@ int main(int argc, char** argv) {
     QtUi ui;
     TApplication app(argc, argv, ui);
     app.setApplicationVersion(QStringLiteral(FSU_VERSION));
+    if (line.action == CommandLine::list_commands) {
+        const TMForm main_form(ui);
+        for (const QString& command : menu_commands(*main_form.MM))
+            std::printf("%s\n", command.toUtf8().constData());
+        return 0;
+    }
     try {
         app.SetTitle(QStringLiteral("Quillmarsh UNITS.FSU viewer"));
         apply_look();
@@ -47,6 +55,7 @@ int main(int argc, char** argv) {
         MForm = &main_form;
         AForm = new TAForm(MForm); // owned by the main window
         main_form.extras->set_start_path(line.path);
+        main_form.choose_common = line.choose_common;
         MForm->show();
         app.exec();
     } catch (...) {

@@ -44,8 +44,8 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
-[[noreturn]] void damaged(const std::string& why) {
-    throw Exception("Cannot replace images: the archive is damaged: " + why);
+[[noreturn]] void damaged(const std::string& why, const std::string& doing) {
+    throw Exception(doing + ": the archive is damaged: " + why);
 }
 
 std::string item_label(size_t index, const std::string& raw_name) {
@@ -54,25 +54,27 @@ std::string item_label(size_t index, const std::string& raw_name) {
 }
 
 // The whole file as the writer describes it; every image keeps its packed bytes.
-FSUwriter::Archive read_archive(std::span<const uint8_t> bytes) {
+FSUwriter::Archive read_archive(std::span<const uint8_t> bytes,
+                                const std::string& doing = "Cannot replace images") {
     const FileBytes file(bytes);
-    if (!file.has(0, 8)) damaged("it is shorter than its 8-byte header.");
+    if (!file.has(0, 8)) damaged("it is shorter than its 8-byte header.", doing);
     FSUwriter::Archive archive;
     archive.first_word = file.u32(0);
     const int32_t count = int32_t(file.u32(4));
     // Divided rather than multiplied, so a huge count cannot wrap.
     if (count < 0 || uint64_t(count) > (bytes.size() - 8) / directory_entry)
-        damaged("its item count " + std::to_string(count) + " does not fit the file.");
+        damaged("its item count " + std::to_string(count) + " does not fit the file.", doing);
     for (size_t i = 0; i < size_t(count); ++i) {
         const size_t entry = 8 + directory_entry * i;
         FSUwriter::Item item{file.text(entry, item_name_bytes), {}};
         const std::string label = item_label(i, item.name);
         const uint32_t table = file.u32(entry + item_name_bytes);
-        if (!file.has(table, 2)) damaged(label + " has its image table past the end.");
+        if (!file.has(table, 2)) damaged(label + " has its image table past the end.", doing);
         const int32_t images = file.i16(table);
         if (images < 0 || !file.has(uint64_t(table) + 2, uint64_t(images) * table_entry))
             damaged(label + " has an image table of " + std::to_string(images) +
-                    " images that does not fit the file.");
+                        " images that does not fit the file.",
+                    doing);
         for (size_t k = 0; k < size_t(images); ++k) {
             const size_t at = table + 2 + table_entry * k;
             const std::string name = file.text(at, image_name_bytes);
@@ -80,7 +82,8 @@ FSUwriter::Archive read_archive(std::span<const uint8_t> bytes) {
             const int32_t length = file.i16(at + image_name_bytes + 4);
             if (length <= 0 || !file.has(offset, uint32_t(length)))
                 damaged(label + ", image " + std::to_string(k) +
-                        ": its packed bytes do not lie inside the file.");
+                            ": its packed bytes do not lie inside the file.",
+                        doing);
             item.images.push_back({name, file.range(offset, size_t(length)), {}, {}});
         }
         archive.items.push_back(std::move(item));
@@ -198,6 +201,11 @@ std::vector<uint8_t> FSUbuilder::build(const std::vector<NewItem>& items, uint32
         archive.items.push_back(std::move(item));
     }
     return FSUwriter::archive_bytes(archive);
+}
+
+FSUwriter::Archive FSUbuilder::read_packed(std::span<const uint8_t> archive,
+                                           const std::string& doing) {
+    return read_archive(archive, doing);
 }
 
 std::vector<uint8_t> FSUbuilder::replace(std::span<const uint8_t> bytes, int32_t item,

@@ -4,6 +4,7 @@
 // Core code: standard C++ and src/platform only.
 #pragma once
 
+#include "FSUwriter.h"
 #include "ImageEncoder.h"
 
 #include <cstdint>
@@ -66,6 +67,12 @@ public:
     std::vector<uint8_t> replace(std::span<const uint8_t> archive, int32_t item,
                                  const std::vector<ImageReplacement>& images,
                                  const BuildProgress& progress = {});
+
+    // The items of `archive` with every image's packed bytes as they are, every field checked
+    // against the file's end; a damaged archive throws Exception("DOING: the archive is
+    // damaged: ...").
+    static FSUwriter::Archive read_packed(std::span<const uint8_t> archive,
+                                          const std::string& doing);
 
 private:
     // What the encoded pictures of one item keep of its frame.

@@ -25,7 +25,7 @@ bool only_standing(const Grouping& g) {
 
 ItemRoles item_roles(const Grouping& g) {
     if (!g.has_stand)
-        return {false, group_kept, g.frame_count != 0 ? Lev2Role::frame : Lev2Role::slope};
+        return {false, group_moving, g.frame_count != 0 ? Lev2Role::frame : Lev2Role::slope};
     if (only_standing(g)) return {false, group_standing, Lev2Role::frame};
     return {true, group_moving, Lev2Role::frame};
 }

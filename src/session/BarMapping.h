@@ -10,12 +10,10 @@
 #include <optional>
 #include <vector>
 
-// The group box's selection: 0 the moving images ("Unit in movement"); any other value, -1 for
-// a typed text that names neither line included, the standing images ("Unit stands"). It counts
-// only for an item with a standing group.
+// The group box's selection: 0 the moving images ("Unit in movement"); any other value the
+// standing images ("Unit stands"). It counts only for an item with a standing group.
 constexpr int32_t group_moving = 0;
 constexpr int32_t group_standing = 1;
-constexpr int32_t group_kept = -1; // item_roles: leave the selection as it is
 
 // What the second bar steps through: frames of the moving images, or slopes.
 enum class Lev2Role { frame, slope };
@@ -23,7 +21,9 @@ enum class Lev2Role { frame, slope };
 // What selecting the item sets before the bars.
 struct ItemRoles {
     bool group_enabled;
-    int32_t group; // the selection to make, or group_kept
+    // The selection to make: without a standing group the box is off and names the moving
+    // images, which are all the item has.
+    int32_t group;
     Lev2Role lev2;
 };
 

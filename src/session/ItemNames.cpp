@@ -6,6 +6,7 @@
 #include "TListBox.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -36,6 +37,6 @@ std::string image_display_name(const char (&name)[4]) {
 std::string item_label_name(int32_t count, int32_t index, const std::string& name) {
     const size_t width = std::to_string(count).size();
     std::string number = std::to_string(index + 1);
-    number.insert(0, width - number.size(), '0');
+    number.insert(0, width - std::min(width, number.size()), '0');
     return number + "-" + safe_file_name(name);
 }

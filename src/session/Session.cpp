@@ -9,6 +9,7 @@
 #include "FSUarchive.h"
 #include "FSarchive.h"
 #include "OutputFolder.h"
+#include "PngWriter.h"
 #include "SpriteSheet.h"
 #include "TBitmap.h"
 #include "TImage.h"
@@ -200,6 +201,15 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
     }
     result.end = ExportResult::done;
     return result;
+}
+
+std::vector<uint8_t> Session::image_png(int32_t index) const {
+    if (!has_images() || !pal_) return {};
+    const PngWriter writer(*pal_, settings.shadow, shadow_alpha);
+    TBitmap bitmap;
+    pal_->apply(&bitmap);
+    if (render(index, bitmap, png_transparent_index, png_shadow_index) != 0) return {};
+    return writer.encode(bitmap);
 }
 
 namespace {

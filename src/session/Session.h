@@ -159,6 +159,12 @@ public:
     ExportResult export_item(const std::string& folder, const ExportCalls& calls,
                              ExportFormat format = ExportFormat::bmp) const;
 
+    // The PNG file the export writes for image `index` of the loaded item (the bounding box,
+    // zoom, gamma, the transparent background and the shadow as shadow_alpha says), as bytes:
+    // what the window puts on the clipboard. Empty without an item or when the renderer
+    // refuses the image.
+    std::vector<uint8_t> image_png(int32_t index) const;
+
     // --- Sprite sheet of the loaded item (SpriteSheet.h), drawn with the zoom, the shadow index
     // and shadow_alpha: its PNG to `png_path` and its JSON to `json_path`, the item named
     // `item_name` at `item_index`. Returns 0, or 1 when no item with images is loaded or the

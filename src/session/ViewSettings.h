@@ -7,8 +7,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class TIniFile;
+
+// A window's place on the desktop: the left and top of its frame, the width and height of its
+// inside; kept as "X,Y,WIDTH,HEIGHT".
+struct WindowPlace {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+
+    // Whether it holds a place at all (a size above 0).
+    bool known() const { return width > 0 && height > 0; }
+    bool operator==(const WindowPlace&) const = default;
+    // Four integers separated by commas, x and y from -32768 to 32767, the sizes 1 to 32767;
+    // anything else is no place.
+    static WindowPlace parse(std::string_view text);
+    std::string text() const;
+};
 
 struct ViewSettings {
     static constexpr int32_t min_speed = 2; // images per second
@@ -21,13 +37,18 @@ struct ViewSettings {
     int32_t scale = min_scale;
     bool centre = false;
     bool checkerboard = false;
+    // The main, all-images and palette windows' places (keys window, all_images, palette).
+    WindowPlace window;
+    WindowPlace all_images;
+    WindowPlace palette;
 
     bool operator==(const ViewSettings&) const = default;
 
     static int32_t held_speed(int32_t speed);
     static int32_t held_scale(int32_t scale);
 
-    // The section's keys (speed, scale, centre, checkerboard), the defaults for what is missing
+    // The section's keys (speed, scale, centre, checkerboard, and the places), the defaults for
+    // what is missing
     // or does not parse, numbers held to their ranges, any flag above 0 on.
     static ViewSettings read(const TIniFile& ini);
     // Writes the keys whose values differ from `read`. Raises Exception as TIniFile does.

@@ -11,10 +11,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
 #include <map>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -171,5 +176,82 @@ TEST_F(AllImagesTest, WithoutAnArchiveTheGridIsEmptyAndClosingTheWindowClosesIt)
     f.close();
     EXPECT_FALSE(w.isVisible());
 }
+
+// A step of the bars paints again only the cell left and the cell reached, and their cells are
+// found by image, wherever they are in the grid.
+TEST_F(AllImagesTest, AStepRepaintsOnlyTheTwoCellsWhoseSelectionChanged) {
+    TMForm& f = launch();
+    AllImagesWindow& w = window();
+    QApplication::processEvents();
+    ASSERT_EQ(w.painted_cells(), 8);
+    for (int step = 1; step <= 2; ++step) {
+        f.TBlev1->setValue(step);
+        QApplication::processEvents();
+        EXPECT_EQ(w.painted_cells(), 2) << step;
+        EXPECT_EQ(w.selected(), step);
+    }
+    for (const AllImagesWindow::Cell& cell : w.cells()) {
+        const QRect r = w.cell_rect(cell.image);
+        EXPECT_EQ(r.topLeft(), QPoint(cell.column * r.width(), cell.row * r.height()));
+        EXPECT_TRUE(r.contains(w.picture_rect(cell.image)));
+    }
+}
+
+// Where the window first shows: wholly on the main window's screen, beside the main window where
+// there is room (right, else left), and wide enough for the widest row at 1x when the screen
+// allows; Esc closes it.
+struct PlaceCase {
+    const char* name;
+    bool wide;  // an item of 8 standing images 60 pixels wide, else the tank
+    double at;  // the main window's left edge, as a share of the room the screen leaves it
+    int beside; // 1 right of the main window, -1 left of it, 0 over it
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AllImagesPlace : public AllImagesTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(AllImagesPlace, WhollyOnTheScreenBesideTheWindowAndShowingTheWidestRow) {
+    const PlaceCase& c = GetParam();
+    if (c.wide) {
+        FSUwriter::Item wide{"WIDE_", {}, {}, {}};
+        for (int i = 0; i < 8; ++i)
+            wide.images.push_back(FSUwriter::image(
+                {'F', char('0' + i), 'a'},
+                FSUwriter::sprite(0, 0, 60, 20, std::vector<uint8_t>(60 * 20, uint8_t(140 + i)))));
+        FSUwriter::Archive archive;
+        archive.items = {wide};
+        write_file(path("UNITS.FSU"), FSUwriter::archive_bytes(archive));
+    }
+    TMForm& f = launch();
+    const QRect screen = f.screen()->availableGeometry();
+    f.move(screen.left() + int(c.at * (screen.width() - f.frameGeometry().width())), screen.top());
+    QApplication::processEvents();
+    AllImagesWindow& w = window();
+    QApplication::processEvents();
+    const QRect main = f.frameGeometry(), all = w.frameGeometry();
+    EXPECT_TRUE(screen.contains(all))
+        << all.x() << "," << all.y() << " " << all.width() << "x" << all.height();
+    if (c.beside > 0) {
+        EXPECT_GT(all.left(), main.right());
+    } else if (c.beside < 0) {
+        EXPECT_LT(all.right(), main.left());
+    }
+    EXPECT_EQ(w.horizontalScrollBar()->maximum(), 0) << "the widest row is cut";
+    EXPECT_EQ(w.verticalScrollBar()->maximum(), 0);
+
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(f.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, AllImagesPlace,
+                         ::testing::Values(PlaceCase{"RoomOnTheRight", false, 0.0, 1},
+                                           PlaceCase{"RoomOnlyOnTheLeft", false, 1.0, -1},
+                                           PlaceCase{"WideRowOverTheWindow", true, 0.0, 0},
+                                           PlaceCase{"WideRowOverTheRight", true, 1.0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

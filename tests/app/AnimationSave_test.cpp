@@ -201,17 +201,3 @@ TEST_F(AnimationSaveTest, CancelledDialogWritesNothing) {
 
 } // namespace
 
-TEST(PlainExtension, OnlyAWholeAnyCaseExtensionIsTurnedBack) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/a/A0a.[Pp][Nn][Gg]", "/a/A0a.png"},
-        {"t.[Gg][Ii][Ff]", "t.gif"},
-        {"/a/A0a.png", "/a/A0a.png"},
-        {"/a/A0a.[Pp][Nn]G", "/a/A0a.[Pp][Nn]G"},
-        {"/a/x.[ab]", "/a/x.[ab]"},
-        {"/a/x.[11]", "/a/x.[11]"},
-        {"/a.[Pp]/file", "/a.[Pp]/file"},
-        {"/a/file.", "/a/file."},
-    };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(plain_extension(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
-}

@@ -3,7 +3,10 @@
 // resize and gamma, and every failure with the state it leaves. What the picture shows is
 // compared with the same image rendered into a fresh bitmap.
 #include "AppTest.h"
+
 #include "Heap.h"
+#include "Playback.h"
+#include "WindowExtras.h"
 
 #include "Exception.h"
 #include "FSUarchive.h"
@@ -233,42 +236,40 @@ TEST_F(BrowseTest, SwitchingToUnitStandsStepsThroughTheStandingImages) {
     expect_image(0);
 }
 
-TEST_F(BrowseTest, ATypedGroupNamesItsItemAndAnyOtherTextTheStandingGroup) {
+// The group's field is always one of its two lines: typing changes neither it nor the picture.
+TEST_F(BrowseTest, TheGroupFieldTakesNoTyping) {
     TMForm& f = launch_and_open();
-    struct Typed {
-        const char* text;
-        int first_image;
-    };
-    for (const Typed t :
-         {Typed{"unit stands", 6}, Typed{"Unit in movement", 0}, Typed{"something", 6}}) {
-        f.CBgrp->lineEdit()->clear();
-        QTest::keyClicks(f.CBgrp->lineEdit(), QString::fromLatin1(t.text));
-        SCOPED_TRACE(t.text);
-        expect_image(t.first_image);
+    for (const char* typed : {"hello", "unit stands"}) {
+        SCOPED_TRACE(typed);
+        f.CBgrp->lineEdit()->setFocus();
+        QTest::keyClick(f.CBgrp->lineEdit(), Qt::Key_End);
+        QTest::keyClicks(f.CBgrp->lineEdit(), QString::fromLatin1(typed));
+        QTest::keyClick(f.CBgrp->lineEdit(), Qt::Key_Backspace);
+        EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit in movement"));
+        expect_image(0);
     }
-    // Selecting the item again puts the field back on "Unit in movement".
-    select(hawk);
-    select(tank);
-    EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit in movement"));
-    expect_image(0);
 }
 
-TEST_F(BrowseTest, TheComboFollowsTheItemAndIsLeftAloneByItemsWithoutAStandingGroup) {
+// An item without standing images greys the box out on "Unit in movement", whatever the item
+// before it showed; one of standing images only on "Unit stands".
+TEST_F(BrowseTest, TheComboFollowsTheItemAndNamesTheGroupItsBarsShow) {
     TMForm& f = launch_and_open();
     f.CBgrp->setCurrentIndex(1);
     f.CBgrpChange();
     expect_image(6);
 
-    select(hawk); // no standing group: disabled, its selection kept, the moving images drawn
+    select(tower); // standing images only
     EXPECT_FALSE(f.CBgrp->isEnabled());
-    EXPECT_EQ(f.CBgrp->currentIndex(), 1);
+    EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit stands"));
+
+    select(hawk); // no standing group: disabled, on the moving images
+    EXPECT_FALSE(f.CBgrp->isEnabled());
+    EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit in movement"));
     expect_image(0);
     f.TBlev2->setValue(2);
     expect_image(4);
-
-    select(tower);
-    EXPECT_FALSE(f.CBgrp->isEnabled());
-    EXPECT_EQ(f.CBgrp->currentIndex(), 1);
+    select(cart); // slopes
+    EXPECT_EQ(f.CBgrp->currentText(), QStringLiteral("Unit in movement"));
 
     select(tank); // moving and standing: enabled, back on the moving group
     EXPECT_TRUE(f.CBgrp->isEnabled());
@@ -379,10 +380,43 @@ TEST_F(BrowseTest, AnArchiveWithNoItemsListsAndSelectsNothing) {
     EXPECT_TRUE(ui.boxes().empty());
 }
 
-TEST_F(BrowseTest, AnArchiveThatCannotBeReadIsReportedAndLeavesNoArchive) {
-    TMForm& f = launch_and_open();
-    select(hawk);
-    const std::vector<uint8_t> picture = shown();
+// After an open that failed the window is as a start without an archive leaves it.
+TEST_F(BrowseTest, AnArchiveThatCannotBeReadIsReportedAndLeavesTheWindowAsAtAStart) {
+    launch();
+    struct Controls {
+        std::vector<QString> panels;
+        int lev1, lev1_max, lev2, lev2_max;
+        QString lev2_label, group;
+        bool group_enabled;
+        int picture_width, picture_height;
+        bool operator==(const Controls&) const = default;
+    };
+    auto controls = [&] {
+        TMForm& f = *form;
+        std::vector<QString> panels;
+        for (int i = 0; i < f.SB->panel_count(); ++i)
+            panels.push_back(panel(i));
+        return Controls{panels,
+                        f.TBlev1->value(),
+                        f.TBlev1->maximum(),
+                        f.TBlev2->value(),
+                        f.TBlev2->maximum(),
+                        f.LblLev2->text(),
+                        f.CBgrp->currentText(),
+                        f.CBgrp->isEnabled(),
+                        f.img->Bitmap().Width(),
+                        f.img->Bitmap().Height()};
+    };
+    const Controls at_start = controls();
+    open();
+    TMForm& f = *form;
+    select(tower);
+    select(cart);
+    f.TBlev1->setValue(1);
+    f.extras->playback().play();
+    ASSERT_TRUE(f.extras->playback().playing());
+    ASSERT_FALSE(controls() == at_start);
+
     write_file(path("SHORT.FSU"), std::vector<uint8_t>{1, 2, 3});
     std::wstring message;
     try {
@@ -391,24 +425,22 @@ TEST_F(BrowseTest, AnArchiveThatCannotBeReadIsReportedAndLeavesNoArchive) {
         message = error.wide_message();
     }
     ASSERT_FALSE(message.empty());
+    ui.asked.clear();
     open("SHORT.FSU");
-    ASSERT_EQ(ui.asked.size(), 3u); // two dialogs, then the box
-    const Asked& box = ui.asked[2];
+    ASSERT_EQ(ui.asked.size(), 2u); // the dialog, then the box
+    const Asked& box = ui.asked[1];
     expect_error_box(box, QString::fromStdWString(message));
     EXPECT_EQ(box.owner, &f);
     EXPECT_EQ(f.fsu, nullptr);
     EXPECT_EQ(f.LBfsu->count(), 0);
-    EXPECT_EQ(panel(0), QString());
-    EXPECT_EQ(panel(1), QStringLiteral("#3"));
-    EXPECT_EQ(panel(3), QStringLiteral("6 images"));
-    EXPECT_EQ(panel(4), QStringLiteral("A0a"));
-    EXPECT_EQ(shown(), picture);
+    EXPECT_TRUE(controls() == at_start);
+    EXPECT_FALSE(f.extras->playback().playing());
     // With no archive every browsing handler does nothing.
     f.LBfsuClick();
     f.CBgrpChange();
     f.TBlev2Change();
     f.CBzoom->setChecked(true);
-    EXPECT_EQ(shown(), picture);
+    EXPECT_TRUE(controls() == at_start);
 }
 
 TEST_F(BrowseTest, AnArchiveTooLargeForTheFormatIsRefusedWithItsReason) {

@@ -30,6 +30,7 @@ struct Words {
     std::vector<std::string> words;
     CommandLine::Action action;
     std::string path;
+    bool choose_common = false;
 };
 
 void PrintTo(const Words& w, std::ostream* out) {
@@ -43,20 +44,24 @@ TEST_P(CommandLineWords, GiveTheirActionAndArchive) {
     const CommandLine line = CommandLine::parse(GetParam().words);
     EXPECT_EQ(line.action, GetParam().action);
     EXPECT_EQ(line.path, GetParam().path);
+    EXPECT_EQ(line.choose_common, GetParam().choose_common);
     EXPECT_EQ(line.message.empty(), line.action != CommandLine::usage_error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandLineWords,
-                         ::testing::Values(Words{{}, CommandLine::run, ""},
-                                           Words{{"UNITS.FSU"}, CommandLine::run, "UNITS.FSU"},
-                                           Words{{"--help"}, CommandLine::help, ""},
-                                           Words{{"a.fsu", "-h"}, CommandLine::help, ""},
-                                           Words{{"--version", "--help"}, CommandLine::version, ""},
-                                           Words{{"--", "-odd.fsu"}, CommandLine::run, "-odd.fsu"},
-                                           Words{{"--", "--help"}, CommandLine::run, "--help"},
-                                           Words{{"--zoom"}, CommandLine::usage_error, ""},
-                                           Words{{"a.fsu", "b.fsu"}, CommandLine::usage_error, ""},
-                                           Words{{""}, CommandLine::usage_error, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineWords,
+    ::testing::Values(Words{{}, CommandLine::run, ""},
+                      Words{{"UNITS.FSU"}, CommandLine::run, "UNITS.FSU"},
+                      Words{{"--help"}, CommandLine::help, ""},
+                      Words{{"a.fsu", "-h"}, CommandLine::help, ""},
+                      Words{{"--version", "--help"}, CommandLine::version, ""},
+                      Words{{"--", "-odd.fsu"}, CommandLine::run, "-odd.fsu"},
+                      Words{{"--", "--help"}, CommandLine::run, "--help"},
+                      Words{{"--choose-common", "a.fsu"}, CommandLine::run, "a.fsu", true},
+                      Words{{"--", "--choose-common"}, CommandLine::run, "--choose-common"},
+                      Words{{"--zoom"}, CommandLine::usage_error, ""},
+                      Words{{"a.fsu", "b.fsu"}, CommandLine::usage_error, ""},
+                      Words{{""}, CommandLine::usage_error, ""}));
 
 struct Outcome {
     int status;
@@ -90,6 +95,22 @@ TEST(Program, HelpAndVersionPrintBeforeAnyWindowAndNoDisplayIsOneLine) {
     const Outcome wrong = run_program({QStringLiteral("--zoom")}, true);
     EXPECT_EQ(wrong.status, 1);
     EXPECT_EQ(wrong.err, QStringLiteral("fsuview: unknown option --zoom (see fsuview --help)\n"));
+}
+
+// The list the documents are checked against: each menu's commands, a submenu as one.
+TEST(Program, ListCommandsNamesEveryMenuCommandOnceAndNoSubmenuEntry) {
+    const Outcome listed = run_program({QStringLiteral("--list-commands")}, true);
+    EXPECT_EQ(listed.status, 0);
+    const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const char* command :
+         {"File > Open FSU archive", "File > Open recent", "File > Export sprite sheet...",
+          "File > Exit", "View > Play", "View > Speed", "View > View scale", "Help > About"})
+        EXPECT_EQ(lines.count(QString::fromLatin1(command)), 1) << command;
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(QLatin1Char('&')) || line.contains(QLatin1Char('\t')))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("per second"))) << line.toStdString();
+    }
 }
 
 class OpeningTest : public ExtrasTest {

@@ -5,6 +5,7 @@
 #include "ExtrasTest.h"
 
 #include "AllImagesWindow.h"
+#include "EditMenu.h"
 #include "PictureView.h"
 #include "ViewMenu.h"
 
@@ -49,16 +50,20 @@ public:
 TEST_F(ViewTest, StandsBetweenFileAndHelpWithShortcutsOfItsOwn) {
     TMForm& f = launch(false);
     const QList<QAction*> menus = f.MM->actions();
-    ASSERT_EQ(menus.size(), 3);
-    EXPECT_EQ(menus[1], extras().view_menu().menu->menuAction());
-    EXPECT_EQ(menus[1]->text().remove(QLatin1Char('&')), QStringLiteral("View"));
+    ASSERT_EQ(menus.size(), 4); // File, Edit, View, Help
+    EXPECT_EQ(menus[1], extras().edit_menu().menu->menuAction());
+    EXPECT_EQ(menus[1]->text().remove(QLatin1Char('&')), QStringLiteral("Edit"));
+    EXPECT_EQ(menus[2], extras().view_menu().menu->menuAction());
+    EXPECT_EQ(menus[2]->text().remove(QLatin1Char('&')), QStringLiteral("View"));
     std::set<int> taken;
     for (QAction* action : {f.MMopen, f.MMexp, f.MMsheet, f.MMexit, f.MMhelp, f.MMabout})
         for (const QKeySequence& keys : action->shortcuts())
             EXPECT_TRUE(taken.insert(keys[0].toCombined()).second) << keys.toString().toStdString();
-    for (QAction* action : extras().view_menu().menu->findChildren<QAction*>())
-        for (const QKeySequence& keys : action->shortcuts())
-            EXPECT_TRUE(taken.insert(keys[0].toCombined()).second) << keys.toString().toStdString();
+    for (QMenu* menu : {extras().view_menu().menu, extras().edit_menu().menu})
+        for (QAction* action : menu->findChildren<QAction*>())
+            for (const QKeySequence& keys : action->shortcuts())
+                EXPECT_TRUE(taken.insert(keys[0].toCombined()).second)
+                    << keys.toString().toStdString();
     EXPECT_EQ(f.MMexit->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_F4),
                                                           QKeySequence(Qt::CTRL | Qt::Key_Q)}));
 }

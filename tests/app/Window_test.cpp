@@ -173,7 +173,7 @@ TEST_F(WindowTest, ControlsStartAsLaidOut) {
     EXPECT_EQ(f.GBimg->title(), QStringLiteral(" Image view: "));
     EXPECT_EQ(f.GroupBox3->title(), QStringLiteral(" Display settings: "));
     EXPECT_EQ(f.GroupBox2->title(), QStringLiteral(" Select FSU item image: "));
-    EXPECT_EQ(f.LblGma->text(), QStringLiteral("Gamma (1.00):"));
+    EXPECT_EQ(f.LblGma->text(), QStringLiteral("Gamma (1.30):")); // the bar's position 6
     EXPECT_EQ(f.Label1->text(), QStringLiteral("Subgroup: "));
     EXPECT_EQ(f.LblLev1->text(), QStringLiteral("Azimuth:"));
     EXPECT_EQ(f.LblLev2->text(), QStringLiteral("Frame:"));
@@ -256,13 +256,14 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
             << item.caption;
         EXPECT_TRUE(item.menu->actions().contains(item.action)) << item.caption;
     }
-    // "Open recent" follows "Open FSU archive"; the View menu stands between File and Help.
+    // "Open recent" follows "Open FSU archive"; the Edit and View menus stand between File and
+    // Help.
     const QList<QAction*> file = f.File1->actions();
-    ASSERT_EQ(file.size(), 7);
-    EXPECT_TRUE(file[5]->isSeparator());
-    ASSERT_EQ(f.MM->actions().size(), 3);
+    ASSERT_EQ(file.size(), 8); // ..., Export animation..., Export all items..., -, Exit
+    EXPECT_TRUE(file[6]->isSeparator());
+    ASSERT_EQ(f.MM->actions().size(), 4);
     EXPECT_EQ(f.MM->actions()[0], f.File1->menuAction());
-    EXPECT_EQ(f.MM->actions()[2], f.Help1->menuAction());
+    EXPECT_EQ(f.MM->actions()[3], f.Help1->menuAction());
     EXPECT_EQ(f.File1->title().remove(QLatin1Char('&')), QStringLiteral("File"));
     EXPECT_EQ(f.Help1->title().remove(QLatin1Char('&')), QStringLiteral("Help"));
 }

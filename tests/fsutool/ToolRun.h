@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <spawn.h>
 #include <stdexcept>
@@ -27,8 +28,10 @@ inline std::string slurp(const std::string& path) {
 }
 
 // With `file_blocks` > 0 the program runs under that file size limit (sh's ulimit -f, in blocks
-// of 512 bytes), through /bin/sh.
-inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks = 0) {
+// of 512 bytes), through /bin/sh. `meanwhile`, when given, is called with the running program's
+// process id before it is waited for.
+inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks = 0,
+                           const std::function<void(pid_t)>& meanwhile = {}) {
     static int serial = 0;
     const std::string base =
         (std::filesystem::temp_directory_path() /
@@ -58,6 +61,7 @@ inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks
     const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) throw std::runtime_error("cannot start " FSUTOOL_PATH);
+    if (meanwhile) meanwhile(pid);
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
 

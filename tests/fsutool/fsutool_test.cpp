@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -104,10 +105,11 @@ std::string expand(std::string text) {
     return text;
 }
 
-ToolRun run(std::vector<std::string> args, int file_blocks = 0) {
+ToolRun run(std::vector<std::string> args, int file_blocks = 0,
+            const std::function<void(pid_t)>& meanwhile = {}) {
     for (std::string& a : args)
         a = expand(a);
-    return run_fsutool(args, file_blocks);
+    return run_fsutool(args, file_blocks, meanwhile);
 }
 
 // A folder for one test's output, removed at its end.
@@ -488,6 +490,10 @@ TEST(FsutoolExportOverwrite, RefusedWithoutForce) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "fsutool: \"" + out.str() +
                          "/A0a.bmp\" and 2 more files already exist; --force replaces them\n");
+    fs::remove(out / "A2a.bmp");
+    EXPECT_EQ(run(args).err,
+              "fsutool: \"" + out.str() +
+                  "/A0a.bmp\" and 1 more file already exist; --force replaces them\n");
 
     // With --all, one file in one existing folder holds back every other folder too.
     OutDir all;
@@ -497,6 +503,111 @@ TEST(FsutoolExportOverwrite, RefusedWithoutForce) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(names_in(all.path), (std::set<std::string>{"3-TANK"}));
     EXPECT_EQ(names_in(all.path / "3-TANK"), (std::set<std::string>{"F1a.bmp"}));
+}
+
+// Ctrl+C in the middle of a long --all run: the item being written is finished, the run stops
+// there with 130 and says how many items it wrote; every item folder there is whole.
+TEST(FsutoolInterrupt, ExportAndSheetAllStopBetweenItemsAndSayHowFar) {
+    std::vector<FSUwriter::Item> items;
+    const std::vector<std::string> names = {"A0a", "B0a", "C0a", "A1a", "B1a", "C1a", "F0a", "F1a"};
+    for (int i = 0; i < 3000; ++i)
+        items.push_back(item("U" + std::to_string(i), names, i % 5));
+    const std::string many = files().put("many.fsu", FSUwriter::archive_bytes({0, items}));
+    for (const std::string command : {"export", "sheet"}) {
+        OutDir out;
+        const std::string first = out / (command == "export" ? "0001-U0/F1a.bmp" : "0001-U0.json");
+        const ToolRun r =
+            run({command, many, "-c", "{C}", "--all", "-o", out.str()}, 0, [&](pid_t pid) {
+                for (int waited = 0; !fs::exists(first) && waited < 20000; ++waited)
+                    ::usleep(1000);
+                ::kill(pid, SIGINT);
+            });
+        ASSERT_EQ(r.status, 130) << command << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+        int written = -1;
+        const std::string shown = command == "export" ? " images of " : " sheets of ";
+        const size_t at = r.err.find(shown);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        written = std::stoi(r.err.substr(at + shown.size()));
+        EXPECT_EQ(r.err, "fsutool: interrupted; " + r.err.substr(22, at - 22) + shown +
+                             std::to_string(written) + (written == 1 ? " item" : " items") +
+                             " of 3000 written to " + out.str() + "\n");
+        EXPECT_GE(written, 1);
+        EXPECT_LT(written, 3000);
+        const std::set<std::string> made = names_in(out.path);
+        if (command == "export") {
+            EXPECT_EQ(made.size(), size_t(written));
+            for (const std::string& folder : made)
+                EXPECT_EQ(names_in(out.path / folder).size(), names.size()) << folder;
+        } else {
+            EXPECT_EQ(made.size(), size_t(2 * written)); // each sheet with its JSON, no temporary
+        }
+    }
+}
+
+// diff's exit status as diff(1) gives it, its lines, its JSON read back, a damaged side named.
+TEST(FsutoolDiff, StatusLinesAndJson) {
+    ToolRun r = run({"diff", "{A}", "{A}"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+
+    r = run({"diff", "{dir}/one.fsu", "{dir}/twins.fsu"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "removed #1 SOLO\nadded #1 TWINS\n");
+
+    r = run({"diff", "{dir}/one.fsu", "{dir}/twins.fsu", "--json"});
+    EXPECT_EQ(r.status, 1);
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["draws_same"], false);
+    ASSERT_EQ(doc["items"].size(), 2u);
+    EXPECT_EQ(doc["items"][0]["status"], "removed");
+    EXPECT_EQ(doc["items"][0]["a"]["index"], 1);
+    EXPECT_EQ(doc["items"][0]["a"]["name"], "SOLO");
+    EXPECT_TRUE(doc["items"][0]["b"].is_null());
+    EXPECT_EQ(doc["items"][1]["status"], "added");
+    EXPECT_EQ(doc["items"][1]["b"]["grouping"]["image_count"], 4);
+
+    r = run({"diff", "{A}", "{dir}/short.fsu"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(files() / "short.fsu"), std::string::npos) << r.err;
+    EXPECT_EQ(run({"diff", "{A}"}).err, "fsutool: missing B (see fsutool diff --help)\n");
+}
+
+// merge: what it took, conflicts listed with nothing written, --prefer, an existing OUT kept.
+TEST(FsutoolMerge, TakesListsConflictsAndWritesOnlyWithoutThem) {
+    const std::string base =
+        files().put("base.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a", "A1a"}, 1)}}));
+    const std::string mod1 =
+        files().put("mod1.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a", "A1a"}, 2)}}));
+    const std::string mod2 =
+        files().put("mod2.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a", "A1a"}, 3)}}));
+    OutDir out;
+    fs::create_directories(out.path);
+    const std::string merged = out / "m.fsu";
+
+    ToolRun r = run({"merge", base, mod1, mod2, "-o", merged});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "conflict: #1 ONE image #1 A0a changed by mods 1 and 2\n"
+                     "conflict: #1 ONE image #2 A1a changed by mods 1 and 2\n");
+    EXPECT_EQ(r.err, "fsutool: 2 conflicts; nothing written (--prefer N lets mod N win them)\n");
+    EXPECT_FALSE(fs::exists(merged));
+
+    r = run({"merge", base, mod1, mod2, "-o", merged, "--prefer", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(merged), slurp(mod2)); // mod 2's images, copied byte for byte
+    EXPECT_EQ(run({"merge", base, mod1, "-o", merged}).status, 2); // exists, no --force
+    EXPECT_EQ(slurp(merged), slurp(mod2));
+    r = run({"merge", base, mod1, "-o", merged, "--force", "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(r.out)["taken"][0], "#1 ONE: changed by mod 1");
+    EXPECT_EQ(slurp(merged), slurp(mod1));
+
+    EXPECT_EQ(run({"merge", base, mod1, "-o", merged, "--prefer", "2"}).status, 1);
+    EXPECT_EQ(run({"merge", base, "-o", merged}).err,
+              "fsutool: missing MOD (see fsutool merge --help)\n");
 }
 
 TEST(FsutoolExportOverwrite, FileThatCannotBeReplacedIsADataError) {
@@ -524,6 +635,18 @@ TEST(FsutoolHelp, HelpAndVersionOnEveryCommand) {
         EXPECT_EQ(r.err, "");
     }
     EXPECT_NE(run({"export", "--help"}).out.find("--gamma G"), std::string::npos);
+    // Each usage line shows the arguments exactly as the command takes them.
+    for (const auto& [command, usage] :
+         std::vector<std::pair<std::string, std::string>>{{"list", "ARCHIVE"},
+                                                          {"info", "ARCHIVE [ITEM]"},
+                                                          {"export", "ARCHIVE"},
+                                                          {"sheet", "ARCHIVE"},
+                                                          {"replace", "ARCHIVE"},
+                                                          {"pack", "DIR"}}) {
+        const std::string out = run({command, "--help"}).out;
+        EXPECT_EQ(out.substr(0, out.find('\n')),
+                  "Usage: fsutool " + command + " [OPTIONS] " + usage);
+    }
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--version"},
                                                {"list", "--version"},
@@ -594,6 +717,16 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "too many arguments (see fsutool info --help)"},
         Failing{"no_such_name", {"info", "{A}", "TRUCK"}, 1, "no item named \"TRUCK\""},
+        Failing{"name_in_another_case",
+                {"info", "{A}", "scout"},
+                1,
+                "no item named \"scout\"; did you mean \"SCOUT\"?"},
+        Failing{"name_in_another_case_twice",
+                {"info", "{A}", "tank"},
+                1,
+                "no item named \"tank\"; did you mean \"TANK\" or \"TANK\"?"},
+        Failing{"bare_number", {"info", "{A}", "2"}, 1, "no item named \"2\"; did you mean #2?"},
+        Failing{"bare_number_past_end", {"info", "{A}", "7"}, 1, "no item named \"7\""},
         Failing{"name_of_two",
                 {"info", "{A}", "TANK"},
                 1,
@@ -628,6 +761,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"list", "{A}", "--quiet=1"},
                 1,
                 "--quiet takes no value (see fsutool list --help)"},
+        Failing{"quiet_with_empty_value",
+                {"export", "{A}", "-q", "--quiet=", "-c", "{C}", "--all", "-o", "{dir}/never"},
+                1,
+                "--quiet takes no value (see fsutool export --help)"},
         Failing{"unknown_short_option",
                 {"list", "{A}", "-x"},
                 1,
@@ -721,17 +858,28 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"no_units_pal",
                 {"export", "{A}", "--common", "{dir}/nounits.fs", "--all", "--out", "{dir}/never"},
                 2,
-                "UNITS.PAL not found in COMMON.FS archive!"},
+                "--common \"{dir}/nounits.fs\" is no COMMON.FS: UNITS.PAL not found in COMMON.FS "
+                "archive!"},
         Failing{"no_system_pal",
                 {"export", "{A}", "--common", "{dir}/nosystem.fs", "--all", "--out", "{dir}/never"},
                 2,
-                "SYSTEM.PAL not found in COMMON.FS archive!"},
+                "--common \"{dir}/nosystem.fs\" is no COMMON.FS: SYSTEM.PAL not found in COMMON.FS "
+                "archive!"},
         Failing{"units_pal_length",
                 {"export", "{A}", "--common", "{dir}/shortpal.fs", "--all", "--out", "{dir}/never"},
                 2,
-                "Can't load palettes! Invalid UNITS.PAL file length."},
+                "--common \"{dir}/shortpal.fs\" is no COMMON.FS: Can't load palettes! Invalid "
+                "UNITS.PAL file length."},
+        Failing{"common_is_an_archive",
+                {"sheet", "{A}", "-c", "{A}", "--all", "-o", "{dir}/never"},
+                2,
+                "--common \"{A}\" is no COMMON.FS: *"},
         Failing{"out_is_a_file",
                 {"export", "{A}", "--common", "{C}", "--item", "#1", "--out", "{A}"},
                 2,
-                "Cannot create folder \"{A}/\". *"}),
+                "--out \"{A}\" is a file, not a folder"},
+        Failing{"sheet_out_is_a_file",
+                {"sheet", "{A}", "-c", "{C}", "--all", "-o", "{A}"},
+                2,
+                "--out \"{A}\" is a file, not a folder"}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -1,5 +1,5 @@
-// The window's settings beyond the original ones: [VIEW] read with every value held to its range,
-// written only where it changed (round trip through TIniFile); the playback rule; the recent
+// The window's settings beyond the classic window's: [VIEW] read with every value held to its
+// range, written only where it changed (round trip through TIniFile); the playback rule; the recent
 // list's rule, its reading and its writing only when it changed.
 #include "RecentList.h"
 #include "TIniFile.h"
@@ -43,12 +43,14 @@ TEST_P(ViewRead, HoldsEveryValueToItsRange) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ViewRead,
     ::testing::Values(
-        ViewCase{"missing", "[PATH]\nx=1\n", {10, 1, false, false}},
+        ViewCase{"missing", "[PATH]\nx=1\n", {10, 1, false, false, {}, {}, {}}},
+        ViewCase{"all",
+                 "[view]\nSpeed=25\nscale=4\ncentre=1\ncheckerboard=2\n",
+                 {25, 4, true, true, {}, {}, {}}},
+        ViewCase{"too_high", "[VIEW]\nspeed=31\nscale=9\n", {30, 8, false, false, {}, {}, {}}},
         ViewCase{
-            "all", "[view]\nSpeed=25\nscale=4\ncentre=1\ncheckerboard=2\n", {25, 4, true, true}},
-        ViewCase{"too_high", "[VIEW]\nspeed=31\nscale=9\n", {30, 8, false, false}},
-        ViewCase{"too_low", "[VIEW]\nspeed=1\nscale=0\ncentre=-1\n", {2, 1, false, false}},
-        ViewCase{"no_number", "[VIEW]\nspeed=fast\nscale=x2\n", {10, 1, false, false}}),
+            "too_low", "[VIEW]\nspeed=1\nscale=0\ncentre=-1\n", {2, 1, false, false, {}, {}, {}}},
+        ViewCase{"no_number", "[VIEW]\nspeed=fast\nscale=x2\n", {10, 1, false, false, {}, {}, {}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ViewWrite, OnlyWhatChangedAndItReadsBack) {
@@ -66,6 +68,48 @@ TEST(ViewWrite, OnlyWhatChangedAndItReadsBack) {
     changed.write(ini, read);
     EXPECT_EQ(ViewSettings::read(ini), changed);
     EXPECT_EQ(text_of(dir).find("centre"), std::string::npos);
+}
+
+TEST(WindowPlaces, ParseFourBoundedIntegersOrNoPlace) {
+    struct Case {
+        const char* text;
+        WindowPlace place;
+    };
+    for (const Case& c : std::vector<Case>{{"10,20,500,480", {10, 20, 500, 480}},
+                                           {"-1280,-5,1,32767", {-1280, -5, 1, 32767}},
+                                           {"", {}},
+                                           {"10,20,500", {}},
+                                           {"10,20,500,480,1", {}},
+                                           {"10,20,0,480", {}},
+                                           {"10,20,-5,480", {}},
+                                           {"32768,0,10,10", {}},
+                                           {"99999999999999999999,0,10,10", {}},
+                                           {"1, 2,3,4", {}},
+                                           {"a,b,c,d", {}},
+                                           {"-,1,2,3", {}}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WindowPlace::parse(c.text), c.place);
+        if (c.place.known()) {
+            EXPECT_EQ(c.place.text(), c.text);
+        }
+    }
+}
+
+TEST(WindowPlaces, AreReadAndWrittenWhenMovedAndNeverWhenUnknown) {
+    TempDir dir("view");
+    write_config(dir, "[VIEW]\nwindow=10,20,500,480\npalette=oops\n");
+    TIniFile ini(dir / "config.ini");
+    const ViewSettings read = ViewSettings::read(ini);
+    EXPECT_EQ(read.window, (WindowPlace{10, 20, 500, 480}));
+    EXPECT_FALSE(read.palette.known());
+    ViewSettings now = read;
+    now.all_images = {600, 0, 300, 200};
+    now.palette = {}; // never shown: the key stays as it is
+    now.write(ini, read);
+    const std::string text = text_of(dir);
+    EXPECT_NE(text.find("all_images=600,0,300,200"), std::string::npos) << text;
+    EXPECT_NE(text.find("window=10,20,500,480"), std::string::npos) << text;
+    EXPECT_NE(text.find("palette=oops"), std::string::npos) << text;
 }
 
 TEST(PlaybackRule, NextPositionGoesRoundFromTheLastToTheFirst) {

@@ -228,4 +228,5 @@ void add_anim_command(CommandLine& cli) {
     a.value("--max-image-bytes", "BYTES", request->max_image_bytes,
             "refuse an item whose images each need more (default 268435456, 256 MiB)");
     a.flag("-f,--force", request->force, "replace existing files");
+    a.quiet_flag();
 }

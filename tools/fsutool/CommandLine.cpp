@@ -15,6 +15,17 @@ const char* const version = "fsutool " FSUTOOL_VERSION "\n";
 // generators read.
 class HelpLayout : public CLI::Formatter {
 public:
+    // The arguments a command's usage line shows ("ARCHIVE [ITEM]"); empty for the top level.
+    std::function<std::string(const CLI::App*)> arguments_of;
+
+    // "Usage: fsutool info [OPTIONS] ARCHIVE [ITEM]": the arguments exactly as taken, where
+    // CLI11 would show every positional as repeatable and optional.
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        const std::string arguments = arguments_of ? arguments_of(app) : std::string();
+        if (arguments.empty()) return CLI::Formatter::make_usage(app, std::move(name));
+        return "Usage: " + name + " [OPTIONS] " + arguments + "\n";
+    }
+
     // A command in the list of commands: its name and the first line of its description.
     std::string make_subcommand(const CLI::App* sub) const override {
         const std::string& about = sub->get_description();
@@ -92,6 +103,10 @@ void Subcommand::flag(const std::string& names, bool& into, const std::string& h
     app_->add_flag(names, into, help);
 }
 
+void Subcommand::quiet_flag() {
+    flag("-q,--quiet", *quiet_, "No progress bar");
+}
+
 bool Subcommand::given(const std::string& name) const {
     return app_->count(name) > 0;
 }
@@ -102,7 +117,13 @@ CommandLine::CommandLine() : app_(std::make_unique<CLI::App>()) {
         "Lists, describes and exports the units of an FSU archive (UNITS.FSU).\n"
         "ITEM is a name as listed or #INDEX (counted from 1). Every command takes --help and\n"
         "--version. Exit status: 0 success, 1 usage error, 2 file or data error.");
-    app_->formatter(std::make_shared<HelpLayout>());
+    auto layout = std::make_shared<HelpLayout>();
+    layout->arguments_of = [this](const CLI::App* app) {
+        for (const auto& command : commands_)
+            if (command->app_ == app) return command->positional_name_;
+        return std::string();
+    };
+    app_->formatter(layout);
     app_->set_help_flag("-h,--help", "Print this help message and exit");
     app_->add_flag("--version")->description("Print the version and exit");
 }
@@ -117,7 +138,7 @@ Subcommand& CommandLine::add(const std::string& name, const std::string& descrip
     command->app_->formatter(app_->get_formatter());
     command->app_->allow_extras();
     command->app_->add_flag("--version")->description("Print the version and exit");
-    command->app_->add_flag("-q,--quiet", quiet_, "No progress bar");
+    command->quiet_ = &quiet_;
     command->run_ = std::move(run);
     commands_.push_back(std::move(command));
     return *commands_.back();
@@ -179,8 +200,7 @@ int CommandLine::parse(Subcommand& command, std::vector<std::string> words) {
         const size_t equals = word.find('=');
         if (word.rfind("--", 0) != 0 || equals == std::string::npos) continue;
         const std::string name = word.substr(0, equals);
-        if (std::count(command.flags_.begin(), command.flags_.end(), name) != 0 ||
-            name == "--quiet")
+        if (std::count(command.flags_.begin(), command.flags_.end(), name) != 0)
             usage_error(name + " takes no value" + hint);
         if (equals + 1 == word.size())
             for (const auto& v : command.values_)
@@ -212,9 +232,20 @@ int CommandLine::parse(Subcommand& command, std::vector<std::string> words) {
         if (v->many != nullptr) *v->many = v->got;
     }
     command.positionals_->insert(command.positionals_->end(), after.begin(), after.end());
-    if (command.positionals_->size() < command.min_)
-        usage_error("missing " +
-                    command.positional_name_.substr(0, command.positional_name_.find(' ')) + hint);
+    if (command.positionals_->size() < command.min_) {
+        // The first argument not given: "A B" with one given misses B.
+        std::vector<std::string> names;
+        for (size_t at = 0; at < command.positional_name_.size();) {
+            const size_t end =
+                std::min(command.positional_name_.find(' ', at), command.positional_name_.size());
+            std::string name = command.positional_name_.substr(at, end - at);
+            std::erase_if(name, [](char c) { return c == '[' || c == ']' || c == '.'; });
+            names.push_back(name);
+            at = end + 1;
+        }
+        usage_error("missing " + names[std::min(command.positionals_->size(), names.size() - 1)] +
+                    hint);
+    }
     if (command.positionals_->size() > command.max_) usage_error("too many arguments" + hint);
     Progress::set_quiet(quiet_);
     return command.run_(command);

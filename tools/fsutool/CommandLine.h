@@ -31,6 +31,8 @@ public:
     void values(const std::string& names, const std::string& type, std::vector<std::string>& into,
                 const std::string& help);
     void flag(const std::string& names, bool& into, const std::string& help);
+    // -q,--quiet, for a command that draws a progress bar.
+    void quiet_flag();
 
     // Whether the option with long name `name` ("--out") was given.
     bool given(const std::string& name) const;
@@ -54,6 +56,7 @@ private:
     size_t min_ = 0, max_ = 0;
     std::vector<std::unique_ptr<Value>> values_;
     std::vector<std::string> flags_; // long names
+    bool* quiet_ = nullptr;          // the command line's --quiet
     std::function<int(const Subcommand&)> run_;
 };
 

@@ -11,5 +11,7 @@ void add_export_command(CommandLine& cli);
 void add_sheet_command(CommandLine& cli);
 void add_replace_command(CommandLine& cli);
 void add_pack_command(CommandLine& cli);
+void add_diff_command(CommandLine& cli);
+void add_merge_command(CommandLine& cli);
 void add_anim_command(CommandLine& cli);
 void add_thumbnail_command(CommandLine& cli);

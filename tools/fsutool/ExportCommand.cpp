@@ -2,12 +2,14 @@
 // all, through the same session, under the same names. Nothing existing is replaced without
 // --force, and that is settled for every target before the first file is written; no item
 // folder or file is reached through a link.
+#include "ArchiveExport.h"
 #include "Args.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
+#include "Interrupt.h"
 #include "OutputFolder.h"
 #include "PictureFiles.h"
 #include "Progress.h"
@@ -17,73 +19,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Where one item's files go: DIR itself, or its folder DIR/INDEX-NAME.
-struct Target {
-    int32_t index;
-    std::string folder; // the item folder's name inside DIR, empty for DIR itself
-};
-
-// One chosen item goes straight into DIR; with --all (even of one item) or several items each
-// goes into DIR/INDEX-NAME, so the folders sort in the archive's order.
-std::vector<Target> targets(const Archive& archive, const std::vector<int32_t>& items,
-                            bool subfolders) {
-    std::vector<Target> list;
-    for (int32_t index : items)
-        list.push_back({index, subfolders ? item_label_name(archive, index) : std::string()});
-    return list;
-}
-
-bool is_link(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool skipped(const Session& session, ExportFormat format);
-
-// Before anything is written: every item's pictures within `max_bytes`, and without --force no
-// target already there. A link where an item folder goes counts as a target that exists, since
-// nothing is ever written through it.
-void check_targets(Archive& archive, const std::vector<Target>& list, const std::string& dir,
-                   ExportFormat format, int64_t max_bytes, bool force) {
-    std::vector<std::string> found;
-    Progress progress("check", int64_t(list.size()));
-    for (size_t k = 0; k < list.size(); ++k) {
-        archive.load(list[k].index);
-        const Session& session = archive.session();
-        if (session.image_bytes() > max_bytes)
-            data_error("item " + Archive::label(list[k].index) + " \"" +
-                       printable(archive.name(list[k].index)) + "\" needs " +
-                       std::to_string(session.image_bytes()) +
-                       " bytes for each image, more than --max-image-bytes " +
-                       std::to_string(max_bytes));
-        const std::string folder = dir + (list[k].folder.empty() ? "" : list[k].folder + "/");
-        if (!force && session.has_images() && !skipped(session, format)) {
-            if (!list[k].folder.empty() && is_link(dir + list[k].folder)) {
-                found.push_back(dir + list[k].folder);
-            } else {
-                const auto paths = existing_paths(
-                    session.plan_export(session.proposed_export_path(folder, format), format));
-                found.insert(found.end(), paths.begin(), paths.end());
-            }
-        }
-        progress.set(int64_t(k + 1));
-    }
-    refuse_existing(found);
-}
-
-// Whether the item is passed over: a PNG cannot hold the 0 x 0 drawing of an empty bounding box
-// (a BMP can, and is written as ever).
-bool skipped(const Session& session, ExportFormat format) {
-    return format == ExportFormat::png && session.empty_box();
-}
 
 void make_folder(const std::string& folder) {
     std::error_code error;
@@ -131,61 +71,69 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     const int64_t max_bytes = command.given("--max-image-bytes")
                                   ? parse_bytes("--max-image-bytes", request.max_image_bytes)
                                   : default_max_image_bytes;
+    require_folder_or_nothing(request.out);
     const std::string dir = as_folder(request.out);
-    const std::vector<Target> list = targets(archive, items, request.all || items.size() > 1);
-    check_targets(archive, list, dir, format, max_bytes, request.force);
+    ArchiveExportJob job;
+    job.kind = format == ExportFormat::png ? ArchiveExportKind::png : ArchiveExportKind::bmp;
+    job.folder = dir;
+    job.items = items;
+    for (int32_t i = 0; i < archive.count(); ++i)
+        job.names.push_back(archive.name(i));
+    // One chosen item goes straight into DIR; with --all (even of one item) or several items each
+    // goes into DIR/INDEX-NAME, so the folders sort in the archive's order.
+    job.labelled = request.all || items.size() > 1;
+    job.load = [&](int32_t index) { archive.load(index); };
+
+    // Before anything is written: every item's pictures within `max_bytes`, and without --force
+    // no target already there.
+    const Interrupt interrupt;
+    {
+        Progress progress("check", int64_t(items.size()));
+        const std::vector<std::string> found = existing_targets(session, job, [&](size_t k) {
+            if (interrupt.requested())
+                throw Failure{Interrupt::exit_status, "interrupted; nothing written"};
+            if (session.image_bytes() > max_bytes)
+                data_error("item " + Archive::label(items[k]) + " \"" +
+                           printable(archive.name(items[k])) + "\" needs " +
+                           std::to_string(session.image_bytes()) +
+                           " bytes for each image, more than --max-image-bytes " +
+                           std::to_string(max_bytes));
+            progress.set(int64_t(k + 1));
+        });
+        if (!request.force) refuse_existing(found);
+    }
 
     // Every item folder and file is made relative to DIR's handle: a link planted where one
     // should go is refused, never followed; without --force no file is replaced, even one that
     // appeared after the check.
     make_folder(dir);
-    const OutputFolder out = OutputFolder::open(dir, false);
-    int64_t written = 0, passed_over = 0;
-    std::vector<std::string> notes; // said once the progress bar is done
-    Progress progress("export", int64_t(list.size()));
-    for (size_t k = 0; k < list.size(); ++k) {
-        archive.load(list[k].index);
-        if (skipped(session, format)) {
-            notes.push_back(
-                "item " + Archive::label(list[k].index) + " \"" +
-                printable(archive.name(list[k].index)) + "\" has an empty bounding box, which a " +
-                "PNG cannot hold; its images are not written: " + printable(session.image_names()));
-            passed_over += archive.fsu().image_count;
-        } else if (session.has_images()) {
-            std::optional<OutputFolder> own;
-            if (!list[k].folder.empty()) own.emplace(out.subfolder(list[k].folder, true));
-            const OutputFolder& folder = own ? *own : out;
-            // A failed export takes away the item folder it made, if nothing else is in it.
-            auto forget = [&] {
-                if (own && own->created()) out.remove_subfolder_if_empty(list[k].folder);
-            };
-            folder.clean_stale_temporaries();
-            int32_t refused = -1;
-            try {
-                refused = session.write_export_into(
-                    folder, session.plan_export(session.proposed_export_path("", format), format),
-                    format, request.force);
-            } catch (...) {
-                forget();
-                throw;
-            }
-            if (refused >= 0) {
-                forget();
-                data_error(one_line(export_failed_message(archive.fsu().images[refused])));
-            }
-            written += archive.fsu().image_count;
-        }
-        progress.set(int64_t(k + 1));
+    Progress progress("export", int64_t(items.size()));
+    ArchiveExportCalls calls;
+    calls.item = [&](size_t k, int32_t) { progress.set(int64_t(k)); };
+    // Ctrl+C stops after the file being written; the stopped item's files go again.
+    calls.go_on = [&](int32_t, int32_t) { return !interrupt.requested(); };
+    const ArchiveExportResult result = run_archive_export(session, job, request.force, calls);
+    if (result.refused >= 0) data_error(one_line(result.message));
+    if (result.stopped) {
+        progress.finish();
+        return Interrupt::stop(counted(result.files, "image") + " of " +
+                               counted(result.items, "item") + " of " +
+                               std::to_string(items.size()) + " written to " + request.out);
     }
+    progress.set(int64_t(items.size()));
     progress.finish();
-    for (const std::string& note : notes)
-        warn(note);
-    write_out(std::to_string(written) + " images of " + std::to_string(list.size()) +
-              (list.size() == 1 ? " item" : " items") + " written to " + request.out +
-              (passed_over ? ", " + std::to_string(passed_over) +
-                                 (passed_over == 1 ? " image" : " images") +
-                                 " not written (empty bounding box)"
-                           : "") +
+    int64_t passed_over = 0;
+    for (const PassedOver& item : result.passed_over) {
+        warn("item " + Archive::label(item.index) + " \"" + printable(archive.name(item.index)) +
+             "\" has an empty bounding box, which a PNG cannot hold; its images are not written: " +
+             printable(item.image_names));
+        passed_over += item.images;
+    }
+    write_out(counted(result.files, "image") + " of " + counted(int64_t(items.size()), "item") +
+              " written to " + request.out +
+              (passed_over
+                   ? ", " + counted(passed_over, "image") + " not written (empty bounding box)"
+                   : "") +
               "\n");
     // Not everything asked for was written: a script must know.
     return passed_over ? exit_data : exit_ok;
@@ -223,4 +171,5 @@ void add_export_command(CommandLine& cli) {
     e.value("--max-image-bytes", "BYTES", request->max_image_bytes,
             "refuse an item whose images each need more (default 268435456, 256 MiB)");
     e.flag("-f,--force", request->force, "replace existing files");
+    e.quiet_flag();
 }

@@ -169,6 +169,7 @@ void add_list_command(CommandLine& cli) {
     list.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
     list.flag("--json", request->json,
               "a JSON array with one object per item: index, name, image_count");
+    list.quiet_flag();
 }
 
 void add_info_command(CommandLine& cli) {
@@ -188,4 +189,5 @@ void add_info_command(CommandLine& cli) {
     info.flag("--json", request->json,
               "a JSON array with one object per item, with each image's name, index, y, rows, "
               "left and right");
+    info.quiet_flag();
 }

@@ -4,6 +4,7 @@
 // it: DIR/INDEX-NAME.png and .json per item, each image cut from its cell. Items come in the
 // order of their index, with their names and their images' names and order from the JSON; every
 // picture is placed at its item's x_min and y_min. Nothing existing is replaced without --force.
+#include "ArchiveExport.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Exception.h"
@@ -323,9 +324,8 @@ int run_pack(const PackRequest& request, const Subcommand& command) {
         data_error(one_line(error.Message()));
     }
     write_archive_file(request.out, bytes, request.force);
-    write_out(std::to_string(total) + " images of " + std::to_string(items.size()) +
-              (items.size() == 1 ? " item" : " items") + " packed into " + printable(request.out) +
-              "\n");
+    write_out(counted(int64_t(total), "image") + " of " + counted(int64_t(items.size()), "item") +
+              " packed into " + printable(request.out) + "\n");
     return exit_ok;
 }
 
@@ -348,4 +348,5 @@ void add_pack_command(CommandLine& cli) {
     p.positionals("DIR", request->args, 1, 1, "the folder holding info.json and the item folders");
     p.value("-o,--out", "UNITS.FSU", request->out, "the archive to write");
     p.flag("-f,--force", request->force, "replace an existing UNITS.FSU");
+    p.quiet_flag();
 }

@@ -190,4 +190,5 @@ void add_replace_command(CommandLine& cli) {
     r.value("--shadow", "N", request->shadow,
             "palette index of shadows in BMP files (default 136)");
     r.flag("-f,--force", request->force, "replace an existing NEW.FSU (or ARCHIVE.bak)");
+    r.quiet_flag();
 }

@@ -1,5 +1,6 @@
 #include "Selection.h"
 
+#include "ArchiveExport.h"
 #include "CommandLine.h"
 #include "Exception.h"
 #include "ExportNames.h"
@@ -8,6 +9,7 @@
 #include "Tool.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 std::vector<int32_t> chosen_items(const Archive& archive, const std::vector<std::string>& items,
                                   bool all) {
@@ -36,16 +38,26 @@ void load_common(Archive& archive, const std::string& common_path) {
     try {
         archive.session().load_palette(common_path);
     } catch (const Exception& error) {
-        data_error(one_line(error.Message()));
+        // The archive's own messages name the file; the palette's say only what is missing.
+        const std::string message = one_line(error.Message());
+        if (message.find(common_path) != std::string::npos) data_error(message);
+        data_error("--common \"" + printable(common_path) + "\" is no COMMON.FS: " + message);
     }
+}
+
+void require_folder_or_nothing(const std::string& out) {
+    struct stat info;
+    if (::stat(out.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        data_error("--out \"" + printable(out) + "\" is a file, not a folder");
 }
 
 void refuse_existing(const std::vector<std::string>& found) {
     if (found.size() == 1)
         data_error("\"" + printable(found[0]) + "\" already exists; --force replaces it");
     if (found.size() > 1)
-        data_error("\"" + printable(found[0]) + "\" and " + std::to_string(found.size() - 1) +
-                   " more files already exist; --force replaces them");
+        data_error("\"" + printable(found[0]) + "\" and " +
+                   counted(int64_t(found.size() - 1), "more file") +
+                   " already exist; --force replaces them");
 }
 
 void require_common_out_items(const Subcommand& command, const std::vector<std::string>& items,

@@ -23,13 +23,18 @@ std::string item_label_name(const Archive& archive, int32_t index);
 // The default cap of one image's bitmap (--max-image-bytes): far above any unit's sprites, far
 // below what a damaged archive's bounds can ask for (up to the bitmap's own limit of 1 GiB each).
 inline constexpr int64_t default_max_image_bytes = int64_t(256) << 20;
+// (item_label_name(count, index, name) for an item of any list is the session's,
+// ItemNames.h.)
 
 // `dir` with one '/' at its end.
 std::string as_folder(const std::string& dir);
 
 // Builds the session's palette from the COMMON.FS archive at `common_path`; a failure is a data
-// error with the session's message.
+// error naming the file, with the session's message.
 void load_common(Archive& archive, const std::string& common_path);
+
+// --out DIR: a folder, or nothing yet (it is made); an existing file there is a data error.
+void require_folder_or_nothing(const std::string& out);
 
 // Without --force: a data error naming the first of `found` (the targets that exist already) and
 // how many more there are; nothing when none does.

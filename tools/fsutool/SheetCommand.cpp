@@ -2,11 +2,13 @@
 // NAME.json describing the cells, through the session as the viewer's "Export sprite sheet..."
 // writes them. One item's files are named after it in DIR; with --all or several items each
 // item's files are DIR/INDEX-NAME.png and .json. Nothing existing is replaced without --force.
+#include "ArchiveExport.h"
 #include "Args.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
+#include "Interrupt.h"
 #include "OutputFolder.h"
 #include "PictureFiles.h"
 #include "Progress.h"
@@ -49,57 +51,53 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
     const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
     load_common(archive, request.common);
 
+    require_folder_or_nothing(request.out);
     const std::string dir = as_folder(request.out);
-    const bool labelled = request.all || items.size() > 1;
-    std::vector<std::string> names;
-    for (int32_t index : items)
-        names.push_back(
-            (labelled ? item_label_name(archive, index) : safe_file_name(archive.name(index))) +
-            ".png");
-    if (!request.force) {
-        std::vector<std::string> targets;
-        for (const std::string& png : names) {
-            targets.push_back(dir + png);
-            targets.push_back(dir + Session::sheet_json_path(png));
-        }
-        refuse_existing(existing_paths(targets));
-    }
+    ArchiveExportJob job;
+    job.kind = ArchiveExportKind::sheets;
+    job.folder = dir;
+    job.items = items;
+    for (int32_t i = 0; i < archive.count(); ++i)
+        job.names.push_back(archive.name(i));
+    job.labelled = request.all || items.size() > 1;
+    job.padding = padding;
+    job.with_palette = request.palette;
+    job.load = [&](int32_t index) { archive.load(index); };
+    if (!request.force) refuse_existing(existing_targets(session, job));
 
     std::error_code error;
     fs::create_directories(dir, error);
     if (error) data_error("Cannot create folder \"" + dir + "\". " + error.message());
     // Relative to DIR's handle, never through a link in a file's place, and without --force
     // never over a file, even one that appeared after the check.
-    const OutputFolder out = OutputFolder::open(dir, false);
-    out.clean_stale_temporaries();
-    int32_t written = 0, passed_over = 0;
-    std::vector<std::string> notes; // said once the progress bar is done
     Progress progress("sheet", int64_t(items.size()));
-    for (size_t k = 0; k < items.size(); ++k) {
-        archive.load(items[k]);
-        // A sheet cannot hold the 0 x 0 drawings of an empty bounding box.
-        if (session.empty_box()) {
-            notes.push_back("item " + Archive::label(items[k]) + " \"" +
-                            printable(archive.name(items[k])) +
-                            "\" has an empty bounding box, which a sheet cannot hold; its images "
-                            "are not written: " +
-                            printable(session.image_names()));
-            passed_over += archive.fsu().image_count;
-        } else if (session.write_sheet_into(out, names[k], Session::sheet_json_path(names[k]),
-                                            archive.name(items[k]), items[k], padding,
-                                            request.palette, request.force) == 0)
-            ++written;
-        progress.set(int64_t(k + 1));
+    ArchiveExportCalls calls;
+    calls.item = [&](size_t k, int32_t) { progress.set(int64_t(k)); };
+    // Ctrl+C stops between two sheets; a sheet and its JSON are written whole or not at all.
+    const Interrupt interrupt;
+    calls.go_on = [&](int32_t, int32_t) { return !interrupt.requested(); };
+    const ArchiveExportResult result = run_archive_export(session, job, request.force, calls);
+    const int32_t written = result.items;
+    if (result.stopped) {
+        progress.finish();
+        return Interrupt::stop(counted(written, "sheet") + " of " + counted(written, "item") +
+                               " of " + std::to_string(items.size()) + " written to " +
+                               request.out);
     }
+    progress.set(int64_t(items.size()));
     progress.finish();
-    for (const std::string& note : notes)
-        warn(note);
-    write_out(std::to_string(written) + (written == 1 ? " sheet" : " sheets") + " written to " +
-              request.out +
-              (passed_over ? ", " + std::to_string(passed_over) +
-                                 (passed_over == 1 ? " image" : " images") +
-                                 " not written (empty bounding box)"
-                           : "") +
+    int32_t passed_over = 0;
+    for (const PassedOver& item : result.passed_over) {
+        warn("item " + Archive::label(item.index) + " \"" + printable(archive.name(item.index)) +
+             "\" has an empty bounding box, which a sheet cannot hold; its images are not "
+             "written: " +
+             printable(item.image_names));
+        passed_over += item.images;
+    }
+    write_out(counted(written, "sheet") + " written to " + request.out +
+              (passed_over
+                   ? ", " + counted(passed_over, "image") + " not written (empty bounding box)"
+                   : "") +
               "\n");
     // Not everything asked for was written: a script must know.
     return passed_over ? exit_data : exit_ok;
@@ -136,4 +134,5 @@ void add_sheet_command(CommandLine& cli) {
             "transparent pixels around and between the cells (default 0)");
     s.flag("--palette", request->palette, "put the colour table into the JSON");
     s.flag("-f,--force", request->force, "replace existing files");
+    s.quiet_flag();
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 
 namespace {
 
@@ -15,7 +16,18 @@ bool is_control(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+std::wstring folded(const std::string& utf8) {
+    std::wstring wide = widen(utf8);
+    for (wchar_t& c : wide)
+        c = wchar_t(std::towlower(wint_t(c)));
+    return wide;
+}
+
 } // namespace
+
+std::string counted(int64_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
 
 void usage_error(std::string message) {
     throw Failure{exit_usage, std::move(message)};
@@ -75,7 +87,24 @@ int32_t Archive::find(const std::string& item) const {
     std::vector<int32_t> found;
     for (int32_t i = 0; i < count(); ++i)
         if (names_[size_t(i)] == item) found.push_back(i);
-    if (found.empty()) usage_error("no item named \"" + printable(item) + "\"");
+    if (found.empty()) {
+        std::string hint;
+        const std::wstring wanted = folded(item);
+        int32_t alike = 0;
+        for (int32_t i = 0; i < count(); ++i) {
+            if (folded(names_[size_t(i)]) != wanted) continue;
+            if (++alike <= 3)
+                hint += (hint.empty() ? "" : " or ") + ("\"" + printable(names_[size_t(i)]) + "\"");
+        }
+        if (alike > 3) hint += " or " + counted(alike - 3, "other");
+        if (hint.empty() && !item.empty() && item.size() <= 10 &&
+            item.find_first_not_of("0123456789") == item.npos) {
+            const long long n = std::stoll(item);
+            if (n >= 1 && n <= count()) hint = "#" + std::to_string(n);
+        }
+        usage_error("no item named \"" + printable(item) + "\"" +
+                    (hint.empty() ? "" : "; did you mean " + hint + "?"));
+    }
     if (found.size() > 1) {
         std::string which;
         for (int32_t i : found)

@@ -23,6 +23,9 @@ struct Failure {
 [[noreturn]] void usage_error(std::string message);
 [[noreturn]] void data_error(std::string message);
 
+// "1 image", "2 images": `count` and `thing`, with an "s" unless the count is one.
+std::string counted(int64_t count, const std::string& thing);
+
 // `text` on one line: each line break, with the spaces around it, becomes one space.
 std::string one_line(std::string_view text);
 
@@ -43,7 +46,8 @@ public:
     void load(int32_t index);
 
     // The index an ITEM stands for: "#N" counts from 1 as the viewer's status bar does; anything
-    // else is a displayed name, which must name exactly one item. Else a usage error.
+    // else is a displayed name, which must name exactly one item. Else a usage error, with a
+    // hint at the names that differ only in case, or at #N for a bare number N in range.
     int32_t find(const std::string& item) const;
 
     // "#N" for item `index`.

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         add_sheet_command(cli);
         add_replace_command(cli);
         add_pack_command(cli);
+        add_diff_command(cli);
+        add_merge_command(cli);
         add_anim_command(cli);
         add_thumbnail_command(cli);
         return cli.run(std::vector<std::string>(argv + 1, argv + argc));

@@ -1,0 +1,36 @@
+// CommonChooser: asks, checks with the palette loader, asks again after a refusal.
+#include "CommonChooser.h"
+
+#include "Exception.h"
+#include "FileDialog.h"
+#include "Session.h"
+#include "Ui.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace CommonChooser {
+
+const char* const title = "Choose the game's COMMON.FS";
+const char* const filter = "Quillmarsh common archive (COMMON.FS)|COMMON.FS|All files (*.*)|*.*";
+
+std::string ask(Ui& ui, QWidget* owner, Session& session, const QString& previous) {
+    FileDialog dialog(FileDialog::open, QString::fromLatin1(filter));
+    dialog.title = QString::fromLatin1(title);
+    // The settings folder the program runs in holds nothing to choose.
+    dialog.initial_dir = previous;
+    dialog.file_name = QDir::homePath();
+    while (dialog.execute(ui, owner)) {
+        const std::string path = QFile::encodeName(dialog.file_name).toStdString();
+        try {
+            session.load_palette(path);
+            return path;
+        } catch (const Exception& error) {
+            ui.message_box(owner, QString::fromStdWString(error.wide_message()),
+                           QStringLiteral("Error ..."), MsgIcon::error, MsgButtons::ok);
+        }
+    }
+    return {};
+}
+
+} // namespace CommonChooser

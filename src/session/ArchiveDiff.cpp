@@ -1,0 +1,325 @@
+#include "ArchiveDiff.h"
+
+#include "Exception.h"
+#include "FSUarchive.h"
+#include "FSUbuilder.h"
+#include "TBitmap.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+// Background and shadow as the export's PNG gives them, so transparent, shadow and sprite
+// pixels stay apart when two drawings are compared.
+constexpr uint8_t background = 254;
+constexpr uint8_t shadow = 253;
+
+std::string shown_name(const std::string& stored) {
+    const size_t end = std::min(stored.find('\0'), stored.find('_'));
+    return narrow(widen(stored.substr(0, end)));
+}
+
+std::string image_shown(const std::string& stored) {
+    return narrow(widen(stored.substr(0, std::min<size_t>(stored.find('\0'), 3))));
+}
+
+// One archive: the reader for drawing, the packed bytes for comparing.
+struct Side {
+    std::string path;
+    std::unique_ptr<FSUarchive> fsu;
+    FSUwriter::Archive packed;
+    int32_t loaded = -1;
+
+    explicit Side(const std::string& file) : path(file) {
+        fsu = std::make_unique<FSUarchive>(file); // its messages name the file
+        packed =
+            FSUbuilder::read_packed({fsu->data, fsu->data_size}, "Cannot compare \"" + file + "\"");
+    }
+
+    void load(int32_t index) {
+        if (loaded == index) return;
+        loaded = -1;
+        if (fsu->load_item(index) != 0) {
+            throw Exception("Cannot compare \"" + path + "\": loading unit failed (item #" +
+                            std::to_string(index + 1) + ")");
+        }
+        loaded = index;
+    }
+
+    ItemSide side(int32_t index) {
+        load(index);
+        ItemSide s;
+        s.index = index;
+        s.name = shown_name(packed.items[size_t(index)].name);
+        s.bounds = {fsu->x_min, fsu->y_min, fsu->x_max, fsu->y_max};
+        s.grouping = Grouping::of(*fsu);
+        // Without standing images the reader leaves the last item's stand fields behind.
+        if (!s.grouping.has_stand) s.grouping.stand_first = s.grouping.stand_count = 0;
+        return s;
+    }
+};
+
+bool same_packed(const FSUwriter::Item& a, const FSUwriter::Item& b) {
+    if (a.images.size() != b.images.size()) return false;
+    for (size_t k = 0; k < a.images.size(); ++k)
+        if (a.images[k].packed != b.images[k].packed) return false;
+    return true;
+}
+
+bool same_grouping(const Grouping& a, const Grouping& b) {
+    return a.image_count == b.image_count && a.has_stand == b.has_stand &&
+           a.stand_first == b.stand_first && a.stand_count == b.stand_count &&
+           a.frame_count == b.frame_count && a.azimuth_count == b.azimuth_count &&
+           a.slope_count == b.slope_count;
+}
+
+bool same_rect(const DiffRect& a, const DiffRect& b) {
+    return a.x_min == b.x_min && a.y_min == b.y_min && a.x_max == b.x_max && a.y_max == b.y_max;
+}
+
+// Image `k` of both loaded items drawn and compared pixel by pixel in the frame both share.
+void compare_drawings(Side& a, Side& b, int32_t k, int64_t max_pixels, ImageDiff& out) {
+    const DiffRect frame{std::min(a.fsu->x_min, b.fsu->x_min), std::min(a.fsu->y_min, b.fsu->y_min),
+                         std::max(a.fsu->x_max, b.fsu->x_max),
+                         std::max(a.fsu->y_max, b.fsu->y_max)};
+    const int64_t width = std::max<int64_t>(0, int64_t(frame.x_max) - frame.x_min);
+    const int64_t height = std::max<int64_t>(0, int64_t(frame.y_max) - frame.y_min);
+    // Divided rather than multiplied, so huge bounds cannot wrap.
+    if (width > 0 && height > max_pixels / width)
+        throw Exception("Cannot compare \"" + b.path + "\": item #" + std::to_string(b.loaded + 1) +
+                        " is too large to draw (" + std::to_string(width) + " x " +
+                        std::to_string(height) + ")");
+    TBitmap drawn_a, drawn_b;
+    drawn_a.SetPixelFormat(pf8bit);
+    drawn_b.SetPixelFormat(pf8bit);
+    a.fsu->render(k, &drawn_a, 0, background, shadow);
+    b.fsu->render(k, &drawn_b, 0, background, shadow);
+    auto pixel = [](const FSUarchive& fsu, const TBitmap& bitmap, int64_t x, int64_t y) {
+        const int64_t col = x - fsu.x_min, row = y - fsu.y_min;
+        if (col < 0 || row < 0 || col >= bitmap.Width() || row >= bitmap.Height())
+            return background;
+        return bitmap.ScanLine(int32_t(row))[col];
+    };
+    DiffRect r{frame.x_max, frame.y_max, frame.x_min, frame.y_min};
+    for (int64_t y = frame.y_min; y < frame.y_max; ++y)
+        for (int64_t x = frame.x_min; x < frame.x_max; ++x) {
+            if (pixel(*a.fsu, drawn_a, x, y) == pixel(*b.fsu, drawn_b, x, y)) continue;
+            ++out.pixels;
+            r = {std::min<int32_t>(r.x_min, int32_t(x)), std::min<int32_t>(r.y_min, int32_t(y)),
+                 std::max<int32_t>(r.x_max, int32_t(x + 1)),
+                 std::max<int32_t>(r.y_max, int32_t(y + 1))};
+        }
+    out.kind = out.pixels == 0 ? ImageDiff::repacked : ImageDiff::changed;
+    if (out.pixels > 0) out.rect = r;
+}
+
+void compare_items(Side& a, Side& b, int64_t max_pixels, ItemDiff& item) {
+    const FSUwriter::Item& packed_a = a.packed.items[size_t(item.a.index)];
+    const FSUwriter::Item& packed_b = b.packed.items[size_t(item.b.index)];
+    item.bounds_changed = !same_rect(item.a.bounds, item.b.bounds);
+    item.grouping_changed = !same_grouping(item.a.grouping, item.b.grouping);
+    const size_t count_a = packed_a.images.size(), count_b = packed_b.images.size();
+    for (size_t k = 0; k < std::max(count_a, count_b); ++k) {
+        ImageDiff image;
+        image.index = int32_t(k);
+        image.name = image_shown(k < count_a ? packed_a.images[k].name : packed_b.images[k].name);
+        if (k >= count_b) {
+            image.kind = ImageDiff::removed;
+        } else if (k >= count_a) {
+            image.kind = ImageDiff::added;
+        } else if (packed_a.images[k].packed == packed_b.images[k].packed) {
+            continue; // identical: rows hold item coordinates, so the drawing is the same too
+        } else {
+            a.load(item.a.index);
+            b.load(item.b.index);
+            compare_drawings(a, b, int32_t(k), max_pixels, image);
+        }
+        item.images.push_back(image);
+    }
+    bool changed = item.bounds_changed || item.grouping_changed;
+    bool repacked = false;
+    for (const ImageDiff& image : item.images) {
+        changed = changed || image.kind != ImageDiff::repacked;
+        repacked = true;
+    }
+    if (item.kind == ItemDiff::same)
+        item.kind = changed ? ItemDiff::changed : repacked ? ItemDiff::repacked : ItemDiff::same;
+}
+
+// Marks as moved the pairs outside a longest run of pairs whose B indices rise with A's.
+void mark_moved(std::vector<ItemDiff*>& pairs) {
+    const size_t n = pairs.size();
+    std::vector<size_t> tails, before(n, n);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t key = pairs[i]->b.index;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), key, [&](size_t t, int32_t v) {
+            return pairs[t]->b.index < v;
+        });
+        const size_t place = size_t(at - tails.begin());
+        if (place > 0) before[i] = tails[place - 1];
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> kept(n, false);
+    for (size_t i = tails.empty() ? n : tails.back(); i < n; i = before[i])
+        kept[i] = true;
+    for (size_t i = 0; i < n; ++i)
+        pairs[i]->moved = !kept[i];
+}
+
+std::string rect_text(const DiffRect& r) {
+    return "x " + std::to_string(r.x_min) + ".." + std::to_string(r.x_max) + ", y " +
+           std::to_string(r.y_min) + ".." + std::to_string(r.y_max);
+}
+
+std::string label(const ItemSide& side) {
+    return "#" + std::to_string(side.index + 1) + " " + side.name;
+}
+
+std::string grouping_text(const Grouping& a, const Grouping& b) {
+    std::string out;
+    auto field = [&](const char* name, int32_t x, int32_t y) {
+        if (x != y)
+            out += (out.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(x) +
+                   " -> " + std::to_string(y);
+    };
+    field("image_count", a.image_count, b.image_count);
+    field("has_stand", a.has_stand, b.has_stand);
+    field("stand_first", a.stand_first, b.stand_first);
+    field("stand_count", a.stand_count, b.stand_count);
+    field("frame_count", a.frame_count, b.frame_count);
+    field("azimuth_count", a.azimuth_count, b.azimuth_count);
+    field("slope_count", a.slope_count, b.slope_count);
+    return out;
+}
+
+} // namespace
+
+bool ArchiveDiff::draws_same() const {
+    for (const ItemDiff& item : items)
+        if ((item.kind != ItemDiff::same && item.kind != ItemDiff::repacked) || item.moved)
+            return false;
+    return true;
+}
+
+std::vector<std::string> ArchiveDiff::lines() const {
+    std::vector<std::string> out;
+    for (const ItemDiff& item : items) {
+        switch (item.kind) {
+        case ItemDiff::added:
+            out.push_back("added " + label(item.b));
+            continue;
+        case ItemDiff::removed:
+            out.push_back("removed " + label(item.a));
+            continue;
+        case ItemDiff::renamed:
+            out.push_back("renamed " + label(item.a) + " -> " + label(item.b));
+            break;
+        default:
+            break;
+        }
+        if (item.moved)
+            out.push_back("moved " + label(item.a) + " -> #" + std::to_string(item.b.index + 1));
+        const std::string who = label(item.a);
+        if (item.bounds_changed)
+            out.push_back("changed " + who + ": bounds " + rect_text(item.a.bounds) + " -> " +
+                          rect_text(item.b.bounds));
+        if (item.grouping_changed)
+            out.push_back("changed " + who + ": " +
+                          grouping_text(item.a.grouping, item.b.grouping));
+        for (const ImageDiff& image : item.images) {
+            const std::string what =
+                who + " image #" + std::to_string(image.index + 1) + " " + image.name;
+            switch (image.kind) {
+            case ImageDiff::repacked:
+                out.push_back("repacked " + what + " (drawn the same)");
+                break;
+            case ImageDiff::changed:
+                out.push_back("changed " + what + ": " + std::to_string(image.pixels) +
+                              (image.pixels == 1 ? " pixel in " : " pixels in ") +
+                              rect_text(image.rect));
+                break;
+            case ImageDiff::added:
+                out.push_back("added " + what);
+                break;
+            case ImageDiff::removed:
+                out.push_back("removed " + what);
+                break;
+            case ImageDiff::identical:
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
+                          int64_t max_pixels) {
+    Side a(path_a), b(path_b);
+    const size_t count_a = a.packed.items.size(), count_b = b.packed.items.size();
+
+    // The k-th item of a stored name in A pairs with the k-th of that name in B.
+    std::map<std::string, std::vector<int32_t>> by_name;
+    for (size_t i = 0; i < count_b; ++i)
+        by_name[b.packed.items[i].name].push_back(int32_t(i));
+    std::map<std::string, size_t> taken;
+    std::vector<int32_t> partner(count_a, -1);
+    std::vector<bool> matched_b(count_b, false);
+    for (size_t i = 0; i < count_a; ++i) {
+        const std::string& name = a.packed.items[i].name;
+        const auto found = by_name.find(name);
+        size_t& next = taken[name];
+        if (found == by_name.end() || next >= found->second.size()) continue;
+        partner[i] = found->second[next++];
+        matched_b[size_t(partner[i])] = true;
+    }
+    // An item of A left over whose packed images all equal a left-over item of B's: renamed.
+    std::vector<bool> renamed(count_a, false);
+    for (size_t i = 0; i < count_a; ++i) {
+        if (partner[i] >= 0) continue;
+        for (size_t j = 0; j < count_b; ++j)
+            if (!matched_b[j] && same_packed(a.packed.items[i], b.packed.items[j])) {
+                partner[i] = int32_t(j);
+                matched_b[j] = true;
+                renamed[i] = true;
+                break;
+            }
+    }
+
+    ArchiveDiff diff;
+    std::vector<ItemDiff> all;
+    all.reserve(count_a + count_b);
+    for (size_t i = 0; i < count_a; ++i) {
+        ItemDiff item;
+        item.a = a.side(int32_t(i));
+        if (partner[i] < 0) {
+            item.kind = ItemDiff::removed;
+        } else {
+            item.b = b.side(partner[i]);
+            if (renamed[i]) item.kind = ItemDiff::renamed;
+            a.load(int32_t(i));
+            compare_items(a, b, max_pixels, item);
+        }
+        all.push_back(std::move(item));
+    }
+    std::vector<ItemDiff*> pairs;
+    for (ItemDiff& item : all)
+        if (item.b.index >= 0) pairs.push_back(&item);
+    mark_moved(pairs);
+    for (size_t j = 0; j < count_b; ++j)
+        if (!matched_b[j]) {
+            ItemDiff item;
+            item.kind = ItemDiff::added;
+            item.b = b.side(int32_t(j));
+            all.push_back(std::move(item));
+        }
+    for (ItemDiff& item : all)
+        if (item.kind != ItemDiff::same || item.moved) diff.items.push_back(std::move(item));
+    return diff;
+}

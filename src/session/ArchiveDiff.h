@@ -1,0 +1,63 @@
+// ArchiveDiff: what changed between two unit archives A and B. Items are matched by their stored
+// name (the k-th item of a name in A with the k-th of that name in B); an unmatched item of A
+// whose packed images all equal those of an unmatched item of B is "renamed". Matched items out
+// of their relative order are "moved". Images are compared by position: identical packed bytes,
+// drawn the same (every pixel equal, packed otherwise), or changed with the number of pixels
+// that differ and the smallest rectangle holding them. The report and its text form live here,
+// once, for fsutool and any other front end. Core code: the archives, imaging and platform
+// libraries; no Qt, no output.
+#pragma once
+
+#include "Grouping.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DiffRect {
+    int32_t x_min = 0, y_min = 0, x_max = 0, y_max = 0; // item coordinates; the max are exclusive
+};
+
+struct ImageDiff {
+    enum Kind { identical, repacked, changed, added, removed };
+    Kind kind = identical;
+    int32_t index = 0;  // in the item, from 0 (in B for an added image, else in A)
+    std::string name;   // as the viewer shows it
+    int64_t pixels = 0; // changed: the pixels that differ
+    DiffRect rect;      // changed: the smallest rectangle holding them
+};
+
+// One side of an item pair.
+struct ItemSide {
+    int32_t index = -1; // from 0; -1 on the side the item is missing from
+    std::string name;   // as the viewer lists it
+    DiffRect bounds;    // x_min, y_min, x_max, y_max as the archive gives them
+    Grouping grouping;
+};
+
+struct ItemDiff {
+    enum Kind { same, repacked, changed, added, removed, renamed };
+    Kind kind = same;
+    bool moved = false;
+    ItemSide a, b;
+    bool bounds_changed = false;
+    bool grouping_changed = false; // includes the image count
+    std::vector<ImageDiff> images; // every image that is not identical
+};
+
+struct ArchiveDiff {
+    // Items that are not the same, or moved: in A's order, then the added ones in B's.
+    std::vector<ItemDiff> items;
+
+    // Nothing added, removed, renamed, moved or changed: every image draws as before.
+    bool draws_same() const;
+
+    // One line per difference, in the order of `items`, as fsutool diff prints it.
+    std::vector<std::string> lines() const;
+};
+
+// Compares the archives at `path_a` and `path_b` (the file system's bytes). Throws Exception for
+// a file that cannot be read or is damaged, naming it; an item too large to draw (more than
+// `max_pixels` in the frame both sides share) is refused the same way.
+ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
+                          int64_t max_pixels = int64_t(64) << 20);

@@ -1,0 +1,27 @@
+// ArchiveMerge: a three-way merge of unit archives: mods (MOD.fsu...) against the BASE they
+// were made from, item by item and image by image, on the packed bytes. A change one mod makes
+// is taken; the same change made by several is taken once; different changes to one image, an
+// item added by two mods under one name with different images, an item one mod removes and
+// another changes, or two mods changing one item's images into different counts, are conflicts.
+// `prefer` (1 for the first mod) wins the conflicts it takes part in. Items keep BASE's order;
+// added items follow in the mods' order; every packed image is copied byte for byte.
+// Core code: the archives and platform libraries; no file writing, no output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MergeResult {
+    // One line per change taken ("#1 TANK: image #3 A1a from mod 2") and per conflict left
+    // ("conflict: #1 TANK image #3 A1a changed by mods 1 and 2"), in BASE's item order, then
+    // the added items.
+    std::vector<std::string> taken;
+    std::vector<std::string> conflicts;
+    std::vector<uint8_t> bytes; // the merged archive; empty while conflicts remain
+};
+
+// Reads BASE and the mods (the file system's bytes); throws Exception naming a file that
+// cannot be read or is damaged. `prefer` is 0 for none, else a mod's number from 1.
+MergeResult merge_archives(const std::string& base, const std::vector<std::string>& mods,
+                           int prefer = 0);

@@ -1,0 +1,140 @@
+// "File > Export all items...": its dialog driven as a person drives it (the folder typed, the
+// format chosen in its combo, Export clicked); the files are those fsutool's export --all and
+// sheet --all write, byte for byte, in the same layout; one question when anything exists; the
+// progress dialog's Cancel stops between files and leaves no unfinished item; the window keeps
+// its item.
+#include "ExtrasTest.h"
+#include "RealDialogs.h"
+
+#include "ExportAll.h"
+#include "TestFiles.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Tree = std::map<std::string, std::vector<uint8_t>>; // relative path -> bytes ("" a folder)
+
+Tree tree(const fs::path& root) {
+    Tree t;
+    if (!fs::exists(root)) return t;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        t[fs::relative(e.path(), root).string()] =
+            e.is_regular_file() ? read_file(e.path()) : std::vector<uint8_t>();
+    return t;
+}
+
+class ExportAllTest : public ExtrasTest {
+public:
+    // Fills the command's dialog with `folder` and format `format`, then presses Export.
+    void answer_dialog(const fs::path& folder, int format) {
+        when_modal<QDialog>([folder, format](QDialog& d) {
+            auto* dialog = dynamic_cast<ExportAllDialog*>(&d);
+            ASSERT_NE(dialog, nullptr);
+            dialog->folder_field->setFocus();
+            dialog->folder_field->selectAll();
+            QTest::keyClicks(dialog->folder_field, QString::fromStdString(folder.string()));
+            dialog->format->setFocus();
+            while (dialog->format->currentIndex() < format)
+                QTest::keyClick(dialog->format, Qt::Key_Down);
+            QTest::mouseClick(dialog->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    }
+    QAction* command() const { return extras().export_all_action(); }
+    // What fsutool writes for the whole archive with these arguments.
+    Tree fsutool(const std::string& command, const std::string& more) {
+        const fs::path out = dir / ("fsutool" + std::to_string(serial_++));
+        const std::string line = std::string(FSUTOOL) + " " + command + " " + path("UNITS.FSU") +
+                                 " -c " + path("COMMON.FS") + " --all -q -o " + out.string() + " " +
+                                 more + " > /dev/null";
+        EXPECT_EQ(std::system(line.c_str()), 0) << line;
+        return tree(out);
+    }
+
+private:
+    int serial_ = 0;
+};
+
+TEST_F(ExportAllTest, EachFormatWritesWhatFsutoolWritesForTheWholeArchive) {
+    struct Case {
+        int format;
+        const char* command;
+        const char* more;
+    };
+    for (const Case& c :
+         {Case{0, "export", ""}, Case{1, "export", "--format png"}, Case{2, "sheet", ""}}) {
+        SCOPED_TRACE(c.format);
+        launch();
+        select(2);
+        const fs::path out = dir / ("all" + std::to_string(c.format));
+        answer_dialog(out, c.format);
+        command()->trigger();
+        const Tree want = fsutool(c.command, c.more);
+        ASSERT_FALSE(want.empty());
+        EXPECT_TRUE(tree(out) == want);
+        ASSERT_FALSE(ui.asked.empty());
+        EXPECT_TRUE(ui.asked.back().text.startsWith(QStringLiteral("All items successfully")));
+        // The window keeps its item.
+        EXPECT_EQ(form->LBfsu->currentRow(), 2);
+        EXPECT_EQ(panel(1), QStringLiteral("#3"));
+        EXPECT_TRUE(shows(0));
+        form.reset();
+        ui.asked.clear();
+    }
+}
+
+TEST_F(ExportAllTest, OneQuestionForEverythingThatExistsAndNoKeepsIt) {
+    launch();
+    const fs::path out = dir / "all";
+    answer_dialog(out, 0);
+    command()->trigger();
+    const Tree first = tree(out);
+    write_file((out / "2-ODD" / "A0a.bmp").string(), std::vector<uint8_t>{1, 2, 3});
+    const Tree changed = tree(out);
+    ui.asked.clear();
+    ui.answers = {MsgResult::no};
+    answer_dialog(out, 0);
+    command()->trigger();
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.asked[0].caption, QStringLiteral("Warning ..."));
+    EXPECT_TRUE(tree(out) == changed);
+    ui.answers = {MsgResult::yes};
+    answer_dialog(out, 0);
+    command()->trigger();
+    EXPECT_TRUE(tree(out) == first);
+}
+
+TEST_F(ExportAllTest, CancelInTheProgressStopsBetweenFilesAndLeavesNoUnfinishedItem) {
+    launch();
+    const fs::path out = dir / "all";
+    answer_dialog(out, 1);
+    when_modal<QProgressDialog>([](QProgressDialog& p) {
+        auto* cancel = p.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    command()->trigger();
+    ASSERT_FALSE(ui.asked.empty());
+    EXPECT_TRUE(ui.asked.back().text.startsWith(QStringLiteral("Export cancelled")))
+        << ui.asked.back().text.toStdString();
+    // Every item folder there is whole: as many PNG files as the item has images.
+    for (const auto& [name, bytes] : tree(out)) {
+        if (name.find('/') != std::string::npos) continue;
+        const int item = std::stoi(name) - 1;
+        EXPECT_EQ(std::distance(fs::directory_iterator(out / name), fs::directory_iterator()),
+                  ptrdiff_t(extras_image_names(ExtrasItem(item)).size()))
+            << name;
+    }
+    EXPECT_LT(tree(out).size(), 4u + 8 + 7 + 3 + 1);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// The places of the main, all-images and palette windows kept in [VIEW]: restored at start when
+// they lie on a screen, passed over when they do not, and written at the close once moved.
+#include "ExtrasTest.h"
+
+#include "AllImagesWindow.h"
+#include "PaletteWindow.h"
+#include "ViewMenu.h"
+
+#include <QAction>
+#include <QScreen>
+
+namespace {
+
+class PlacesTest : public ExtrasTest {
+public:
+    static QRect place(const QWidget& w) { return QRect(w.frameGeometry().topLeft(), w.size()); }
+};
+
+TEST_F(PlacesTest, KeptPlacesOnAScreenAreRestoredAndOthersPassedOver) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(screen.width(), 700);
+    struct Case {
+        const char* name;
+        int x; // of the main window; the others beside it
+        bool restored;
+    };
+    for (const Case& c : {Case{"on_screen", 20, true}, Case{"off_every_screen", 5000, false}}) {
+        SCOPED_TRACE(c.name);
+        write_good_config("[VIEW]\nwindow=" + std::to_string(c.x) +
+                          ",10,500,480\nall_images=" + std::to_string(c.x + 10) +
+                          ",30,200,150\npalette=" + std::to_string(c.x + 20) + ",50,390,440\n");
+        launch();
+        extras().view_menu().all_images->trigger();
+        extras().view_menu().palette->trigger();
+        const QRect main = place(*form), all = place(extras().all_images()),
+                    palette = place(extras().palette_window());
+        if (c.restored) {
+            EXPECT_EQ(main, QRect(c.x, 10, 500, 480));
+            EXPECT_EQ(all, QRect(c.x + 10, 30, 200, 150));
+            EXPECT_EQ(palette.topLeft(), QPoint(c.x + 20, 50));
+        } else {
+            for (const QRect& r : {main, all, palette})
+                EXPECT_TRUE(screen.contains(r)) << r.x() << "," << r.y();
+        }
+        form.reset();
+    }
+}
+
+TEST_F(PlacesTest, AMovedWindowIsWrittenAtTheCloseAndAnUnmovedOneIsNot) {
+    launch();
+    form->close();
+    EXPECT_EQ(config().find("window="), std::string::npos) << config();
+    EXPECT_EQ(config().find("all_images="), std::string::npos);
+
+    launch();
+    form->move(33, 44);
+    form->resize(520, 500);
+    extras().view_menu().all_images->trigger();
+    extras().all_images().move(300, 60);
+    form->close();
+    EXPECT_NE(config().find("window=33,44,520,500"), std::string::npos) << config();
+    EXPECT_NE(config().find("all_images=300,60,"), std::string::npos) << config();
+    EXPECT_EQ(config().find("palette="), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// fsutool diff: what changed between two archives, from the session's ArchiveDiff, as one line
+// per change or as JSON (nlohmann-json). Exit status 0 when they draw the same, 1 when they
+// differ, 2 when either cannot be read.
+#include "ArchiveDiff.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "Exception.h"
+#include "Tool.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The version of the JSON below; raised when a field changes meaning or goes away.
+constexpr int diff_json_version = 1;
+
+const char* item_status(ItemDiff::Kind kind) {
+    switch (kind) {
+    case ItemDiff::same:
+        return "same";
+    case ItemDiff::repacked:
+        return "repacked";
+    case ItemDiff::changed:
+        return "changed";
+    case ItemDiff::added:
+        return "added";
+    case ItemDiff::removed:
+        return "removed";
+    case ItemDiff::renamed:
+        return "renamed";
+    }
+    return "";
+}
+
+const char* image_status(ImageDiff::Kind kind) {
+    switch (kind) {
+    case ImageDiff::identical:
+        return "identical";
+    case ImageDiff::repacked:
+        return "repacked";
+    case ImageDiff::changed:
+        return "changed";
+    case ImageDiff::added:
+        return "added";
+    case ImageDiff::removed:
+        return "removed";
+    }
+    return "";
+}
+
+Json rect_json(const DiffRect& r) {
+    return {{"x_min", r.x_min}, {"y_min", r.y_min}, {"x_max", r.x_max}, {"y_max", r.y_max}};
+}
+
+Json grouping_json(const Grouping& g) {
+    return {{"image_count", g.image_count}, {"has_stand", g.has_stand != 0},
+            {"stand_first", g.stand_first}, {"stand_count", g.stand_count},
+            {"frame_count", g.frame_count}, {"azimuth_count", g.azimuth_count},
+            {"slope_count", g.slope_count}};
+}
+
+Json side_json(const ItemSide& side) {
+    if (side.index < 0) return nullptr;
+    return {{"index", side.index + 1},
+            {"name", side.name},
+            {"bounds", rect_json(side.bounds)},
+            {"grouping", grouping_json(side.grouping)}};
+}
+
+std::string diff_json(const ArchiveDiff& diff, const std::string& a, const std::string& b) {
+    Json items = Json::array();
+    for (const ItemDiff& item : diff.items) {
+        Json images = Json::array();
+        for (const ImageDiff& image : item.images) {
+            Json one = {{"index", image.index + 1},
+                        {"name", image.name},
+                        {"status", image_status(image.kind)}};
+            if (image.kind == ImageDiff::changed) {
+                one["changed_pixels"] = image.pixels;
+                one["rect"] = rect_json(image.rect);
+            }
+            images.push_back(one);
+        }
+        items.push_back({{"status", item_status(item.kind)},
+                         {"moved", item.moved},
+                         {"a", side_json(item.a)},
+                         {"b", side_json(item.b)},
+                         {"bounds_changed", item.bounds_changed},
+                         {"grouping_changed", item.grouping_changed},
+                         {"images", images}});
+    }
+    const Json out = {{"version", diff_json_version},
+                      {"a", a},
+                      {"b", b},
+                      {"draws_same", diff.draws_same()},
+                      {"items", items}};
+    return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+struct DiffRequest {
+    std::vector<std::string> args;
+    bool json = false;
+};
+
+int run_diff(const DiffRequest& request) {
+    ArchiveDiff diff;
+    try {
+        diff = diff_archives(request.args[0], request.args[1]);
+    } catch (const Exception& error) {
+        data_error(one_line(error.Message()));
+    }
+    if (request.json) {
+        write_out(diff_json(diff, request.args[0], request.args[1]));
+    } else {
+        std::string text;
+        for (const std::string& line : diff.lines())
+            text += printable(line) + "\n";
+        write_out(text);
+    }
+    return diff.draws_same() ? exit_ok : 1;
+}
+
+} // namespace
+
+void add_diff_command(CommandLine& cli) {
+    auto request = std::make_shared<DiffRequest>();
+    Subcommand& d = cli.add(
+        "diff",
+        "what changed between two archives\n"
+        "Matches the items of A and B by name and reports, one line each, the items added,\n"
+        "removed, renamed (all images equal under another name) or moved, and for a changed\n"
+        "item its image count, bounds and grouping, and per image whether it was repacked\n"
+        "(drawn the same) or changed, with the changed pixels and their rectangle. Exit\n"
+        "status 0 when A and B draw the same, 1 when they differ, 2 on a file error.",
+        [request](const Subcommand&) { return run_diff(*request); });
+    d.positionals("A B", request->args, 2, 2, "the two FSU archives");
+    d.flag("--json", request->json,
+           "a JSON object: version, a, b, draws_same and per changed item its status, moved, "
+           "a and b (index from 1, name, bounds, grouping) and images");
+}

@@ -1,0 +1,84 @@
+// fsutool merge: mods merged into their BASE by the session's ArchiveMerge, written as pack
+// writes (a temporary file renamed into place, nothing replaced without --force). Conflicts are
+// listed and nothing is written, unless --prefer names the mod that wins them.
+#include "ArchiveMerge.h"
+#include "Args.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "Exception.h"
+#include "PictureFiles.h"
+#include "Tool.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace {
+
+// The version of the JSON below; raised when a field changes meaning or goes away.
+constexpr int merge_json_version = 1;
+
+struct MergeRequest {
+    std::vector<std::string> args;
+    std::string out, prefer;
+    bool json = false, force = false;
+};
+
+int run_merge(const MergeRequest& request, const Subcommand& command) {
+    if (!command.given("--out")) usage_error("missing --out OUT.FSU" + command.hint());
+    const std::vector<std::string> mods(request.args.begin() + 1, request.args.end());
+    const int prefer = command.given("--prefer")
+                           ? parse_count("--prefer", request.prefer, int32_t(mods.size()))
+                           : 0;
+    if (command.given("--prefer") && prefer < 1)
+        usage_error("--prefer takes a mod's number from 1 to " + std::to_string(mods.size()) +
+                    command.hint());
+    if (!request.force) refuse_existing(request.out);
+    MergeResult merged;
+    try {
+        merged = merge_archives(request.args[0], mods, prefer);
+    } catch (const Exception& error) {
+        data_error(one_line(error.Message()));
+    }
+    const bool written = merged.conflicts.empty();
+    if (written) write_archive_file(request.out, merged.bytes, request.force);
+    if (request.json) {
+        const nlohmann::ordered_json doc = {{"version", merge_json_version},
+                                            {"taken", merged.taken},
+                                            {"conflicts", merged.conflicts},
+                                            {"written", written}};
+        write_out(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    } else {
+        std::string text;
+        for (const std::string& line : merged.taken)
+            text += printable(line) + "\n";
+        for (const std::string& line : merged.conflicts)
+            text += printable(line) + "\n";
+        write_out(text);
+    }
+    if (!written)
+        data_error(counted(int64_t(merged.conflicts.size()), "conflict") +
+                   "; nothing written (--prefer N lets mod N win them)");
+    return exit_ok;
+}
+
+} // namespace
+
+void add_merge_command(CommandLine& cli) {
+    auto request = std::make_shared<MergeRequest>();
+    Subcommand& m = cli.add(
+        "merge",
+        "mods merged into the archive they were made from\n"
+        "A three-way merge of each MOD against BASE, item by item and image by image: a change\n"
+        "one mod makes is taken, the same change made by several is taken once, and different\n"
+        "changes to one image (or an item added twice with different images, or removed by one\n"
+        "mod and changed by another) are conflicts: listed, and nothing is written unless\n"
+        "--prefer N names the mod that wins them. Items keep BASE's order; added items follow\n"
+        "in the mods' order; unchanged packed images are copied byte for byte.",
+        [request](const Subcommand& given) { return run_merge(*request, given); });
+    m.positionals("BASE MOD...", request->args, 2, 1000, "the original archive and the mods");
+    m.value("-o,--out", "OUT.FSU", request->out, "the merged archive to write");
+    m.value("--prefer", "N", request->prefer, "mod N (from 1) wins the conflicts it is in");
+    m.flag("--json", request->json, "a JSON object: version, taken, conflicts, written");
+    m.flag("-f,--force", request->force, "replace an existing OUT.FSU");
+}
