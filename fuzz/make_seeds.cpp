@@ -198,6 +198,43 @@ void picture_seeds(Corpus& corpus) {
     fs::remove(scratch);
 }
 
+// The pack readers: a flag byte, a JSON file as info --json or sheet writes it, a zero byte and
+// the picture it names (a palette PNG as the export writes it, of the item's box, at 1x and 2x),
+// read with and without a palette.
+void pack_seeds(Corpus& corpus) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    for (const int32_t scale : {1, 2}) {
+        bitmap.SetWidth(6 * scale);
+        bitmap.SetHeight(4 * scale);
+        for (int32_t r = 0; r < bitmap.Height(); ++r)
+            for (int32_t c = 0; c < bitmap.Width(); ++c)
+                bitmap.ScanLine(r)[c] =
+                    uint8_t((r / scale + c / scale) % 3 == 0 ? 254 : 130 + c / scale);
+        const Bytes png = PngWriter(bitmap.ColorTable(), 136).encode(bitmap);
+        const std::string info = R"([{"index": 1, "name": "A", "x_min": -3, "y_min": 2, "x_max": 3,
+            "y_max": 6, "images": [{"name": "B"}]}])";
+        const std::string sheet = R"({"version": 2, "image": "s.png", "item": {"name": "A",
+            "index": 1}, "bounds": {"x_min": -3, "x_max": 3, "y_min": 2, "y_max": 6},
+            "zoom": )" + std::to_string(scale - 1) +
+                                  R"(, "cell": {"width": 6, "height": 4},
+            "images": [{"name": "B0a", "index": 0, "rect": {"x": 0, "y": 0, "width": )" +
+                                  std::to_string(6 * scale) + R"(, "height": )" +
+                                  std::to_string(4 * scale) + "}}]}";
+        for (const uint8_t flags : {0, 1, 3, 5})
+            for (const auto& [target, json] :
+                 {std::pair{"info_json", scale == 1 ? info : std::string()},
+                  {"sheet_json", sheet}}) {
+                if (json.empty()) continue;
+                Bytes input{flags};
+                input.insert(input.end(), json.begin(), json.end());
+                input.push_back(0);
+                input.insert(input.end(), png.begin(), png.end());
+                corpus.add(target, input);
+            }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -214,5 +251,6 @@ int main(int argc, char** argv) {
     ini_seeds(corpus);
     export_seeds(corpus);
     picture_seeds(corpus);
+    pack_seeds(corpus);
     return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the core for the browser: installs what is missing (Debian's emscripten and node), builds
-# zlib and libpng once from Debian's source packages of the versions the native build links into
+# zlib, libpng and giflib once from Debian's source packages of the versions the native build links into
 # a cached sysroot, then the core libraries and the bridge over the session through emcmake into
 # build-web/, and puts the site together in build-web/site/.
 #   tools/web.sh            build
@@ -27,9 +27,10 @@ NODE_PATH=$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}
 version_of() { dpkg-query -W -f='${Version}' "$1"; }
 zlib_version=$(version_of zlib1g-dev)
 png_version=$(version_of libpng-dev)
+gif_version=$(version_of libgif-dev)
 emcc_version=$(version_of emscripten)
 cache=${FSU_WEB_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/fsuview-web}
-sysroot="$cache/sysroot-zlib_${zlib_version//:/_}-png_${png_version//:/_}-emcc_${emcc_version//:/_}"
+sysroot="$cache/sysroot-zlib_${zlib_version//:/_}-png_${png_version//:/_}-gif_${gif_version//:/_}-emcc_${emcc_version//:/_}"
 
 # apt-get source with a source list of its own, so the machine's apt set-up is left untouched.
 fetch_source() { # PACKAGE VERSION
@@ -50,13 +51,14 @@ fetch_source() { # PACKAGE VERSION
 }
 
 if [ ! -f "$sysroot/.built" ]; then
-  echo "Building zlib $zlib_version and libpng $png_version for WebAssembly into $sysroot"
+  echo "Building zlib $zlib_version, libpng $png_version and giflib $gif_version for WebAssembly into $sysroot"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   rm -rf "$sysroot"
   mkdir -p "$sysroot"
   fetch_source zlib "$zlib_version"
   fetch_source libpng1.6 "$png_version"
+  fetch_source giflib "$gif_version"
   # The dfsg tarball has no win32/ folder, which zlib's CMake build needs: configure instead.
   (cd "$work"/zlib-*/ && emconfigure ./configure --static --prefix="$sysroot" >/dev/null &&
     emmake make -j "$jobs" libz.a >/dev/null && emmake make install >/dev/null)
@@ -65,6 +67,10 @@ if [ ! -f "$sysroot/.built" ]; then
     -DZLIB_ROOT="$sysroot" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF >/dev/null
   cmake --build "$work/png-build" -j "$jobs" >/dev/null
   cmake --install "$work/png-build" >/dev/null
+  # giflib has a plain Makefile: its static library only, with emscripten's compiler.
+  (cd "$work"/giflib-*/ && emmake make -j "$jobs" CC=emcc AR=emar CFLAGS="-std=gnu99 -O2" libgif.a >/dev/null &&
+    mkdir -p "$sysroot/include" "$sysroot/lib" && cp gif_lib.h "$sysroot/include/" &&
+    cp libgif.a "$sysroot/lib/")
   # nlohmann-json is headers only: Debian's copy, reachable inside the sysroot.
   mkdir -p "$sysroot/include" "$sysroot/share/cmake"
   cp -r /usr/include/nlohmann "$sysroot/include/"

@@ -13,6 +13,7 @@
 #include "TListBox.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -141,6 +142,15 @@ int32_t FSUarchive::fill_list(TListBox* list) {
     }
     items->EndUpdate();
     return item_count;
+}
+
+std::string FSUarchive::item_name(int32_t index) const {
+    if (data == nullptr || index < 0 || index >= item_count) return {};
+    // The constructor made sure the whole directory lies inside `data`.
+    const char* entry =
+        reinterpret_cast<const char*>(data) + header_size + size_t(index) * item_entry_size;
+    std::string name(entry, 5);
+    return name.substr(0, std::min(name.find('_'), name.find('\0')));
 }
 
 int32_t FSUarchive::get_image(int32_t index, const FSUimage** image) const {

@@ -52,6 +52,10 @@ public:
     // not grown. Results 2 to 4 release the archive.
     int32_t load_item(int32_t index);
 
+    // The bytes of item `index`'s name as the list shows it (up to its first '_' or zero, at
+    // most 5), unconverted; empty for an index out of range.
+    std::string item_name(int32_t index) const;
+
     // The number of images item `index`'s table gives, read without decoding the item (the
     // list's counts); -1 when there is no such item or its table lies outside the file.
     int32_t stored_image_count(int32_t index) const;

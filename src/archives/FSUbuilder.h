@@ -74,8 +74,11 @@ public:
     static FSUwriter::Archive read_packed(std::span<const uint8_t> archive,
                                           const std::string& doing);
 
-private:
-    // What the encoded pictures of one item keep of its frame.
+    // One image at a time, for a caller that holds one picture at a time (pack): `packed` gives
+    // an image's stream as build() would store it, gathering into `edges` what the item's
+    // images keep of its frame; check_edges, after the item's last image, throws unless they
+    // keep it all (with the bounds of `others`, its images not encoded here). The streams then
+    // go to build() as they are.
     struct ItemEdges {
         ImageBounds frame;
         bool whole = false; // some image keeps the whole frame
@@ -85,10 +88,9 @@ private:
     };
     std::vector<uint8_t> packed(const std::string& where, const std::string& image_name,
                                 const ImageContent& content, ItemEdges& edges);
-    // Throws unless the item's images, with the bounds of `others` (its images not encoded
-    // here), give the reader the frame of its pictures as the item's bounding box.
     static void check_edges(const ItemEdges& edges,
                             const std::function<std::vector<ImageBounds>()>& others);
 
+private:
     ImageEncoder encoder_;
 };

@@ -9,15 +9,14 @@
 
 namespace {
 
-constexpr size_t file_header_size = 14;
 // The Windows info header and its two longer versions, which begin with the same 40 bytes and
 // add colour masks and profiles that an uncompressed 8-bit file does not use.
 constexpr uint32_t info_sizes[] = {40, 108, 124};
 
 } // namespace
 
-IndexedImage BmpReader::read(std::span<const uint8_t> bytes, const std::string& name) {
-    const auto fail = [&](const std::string& why) -> IndexedImage {
+FilePicture BmpReader::read_picture(std::span<const uint8_t> bytes, const std::string& name) {
+    const auto fail = [&](const std::string& why) -> FilePicture {
         throw Exception("Cannot read \"" + name + "\". " + why);
     };
     ByteReader in(bytes.data(), bytes.size());
@@ -58,7 +57,14 @@ IndexedImage BmpReader::read(std::span<const uint8_t> bytes, const std::string& 
 
     const size_t table = (colours == 0 ? 256 : colours) * size_t(4);
     if (table > in.remaining()) return fail("It is damaged: the colour table is cut short.");
-    if (pixel_offset < in.position() + table)
+    FilePicture image;
+    image.indexed = true;
+    for (size_t n = 0; n < table / 4; ++n) {
+        const uint8_t* bgr = nullptr;
+        in.bytes(4, bgr); // checked above for the whole table
+        image.table.push_back({bgr[2], bgr[1], bgr[0], 255});
+    }
+    if (pixel_offset < in.position())
         return fail("It is damaged: the pixels would overlap the headers.");
     if (!in.seek(pixel_offset)) return fail("It is damaged: the pixels lie past its end.");
     const size_t stride = (size_t(width) + 3) / 4 * 4;
@@ -68,7 +74,6 @@ IndexedImage BmpReader::read(std::span<const uint8_t> bytes, const std::string& 
     if (image_size != 0 && image_size < stride * size_t(rows))
         return fail("It is damaged: the header gives a smaller image size.");
 
-    IndexedImage image;
     image.width = width;
     image.height = int32_t(rows);
     image.pixels.resize(size_t(width) * size_t(rows));
@@ -79,6 +84,11 @@ IndexedImage BmpReader::read(std::span<const uint8_t> bytes, const std::string& 
         std::memcpy(image.pixels.data() + size_t(top_row) * size_t(width), row, size_t(width));
     }
     return image;
+}
+
+IndexedImage BmpReader::read(std::span<const uint8_t> bytes, const std::string& name) {
+    FilePicture picture = read_picture(bytes, name);
+    return {picture.width, picture.height, std::move(picture.pixels)};
 }
 
 IndexedImage BmpReader::read_file(const std::string& path) {

@@ -19,6 +19,9 @@ public:
     // or a colour table that do not lie inside the file, a picture past max_picture_pixels.
     static IndexedImage read(std::span<const uint8_t> bytes, const std::string& name);
 
+    // The same with the file's colour table (alpha 255), as a FilePicture.
+    static FilePicture read_picture(std::span<const uint8_t> bytes, const std::string& name);
+
     // read_picture_file, then read.
     static IndexedImage read_file(const std::string& path);
 };

@@ -1,8 +1,11 @@
-// IndexedImage: a picture of 8-bit palette indices as the PNG and BMP readers give it back, and
-// reading a picture file whole into memory under a size cap, for those readers.
+// IndexedImage: a picture of 8-bit palette indices as the PNG and BMP readers give it back;
+// FilePicture: a picture as its file holds it (indices with the file's own colour table, or
+// colours), for reading edited files by their colours; and reading a picture file whole into
+// memory under a size cap, for those readers.
 // Core code: standard C++ and src/platform only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +14,20 @@ struct IndexedImage {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint8_t> pixels; // width x height indices, row by row, top row first
+};
+
+// A colour with its alpha: red, green, blue, alpha (0 transparent, 255 opaque).
+using Rgba = std::array<uint8_t, 4>;
+
+// A picture as its file holds it: palette indices (any bit depth, one byte each) with the file's
+// colour table, or, for a true-colour or grey file, one Rgba per pixel (16-bit samples scaled to
+// 8 bits, grey spread to red, green and blue, no alpha read as opaque).
+struct FilePicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool indexed = false;
+    std::vector<uint8_t> pixels; // indexed: width x height indices; else 4 bytes per pixel
+    std::vector<Rgba> table;     // indexed: the file's colours (an index past it has none)
 };
 
 // Largest picture the readers take: width x height at most this many pixels, so a hostile

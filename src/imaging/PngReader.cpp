@@ -69,8 +69,12 @@ struct ReadStruct {
 
 } // namespace
 
-IndexedImage PngReader::read(std::span<const uint8_t> bytes, const std::string& name) {
-    const auto fail = [&](const std::string& why) -> IndexedImage {
+namespace {
+
+// Either reader: `colours` takes any PNG (as FilePicture describes the result), else only an
+// 8-bit palette file is read.
+FilePicture decode(std::span<const uint8_t> bytes, const std::string& name, bool colours) {
+    const auto fail = [&](const std::string& why) -> FilePicture {
         throw Exception("Cannot read \"" + name + "\". " + why);
     };
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
@@ -94,22 +98,56 @@ IndexedImage PngReader::read(std::span<const uint8_t> bytes, const std::string& 
     Header header;
     if (!read_header(s.png, s.info, &header))
         return fail(std::string("It is damaged: ") + source.message);
-    if (header.colour != PNG_COLOR_TYPE_PALETTE || header.depth != 8)
+    const bool palette = header.colour == PNG_COLOR_TYPE_PALETTE;
+    if (!colours && (!palette || header.depth != 8))
         return fail("It is not an 8-bit palette PNG (colour type " + std::to_string(header.colour) +
                     ", " + std::to_string(header.depth) + " bits).");
-    if (int64_t(header.width) * header.height > max_picture_pixels)
-        return fail("The picture is too large.");
+    // Four bytes a pixel for colours: the same memory as the cap on indices allows.
+    const int64_t cap = palette ? max_picture_pixels : max_picture_pixels / 4;
+    if (int64_t(header.width) * header.height > cap) return fail("The picture is too large.");
 
-    IndexedImage image;
-    image.width = int32_t(header.width);
-    image.height = int32_t(header.height);
-    image.pixels.resize(size_t(header.width) * header.height);
+    FilePicture picture;
+    picture.width = int32_t(header.width);
+    picture.height = int32_t(header.height);
+    picture.indexed = palette;
+    size_t stride = header.width;
+    if (palette) {
+        png_colorp plte = nullptr;
+        int count = 0;
+        png_get_PLTE(s.png, s.info, &plte, &count);
+        png_bytep alpha = nullptr;
+        int alpha_count = 0;
+        if (png_get_valid(s.png, s.info, PNG_INFO_tRNS))
+            png_get_tRNS(s.png, s.info, &alpha, &alpha_count, nullptr);
+        for (int n = 0; n < count; ++n)
+            picture.table.push_back({plte[n].red, plte[n].green, plte[n].blue,
+                                     n < alpha_count ? alpha[n] : uint8_t(255)});
+        png_set_packing(s.png); // 1, 2 and 4-bit indices one byte each
+    } else {
+        png_set_expand(s.png); // low-bit grey to 8 bits, tRNS to alpha
+        png_set_scale_16(s.png);
+        png_set_gray_to_rgb(s.png);
+        png_set_add_alpha(s.png, 0xFF, PNG_FILLER_AFTER);
+        stride *= 4;
+    }
+    picture.pixels.resize(stride * header.height);
     std::vector<png_bytep> rows(header.height);
     for (png_uint_32 r = 0; r < header.height; ++r)
-        rows[r] = image.pixels.data() + size_t(r) * header.width;
+        rows[r] = picture.pixels.data() + size_t(r) * stride;
     if (!read_rows(s.png, s.info, rows.data()))
         return fail(std::string("It is damaged: ") + source.message);
-    return image;
+    return picture;
+}
+
+} // namespace
+
+IndexedImage PngReader::read(std::span<const uint8_t> bytes, const std::string& name) {
+    FilePicture picture = decode(bytes, name, false);
+    return {picture.width, picture.height, std::move(picture.pixels)};
+}
+
+FilePicture PngReader::read_picture(std::span<const uint8_t> bytes, const std::string& name) {
+    return decode(bytes, name, true);
 }
 
 IndexedImage PngReader::read_file(const std::string& path) {

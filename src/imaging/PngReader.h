@@ -1,6 +1,6 @@
 // PngReader: an 8-bit palette PNG (as PngWriter writes it, or an image editor saves it after an
-// edit) read back into its palette indices through libpng. Anything else (true colour, grey, a
-// palette of fewer bits) is refused, as is a picture past max_picture_pixels, before any pixel
+// edit) read back into its palette indices through libpng, or any PNG as a FilePicture, for
+// reading it by its colours. A picture past the readers' caps is refused before any pixel
 // memory is taken.
 // Core code: standard C++, src/platform and libpng; no UI.
 #pragma once
@@ -17,6 +17,11 @@ public:
     // Exception for a file that is not an 8-bit palette PNG, too large or damaged (libpng's
     // reason in the message). Interlaced files are read too. Nothing leaks on any failure.
     static IndexedImage read(std::span<const uint8_t> bytes, const std::string& name);
+
+    // Any PNG (palette of any depth, grey, true colour, with or without alpha, 8 or 16 bits) as
+    // a FilePicture; true colour past a quarter of max_picture_pixels is refused, so neither form
+    // takes more memory than the other. Raises Exception as read does.
+    static FilePicture read_picture(std::span<const uint8_t> bytes, const std::string& name);
 
     // read_picture_file, then read.
     static IndexedImage read_file(const std::string& path);

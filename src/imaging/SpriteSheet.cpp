@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "FSUarchive.h"
 #include "IndexedImage.h"
+#include "JsonInput.h"
 #include "Text.h"
 
 #include <cstring>
@@ -11,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-// Archive bytes as JSON text: UTF-8 when they are, else Latin-1, so no name is ever refused.
+// A file name as JSON text: UTF-8 when it is, else Latin-1, so no name is ever refused.
 std::string text(const std::string& bytes) {
     return narrow(widen(bytes));
 }
@@ -82,7 +83,7 @@ json SpriteSheet::json(const std::string& item_name, int32_t item_index,
     nlohmann::json out = {
         {"version", sheet_json_version},
         {"image", text(png_name)},
-        {"item", {{"name", text(item_name)}, {"index", item_index}}},
+        {"item", {{"name", json_name(item_name)}, {"index", int64_t(item_index) + 1}}},
         {"bounds",
          {{"x_min", fsu_.x_min},
           {"x_max", fsu_.x_max},
@@ -115,7 +116,7 @@ json SpriteSheet::json(const std::string& item_name, int32_t item_index,
         const bool frame = cell.group == SheetGroup::moving;
         const bool slope = cell.group == SheetGroup::slope;
         images.push_back({
-            {"name", text(std::string(image.name, strnlen(image.name, 3)))},
+            {"name", json_name(std::string_view(image.name, strnlen(image.name, 3)))},
             {"index", cell.index},
             {"group", group_name(cell.group)},
             {"azimuth", optional_number(cell.azimuth)},

@@ -19,8 +19,10 @@ class FSUarchive;
 class UnitsPal;
 
 // The version of the JSON's layout, in its "version" field; raised when a field changes meaning
-// or goes away (new fields keep it).
-inline constexpr int32_t sheet_json_version = 1;
+// or goes away (new fields keep it). Version 2: the item's "index" counts from 1, as the command
+// line and info --json count items, and names are their bytes (json_name); version 1 counted
+// from 0 and wrote names as UTF-8 when they were, else as Latin-1.
+inline constexpr int32_t sheet_json_version = 2;
 
 // A sheet is one large image whose cells repeat each other: full deflate finds those repeats
 // (half the bytes of run-length packing on the sample archive), and level 6 comes within 5% of
@@ -62,7 +64,7 @@ public:
     const PngWriter& writer() const { return writer_; }
 
     // The JSON of the drawn sheet, for the item named `item_name` (bytes as the archive holds
-    // them) at `item_index`, whose PNG is called `png_name`.
+    // them) at `item_index` (from 0; the JSON counts from 1), whose PNG is called `png_name`.
     nlohmann::json json(const std::string& item_name, int32_t item_index,
                         const std::string& png_name) const;
 

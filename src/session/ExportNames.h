@@ -6,6 +6,7 @@
 
 #include "ExportFormat.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>

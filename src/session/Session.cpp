@@ -227,6 +227,16 @@ SheetSettings sheet_settings_of(const DisplaySettings& settings, int32_t shadow_
 
 } // namespace
 
+namespace {
+
+// The bytes the archive holds for the item's name, which the window and the list give only as
+// shown (a name that is no UTF-8 comes to them as Latin-1); `shown` for an index outside it.
+std::string sheet_item_name(const FSUarchive& fsu, const std::string& shown, int32_t index) {
+    return index >= 0 && index < fsu.item_count ? fsu.item_name(index) : shown;
+}
+
+} // namespace
+
 int32_t Session::write_sheet(const std::string& png_path, const std::string& json_path,
                              const std::string& item_name, int32_t item_index, int32_t padding,
                              bool with_palette) const {
@@ -234,7 +244,7 @@ int32_t Session::write_sheet(const std::string& png_path, const std::string& jso
     SpriteSheet sheet(*fsu_, *pal_,
                       sheet_settings_of(settings, shadow_alpha, padding, with_palette));
     if (sheet.render() != 0) return 1;
-    sheet.write(png_path, json_path, item_name, item_index);
+    sheet.write(png_path, json_path, sheet_item_name(*fsu_, item_name, item_index), item_index);
     return 0;
 }
 
@@ -247,7 +257,9 @@ int32_t Session::write_sheet_into(const OutputFolder& folder, const std::string&
                       sheet_settings_of(settings, shadow_alpha, padding, with_palette));
     if (sheet.render() != 0) return 1;
     const std::vector<uint8_t> png = sheet.writer().encode(sheet.bitmap());
-    const std::string json = sheet.json(item_name, item_index, png_name).dump(2) + "\n";
+    const std::string json =
+        sheet.json(sheet_item_name(*fsu_, item_name, item_index), item_index, png_name).dump(2) +
+        "\n";
     folder.write_file(
         png_name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), replace);
     folder.write_file(json_name, json, replace);

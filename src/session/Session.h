@@ -166,10 +166,10 @@ public:
     std::vector<uint8_t> image_png(int32_t index) const;
 
     // --- Sprite sheet of the loaded item (SpriteSheet.h), drawn with the zoom, the shadow index
-    // and shadow_alpha: its PNG to `png_path` and its JSON to `json_path`, the item named
-    // `item_name` at `item_index`. Returns 0, or 1 when no item with images is loaded or the
-    // renderer refuses an image (nothing is written then). Raises Exception when a file
-    // cannot be written.
+    // and shadow_alpha: its PNG to `png_path` and its JSON to `json_path`, the item at
+    // `item_index` (its name the archive's bytes; `item_name` only for an index outside it).
+    // Returns 0, or 1 when no item with images is loaded or the renderer refuses an image (nothing
+    // is written then). Raises Exception when a file cannot be written.
     int32_t write_sheet(const std::string& png_path, const std::string& json_path,
                         const std::string& item_name, int32_t item_index, int32_t padding,
                         bool with_palette) const;

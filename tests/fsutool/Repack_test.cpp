@@ -278,19 +278,28 @@ protected:
     TempDir out{"replace"};
 };
 
-// `path`'s picture through `edit`, saved again as the format of its extension.
+// `path`'s picture through `edit`, saved again as the format of its extension with the colour
+// table it had, as an editor that keeps the palette saves it.
 void edit_picture(const std::string& path, const std::function<void(TBitmap&)>& edit) {
     const bool png = path.ends_with(".png");
-    const IndexedImage image = png ? PngReader::read_file(path) : BmpReader::read_file(path);
+    const Bytes bytes = read_file(path);
+    const FilePicture image =
+        png ? PngReader::read_picture(bytes, path) : BmpReader::read_picture(bytes, path);
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf8bit);
     bitmap.SetWidth(image.width);
     bitmap.SetHeight(image.height);
     for (int32_t r = 0; r < image.height; ++r)
         std::copy_n(image.pixels.begin() + r * image.width, image.width, bitmap.ScanLine(r));
+    std::array<PALETTEENTRY, ColorPalette::entry_count> table{};
+    for (size_t n = 0; n < image.table.size(); ++n)
+        table[n] = {image.table[n][0], image.table[n][1], image.table[n][2], 0};
+    auto palette = std::make_unique<ColorPalette>();
+    palette->entries = table;
+    bitmap.SetPalette(std::move(palette));
     edit(bitmap);
     if (png)
-        PngWriter(bitmap.ColorTable(), 136).save(bitmap, path);
+        PngWriter(table, png_shadow_index).save(bitmap, path); // entry 253 stays the shadow's
     else
         bitmap.SaveToFile(path);
 }
@@ -461,6 +470,16 @@ void put_json(const std::string& dir, const std::string& text) {
 const std::vector<std::string> replace_args = {
     "replace", "{A}", "-c", "{C}", "--item", "SCOUT", "--from", "{O}/scout", "-o", "{O}/new.fsu"};
 const std::vector<std::string> pack_args = {"pack", "{O}/png", "-o", "{O}/new.fsu"};
+const std::vector<std::string> sheets_args = {"pack", "{O}/sheets", "-o", "{O}/new.fsu"};
+
+// The JSON file at `path` through `edit`.
+void edit_json(const std::string& path, const std::function<void(nlohmann::json&)>& edit) {
+    const Bytes bytes = read_file(path);
+    nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end());
+    edit(j);
+    const std::string text = j.dump();
+    write_file(path, Bytes(text.begin(), text.end()));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RepackErrors,
@@ -603,6 +622,62 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\"y_min\": 0, \"x_max\": 1, \"y_max\": 1, \"images\": []}]");
                     },
                     2, "the name \"TOOLONG\" is not one an archive can hold"},
+        RepackError{"PackMissingFolder",
+                    {"pack", "{O}/none", "-o", "{O}/new.fsu"},
+                    {},
+                    2,
+                    "Cannot open folder \"{O}/none\". No such file or directory."},
+        // Reversed bounds made a cell of negative size; far apart, a huge one.
+        RepackError{"PackSheetReversedBounds", sheets_args,
+                    [](const std::string& d) {
+                        edit_json(d + "/sheets/2-SCOUT.json", [](nlohmann::json& j) {
+                            j["bounds"]["x_max"] = j["bounds"]["x_min"].get<int>() - 10;
+                        });
+                    },
+                    2, "\"{O}/sheets/2-SCOUT.json\": bounds \"x_max\" "},
+        RepackError{
+            "PackSheetFarReversedBounds", sheets_args,
+            [](const std::string& d) {
+                edit_json(d + "/sheets/2-SCOUT.json", [](nlohmann::json& j) {
+                    j["bounds"] = {{"x_min", 16384}, {"x_max", 0}, {"y_min", 16384}, {"y_max", 0}};
+                });
+            },
+            2, "\"{O}/sheets/2-SCOUT.json\": bounds \"x_max\" 0 is not above \"x_min\" 16384"},
+        RepackError{"PackSheetItemIndexOutOfRange", sheets_args,
+                    [](const std::string& d) {
+                        edit_json(d + "/sheets/2-SCOUT.json",
+                                  [](nlohmann::json& j) { j["item"]["index"] = -2; });
+                    },
+                    2, "\"{O}/sheets/2-SCOUT.json\": the item index -2 is out of range"},
+        // An item with images whose box holds nothing: packed, it could not be drawn. The box
+        // of an item without pixels is taken only where the export wrote no file for it.
+        RepackError{"PackReversedBox", pack_args,
+                    [](const std::string& d) {
+                        edit_json(d + "/png/info.json", [](nlohmann::json& j) {
+                            j[1]["x_min"] = 10;
+                            j[1]["x_max"] = 5;
+                        });
+                    },
+                    2, "the bounding box of item #2 \"SCOUT\" (x 10 to 5, y "},
+        RepackError{"PackEmptyBoxWithPictures", pack_args,
+                    [](const std::string& d) {
+                        edit_json(d + "/png/info.json", [](nlohmann::json& j) {
+                            j[1]["x_min"] = 256;
+                            j[1]["x_max"] = 0;
+                        });
+                    },
+                    2,
+                    "\"{O}/png/2-SCOUT/A0a.png\" is there, but item #2 \"SCOUT\" has the empty "
+                    "bounding box of an item without pixels"},
+        RepackError{"PackJsonNestedTooDeep", pack_args,
+                    [](const std::string& d) {
+                        put_json(d, std::string(100000, '[') + std::string(100000, ']'));
+                    },
+                    2, "\"{O}/png/info.json\" nests deeper than the 16 levels"},
+        RepackError{"PackJsonTooLarge", pack_args,
+                    [](const std::string&
+                           d) { put_json(d, "[" + std::string(size_t(33) << 20, ' ') + "]"); },
+                    2, "\"{O}/png/info.json\" is larger than the 32 MiB"},
         RepackError{"PackImageMissing", pack_args,
                     [](const std::string& d) { fs::remove(d + "/png/2-SCOUT/A1a.png"); }, 2,
                     "\"{O}/png/2-SCOUT/A1a.png\" is missing; image \"A1a\" of item #2 "

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <filesystem>
 #include <grp.h>
 #include <random>
@@ -67,7 +69,8 @@ protected:
         const ToolRun r = run_fsutool(
             {"export", archive, "-c", common, "--item", "UNIT", "-o", edit, "--format", "png"});
         ASSERT_EQ(r.status, 0) << r.err;
-        const IndexedImage image = PngReader::read_file(edit + "/A0a.png");
+        const FilePicture image =
+            PngReader::read_picture(read_file(edit + "/A0a.png"), edit + "/A0a.png");
         TBitmap bitmap;
         bitmap.SetPixelFormat(pf8bit);
         bitmap.SetWidth(image.width);
@@ -76,7 +79,11 @@ protected:
         for (int32_t row = 0; row < image.height; ++row)
             for (int32_t c = 0; c < image.width; ++c)
                 bitmap.ScanLine(row)[c] = uint8_t(random() % 250);
-        PngWriter(bitmap.ColorTable(), 136).save(bitmap, edit + "/A0a.png");
+        // Saved with the export's own colour table, so that replace takes its indices.
+        std::array<PALETTEENTRY, ColorPalette::entry_count> table{};
+        for (size_t n = 0; n < image.table.size(); ++n)
+            table[n] = {image.table[n][0], image.table[n][1], image.table[n][2], 0};
+        PngWriter(table, png_shadow_index).save(bitmap, edit + "/A0a.png");
         original = read_file(archive);
     }
 

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -29,9 +30,11 @@ inline std::string slurp(const std::string& path) {
 
 // With `file_blocks` > 0 the program runs under that file size limit (sh's ulimit -f, in blocks
 // of 512 bytes), through /bin/sh. `meanwhile`, when given, is called with the running program's
-// process id before it is waited for.
+// process id before it is waited for. With `usage`, the program's resource use (its peak memory
+// in ru_maxrss) is put there.
 inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks = 0,
-                           const std::function<void(pid_t)>& meanwhile = {}) {
+                           const std::function<void(pid_t)>& meanwhile = {},
+                           struct rusage* usage = nullptr) {
     static int serial = 0;
     const std::string base =
         (std::filesystem::temp_directory_path() /
@@ -63,7 +66,8 @@ inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks
     if (started != 0) throw std::runtime_error("cannot start " FSUTOOL_PATH);
     if (meanwhile) meanwhile(pid);
     int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
+    struct rusage own {};
+    wait4(pid, &wait_status, 0, usage != nullptr ? usage : &own);
 
     ToolRun run;
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;

@@ -74,7 +74,7 @@ TEST_P(SpriteSheetCut, RectanglesCutTheSheetBackIntoTheRenderedImages) {
 
     const json doc = json::parse(read_file(dir / "TANK.json"));
     const PngFile png = read_png(read_file(dir / "TANK.png"));
-    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["version"], 2);
     EXPECT_EQ(doc["image"], "TANK.png");
     ASSERT_EQ(png.width, doc["sheet"]["width"].get<uint32_t>());
     ASSERT_EQ(png.height, doc["sheet"]["height"].get<uint32_t>());
@@ -132,7 +132,7 @@ TEST(SpriteSheet, JsonDescribesTheItemAndEachImage) {
     // Through text and back, as a reader gets it.
     const json doc = json::parse(sheet.json("TANK", 4, "TANK.png").dump());
 
-    EXPECT_EQ(doc["item"], (json{{"name", "TANK"}, {"index", 4}}));
+    EXPECT_EQ(doc["item"], (json{{"name", "TANK"}, {"index", 5}})); // counted from 1
     EXPECT_EQ(doc["bounds"], (json{{"x_min", fsu.x_min},
                                    {"x_max", fsu.x_max},
                                    {"y_min", fsu.y_min},

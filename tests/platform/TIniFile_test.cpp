@@ -532,7 +532,9 @@ TEST_F(IniFileTest, AHugeFileOfBlankLinesIsReadAndWrittenInMemoryLinearInItsSize
             CHILD_CHECK(ini.ReadString("PATH", "last_path", "") == "/l");
             CHILD_CHECK(ini.ReadInteger("SETUP", "zoom", 0) == 1);
             return 0;
-        });
+        // Each write reads the 16 MiB file again under its lock: slow under the sanitizers on a
+        // loaded machine, and the test is about memory, not time.
+        }, std::chrono::seconds(running_under_sanitizer() ? 600 : 60));
         ASSERT_TRUE(code.has_value());
         EXPECT_EQ(*code, 0);
         const std::string after = get();

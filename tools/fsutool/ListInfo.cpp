@@ -3,6 +3,8 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "FSUarchive.h"
+#include "ItemInfo.h"
+#include "JsonInput.h"
 #include "Progress.h"
 #include "Tool.h"
 
@@ -63,30 +65,6 @@ std::string info_text(Archive& archive, int32_t index) {
     return out + "\n";
 }
 
-// The loaded item as one JSON object: its index and name, its bounds and grouping (has_stand
-// as a boolean), and per image its name and geometry.
-nlohmann::ordered_json info_json(Archive& archive, int32_t index) {
-    const FSUarchive& fsu = archive.fsu();
-    nlohmann::ordered_json item = {{"index", index + 1}, {"name", archive.name(index)}};
-    for (const Field& f : fields) {
-        if (f.member == &FSUarchive::has_stand)
-            item[f.name] = fsu.has_stand != 0;
-        else
-            item[f.name] = fsu.*f.member;
-    }
-    nlohmann::ordered_json images = nlohmann::ordered_json::array();
-    const FSUimage* image = nullptr;
-    for (int32_t i = 0; fsu.get_image(i, &image) == 0; ++i)
-        images.push_back({{"name", image_name(image->name)},
-                          {"index", i},
-                          {"y", image->y},
-                          {"rows", image->rows},
-                          {"left", image->left},
-                          {"right", image->right}});
-    item["images"] = std::move(images);
-    return item;
-}
-
 // One line per element of `array`, so that a long listing stays readable and greppable.
 std::string json_lines(const nlohmann::ordered_json& array) {
     std::string out = "[";
@@ -113,7 +91,7 @@ int run_list(const std::string& path, bool json) {
     for (int32_t i = 0; i < archive.count(); ++i) {
         archive.load(i);
         items.push_back({{"index", i + 1},
-                         {"name", archive.name(i)},
+                         {"name", json_name(archive.fsu().item_name(i))},
                          {"image_count", archive.fsu().image_count}});
         out += pad_left(Archive::label(i), index_width) + "  " +
                pad_right(printable(archive.name(i)), name_width) + "  " +
@@ -142,7 +120,7 @@ int run_info(const std::vector<std::string>& args, bool json) {
     for (size_t k = 0; k < chosen.size(); ++k) {
         archive.load(chosen[k]);
         if (json)
-            items.push_back(info_json(archive, chosen[k]));
+            items.push_back(item_info_json(archive.fsu(), chosen[k]));
         else
             out += (k == 0 ? "" : "\n") + info_text(archive, chosen[k]);
         progress.set(int64_t(k + 1));

@@ -1,101 +1,55 @@
 #include "PictureFiles.h"
 
-#include "BmpReader.h"
+#include "Args.h"
+#include "CommandLine.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "OutputFolder.h"
-#include "PngReader.h"
 #include "Selection.h"
-#include "Text.h"
+#include "Session.h"
 #include "Tool.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
 
-namespace {
-
-std::string size_text(int64_t width, int64_t height) {
-    return std::to_string(width) + " x " + std::to_string(height);
+void add_picture_options(Subcommand& command, PictureOptions& options) {
+    command.value("--gamma", "G", options.gamma,
+                  "the gamma the pictures were exported at: 1.00 to 2.00 in steps of 0.05 "
+                  "(default 1.30)");
+    command.value("--shadow-alpha", "A", options.shadow_alpha,
+                  "the shadow's alpha the PNG files were exported with (default 255)");
+    command.flag("--nearest", options.nearest,
+                 "a colour the palette does not hold takes the nearest one (with a warning)");
 }
 
-} // namespace
+PictureRules picture_rules(Session& session, const std::string& common, const Subcommand& command,
+                           const PictureOptions& options) {
+    if (command.given("--gamma"))
+        session.settings.gamma_position = parse_gamma_position(options.gamma);
+    const uint8_t shadow = command.given("--shadow") ? parse_index("--shadow", options.shadow)
+                                                     : DisplaySettings::default_shadow;
+    const int32_t alpha = command.given("--shadow-alpha")
+                              ? parse_alpha("--shadow-alpha", options.shadow_alpha)
+                              : opaque_shadow;
+    core_step([&] { session.load_palette(common); });
+    char gamma[16];
+    std::snprintf(gamma, sizeof gamma, "%.2f", session.settings.gamma());
+    PictureRules rules(*session.palette(), shadow, alpha, gamma);
+    rules.nearest = options.nearest;
+    return rules;
+}
 
-PlacedPicture load_picture(const std::string& path, ExportFormat format, const ItemFrame& frame,
-                           const std::string& what, uint8_t background, uint8_t shadow) {
-    IndexedImage image;
+void core_step(const std::function<void()>& body) {
     try {
-        image =
-            format == ExportFormat::png ? PngReader::read_file(path) : BmpReader::read_file(path);
+        body();
     } catch (const Exception& error) {
-        data_error(one_line(error.Message()));
+        data_error(printable(one_line(error.Message())));
     }
-    PlacedPicture picture = fit_picture(std::move(image), path, frame, what);
-    if (format == ExportFormat::bmp)
-        for (uint8_t& p : picture.pixels)
-            p = p == background ? 254 : p == shadow ? 253 : p;
-    return picture;
-}
-
-PlacedPicture fit_picture(IndexedImage image, const std::string& path, const ItemFrame& frame,
-                          const std::string& what) {
-    const int32_t w = frame.width(), h = frame.height();
-    PlacedPicture picture{w, h, {}, {frame.x_min, frame.y_min}};
-    if (image.width == w && image.height == h) {
-        picture.pixels = std::move(image.pixels);
-    } else if (int64_t(image.width) == 2 * int64_t(w) && int64_t(image.height) == 2 * int64_t(h)) {
-        picture.pixels.resize(size_t(w) * size_t(h));
-        const size_t stride = size_t(image.width);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const uint8_t* at = image.pixels.data() + 2 * size_t(y) * stride + 2 * size_t(x);
-                if (at[1] != at[0] || at[stride] != at[0] || at[stride + 1] != at[0])
-                    data_error("\"" + printable(path) + "\" is twice the size of " + what +
-                               " but not a doubled picture: the 2 x 2 block at " +
-                               std::to_string(2 * x) + ", " + std::to_string(2 * y) +
-                               " holds more than one index");
-                picture.pixels[size_t(y) * size_t(w) + size_t(x)] = at[0];
-            }
-    } else {
-        data_error("\"" + printable(path) + "\" is " + size_text(image.width, image.height) +
-                   " pixels; " + what + " needs " + size_text(w, h) +
-                   " (the item's bounding box) or " + size_text(2 * int64_t(w), 2 * int64_t(h)) +
-                   " (exported with --zoom)");
-    }
-    return picture;
-}
-
-std::string stored_name(const std::string& shown, size_t size) {
-    if (shown.size() <= size) return shown;
-    const std::wstring wide = widen(shown);
-    std::string latin1;
-    for (wchar_t c : wide) {
-        if (c > 0xFF) return {};
-        latin1 += char(c);
-    }
-    return latin1.size() <= size ? latin1 : std::string();
-}
-
-std::vector<std::string> stray_pictures(const std::string& dir, const std::set<std::string>& used) {
-    std::vector<std::string> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-        const std::string name = entry.path().filename().string();
-        std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
-        for (char& c : ext)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        if ((ext == ".png" || ext == ".bmp") && !used.count(name)) found.push_back(name);
-    }
-    std::sort(found.begin(), found.end());
-    return found;
 }
 
 void warn(const std::string& text) {
     std::fflush(stdout);
-    std::fprintf(stderr, "fsutool: warning: %s\n", text.c_str());
+    std::fprintf(stderr, "fsutool: warning: %s\n", printable(text).c_str());
 }
 
 void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace,

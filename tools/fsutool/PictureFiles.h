@@ -1,47 +1,38 @@
-// What replace and pack share: an image's edited PNG or BMP file turned into the picture the
-// encoder takes (the item's bounding box, at 1x or as the 2x export of --zoom), names from the
-// JSON or the list turned back into the bytes an archive stores, warnings on stderr, and the new
-// archive written safely. May touch: the core (archives, imaging, session, platform); no Qt.
+// What replace and pack share: the options that say how edited pictures are read (the palette's
+// gamma, the shadow, --nearest) turned into the core's PictureRules, warnings on stderr, the
+// core's messages as fsutool's data errors, and the new archive written safely.
+// May touch: the core (archives, imaging, session, platform); no Qt.
 #pragma once
 
-#include "ExportFormat.h"
-#include "FSUbuilder.h"
-#include "IndexedImage.h"
+#include "PictureReading.h"
 
 #include <cstdint>
-#include <set>
+#include <functional>
 #include <string>
 #include <vector>
 
-// The frame every image of an item is drawn in by the export: the item's bounding box.
-struct ItemFrame {
-    int32_t x_min = 0, y_min = 0, x_max = 0, y_max = 0;
-    int32_t width() const { return x_max - x_min; }
-    int32_t height() const { return y_max - y_min; }
+class Session;
+class Subcommand;
+
+// The options of the commands that read edited pictures, as given.
+struct PictureOptions {
+    std::string gamma, shadow, shadow_alpha;
+    bool nearest = false;
 };
 
-// The picture in the file `path` for image `what` (named in messages), placed at the frame's
-// top left. A PNG's indices are taken as they are (254 transparent, 253 shadow); in a BMP the
-// indices `background` and `shadow` become 254 and 253. The file must be the frame's size, or
-// twice it with every 2 x 2 block of one index (an export with --zoom), which is halved. Any
-// other file is a data error naming it.
-PlacedPicture load_picture(const std::string& path, ExportFormat format, const ItemFrame& frame,
-                           const std::string& what, uint8_t background, uint8_t shadow);
+// Adds --gamma, --shadow-alpha and --nearest to `command` (each command adds --shadow itself,
+// since replace's also names the BMP's shadow index).
+void add_picture_options(Subcommand& command, PictureOptions& options);
 
-// The same for a picture read already, from `path` (named in messages), a PNG's indices.
-PlacedPicture fit_picture(IndexedImage image, const std::string& path, const ItemFrame& frame,
-                          const std::string& what);
+// The rules for `session`'s palette, loaded from `common` at the given gamma (a data error when
+// it cannot be), with the given shadow index and alpha (usage errors for bad values).
+PictureRules picture_rules(Session& session, const std::string& common, const Subcommand& command,
+                           const PictureOptions& options);
 
-// The bytes to store for a name shown as `shown` (UTF-8, as the list and the JSON give it),
-// at most `size` bytes: the UTF-8 itself when it fits, else its Latin-1 form (the viewer shows
-// names that are not UTF-8 as Latin-1). Empty when neither fits.
-std::string stored_name(const std::string& shown, size_t size);
+// Runs `body`; an Exception of the core becomes a data error with its message, made printable.
+void core_step(const std::function<void()>& body);
 
-// The names of the PNG and BMP files in the folder `dir` (any case of the extension) that are not
-// in `used`, sorted: files no image reads.
-std::vector<std::string> stray_pictures(const std::string& dir, const std::set<std::string>& used);
-
-// "fsutool: warning: TEXT" on stderr.
+// "fsutool: warning: TEXT" on stderr, TEXT made printable.
 void warn(const std::string& text);
 
 // Writes `bytes` to `path` through a temporary file renamed into place, so no short file ever

@@ -10,10 +10,12 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "FSUbuilder.h"
+#include "PackFolder.h"
 #include "PictureFiles.h"
 #include "Progress.h"
 #include "SafeFile.h"
 #include "Selection.h"
+#include "TBitmap.h"
 #include "Tool.h"
 
 #include <algorithm>
@@ -31,9 +33,23 @@ namespace {
 
 struct ReplaceRequest {
     std::vector<std::string> args;
-    std::string common, item, from, out, background, shadow;
+    std::string common, item, from, out, background;
+    PictureOptions pictures;
     bool in_place = false, force = false;
 };
+
+// Image `index` of the loaded item drawn in the item's box with the reserved indices (254
+// transparent, 253 shadow); empty when the renderer refuses it.
+IndexedImage drawing(FSUarchive& fsu, int32_t index) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    if (fsu.render(index, &bitmap, 0, 254, 253) != 0) return {};
+    IndexedImage image{bitmap.Width(), bitmap.Height(), {}};
+    for (int32_t r = 0; r < bitmap.Height(); ++r)
+        image.pixels.insert(image.pixels.end(), bitmap.ScanLine(r),
+                            bitmap.ScanLine(r) + bitmap.Width());
+    return image;
+}
 
 int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     const std::string hint = command.hint();
@@ -45,8 +61,6 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     const uint8_t background = command.given("--background")
                                    ? parse_index("--background", request.background)
                                    : DisplaySettings::default_background;
-    const uint8_t shadow = command.given("--shadow") ? parse_index("--shadow", request.shadow)
-                                                     : DisplaySettings::default_shadow;
     const std::string& source = request.args[0];
     // In place, the file a link leads to is the one replaced, and its .bak goes beside it.
     std::error_code resolve_error;
@@ -58,7 +72,9 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
 
     Archive archive(source);
     const int32_t index = archive.find(request.item);
-    load_common(archive, request.common);
+    PictureRules rules =
+        picture_rules(archive.session(), request.common, command, request.pictures);
+    rules.background = background;
     archive.load(index);
     const std::string backup = target + ".bak";
     if (!request.force) {
@@ -77,6 +93,7 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     const std::string item_text =
         Archive::label(index) + " \"" + printable(archive.name(index)) + "\"";
     const ItemFrame frame{fsu.x_min, fsu.y_min, fsu.x_max, fsu.y_max};
+    if (fsu.image_count > 0) core_step([&] { check_item_frame(frame, "item " + item_text); });
     const std::string dir = as_folder(request.from);
     const std::vector<std::string> pngs =
         export_paths(fsu, default_export_path(dir, fsu, ExportFormat::png), ExportFormat::png);
@@ -84,8 +101,12 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
         export_paths(fsu, default_export_path(dir, fsu, ExportFormat::bmp), ExportFormat::bmp);
 
     std::vector<ImageReplacement> replacements;
-    std::set<std::string> used;
+    std::vector<std::string> used;
     bool bmp_used = false;
+    // Encoded one at a time, so that one picture at a time is held; what the new images keep
+    // of the item's frame is checked after the last, as the builder checks it.
+    FSUbuilder builder;
+    FSUbuilder::ItemEdges edges;
     Progress progress("read", fsu.image_count);
     for (int32_t i = 0; i < fsu.image_count; ++i) {
         const std::string what =
@@ -93,38 +114,50 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
         const bool png = !existing_paths({pngs[size_t(i)]}).empty();
         const bool bmp = !existing_paths({bmps[size_t(i)]}).empty();
         if (png && bmp) {
-            used.insert(bmps[size_t(i)].substr(dir.size()));
+            used.push_back(bmps[size_t(i)].substr(dir.size()));
             warn("both \"" + printable(pngs[size_t(i)]) +
                  "\" and its BMP are there; the PNG is used");
         }
         if (png || bmp) {
             const std::string& path = png ? pngs[size_t(i)] : bmps[size_t(i)];
-            used.insert(path.substr(dir.size()));
+            used.push_back(path.substr(dir.size()));
             bmp_used = bmp_used || !png;
-            replacements.push_back(
-                {i, load_picture(path, png ? ExportFormat::png : ExportFormat::bmp, frame, what,
-                                 background, shadow)});
+            core_step([&] {
+                // The image as it is now decides between entries of one colour.
+                const IndexedImage before = drawing(archive.fsu(), i);
+                const PlacedPicture picture = rules.load(
+                    path, png ? ExportFormat::png : ExportFormat::bmp, frame, what, warn, &before);
+                replacements.push_back(
+                    {i, builder.packed("item " + item_text, image_name(fsu.images[i].name), picture,
+                                       edges)});
+            });
         }
         progress.set(i + 1);
     }
     progress.finish();
+    core_step([&] {
+        FSUbuilder::check_edges(edges, [&] {
+            std::vector<ImageBounds> kept; // the images without a file, as the reader has them
+            for (int32_t k = 0; k < fsu.image_count; ++k)
+                if (std::none_of(replacements.begin(), replacements.end(),
+                                 [k](const ImageReplacement& r) { return r.index == k; }))
+                    kept.push_back({fsu.images[k].left, fsu.images[k].right, fsu.images[k].y,
+                                    fsu.images[k].y + fsu.images[k].rows});
+            return kept;
+        });
+    });
     for (const std::string& name : stray_pictures(dir, used))
         warn("\"" + printable(dir + name) + "\" matches no image of item " + item_text +
              "; it is not used");
-    if (bmp_used && (background != 254 || shadow != 253))
+    if (bmp_used && (background != 254 || rules.shadow != 253))
         warn("BMP files are read with background " + std::to_string(background) + " and shadow " +
-             std::to_string(shadow) +
+             std::to_string(rules.shadow) +
              "; a BMP is exact only when exported with --background 254 "
              "--shadow 253, since otherwise a sprite pixel of either index becomes transparent or "
              "shadow");
 
     std::vector<uint8_t> bytes;
-    try {
-        FSUbuilder builder;
-        bytes = builder.replace({fsu.data, fsu.data_size}, index, replacements);
-    } catch (const Exception& error) {
-        data_error(one_line(error.Message()));
-    }
+    core_step([&] { bytes = builder.replace({fsu.data, fsu.data_size}, index, replacements); });
     if (request.in_place) {
         // The original's copy goes first, so that it is on disk before its name is given to the
         // new file; both take the original's owner, group and mode where permitted.
@@ -169,11 +202,13 @@ void add_replace_command(CommandLine& cli) {
     Subcommand& r = cli.add(
         "replace",
         "one item's images from edited PNG or BMP files, into a new archive\n"
-        "For every image of ITEM reads DIR/NAME.png (an 8-bit palette PNG as export --format\n"
-        "png writes it: index 254 transparent, 253 shadow) or DIR/NAME.bmp (an 8-bit BMP as\n"
-        "export writes it, its background and shadow indices given by --background and\n"
-        "--shadow), NAME as export names the files. Each file is the item's bounding box, or\n"
-        "twice it from an export with --zoom. Images without a file keep their data; every\n"
+        "For every image of ITEM reads DIR/NAME.png or DIR/NAME.bmp, NAME as export names the\n"
+        "files. A file with the export's own colour table is read by its indices (a PNG's\n"
+        "254 transparent, 253 shadow; a BMP's --background and --shadow); any other (an\n"
+        "editor's palette, true colour, grey, 16-bit) by its colours at --gamma: alpha 0 is\n"
+        "transparent, each colour the palette entry holding it, a colour in none refused\n"
+        "unless --nearest. Each file is the item's bounding box, or twice it from an export\n"
+        "with --zoom. Images without a file keep their data; every\n"
         "other item is copied unchanged. Writes NEW.FSU, or with --in-place ARCHIVE itself\n"
         "(through a temporary file and a rename) keeping the original as ARCHIVE.bak.\n"
         "Nothing existing is replaced without --force.",
@@ -187,8 +222,9 @@ void add_replace_command(CommandLine& cli) {
     r.flag("--in-place", request->in_place, "replace ARCHIVE itself and keep ARCHIVE.bak");
     r.value("--background", "N", request->background,
             "palette index of the background in BMP files (default 144)");
-    r.value("--shadow", "N", request->shadow,
-            "palette index of shadows in BMP files (default 136)");
+    r.value("--shadow", "N", request->pictures.shadow,
+            "palette index of shadows in BMP files and of the PNG shadow's colour (default 136)");
+    add_picture_options(r, request->pictures);
     r.flag("-f,--force", request->force, "replace an existing NEW.FSU (or ARCHIVE.bak)");
     r.quiet_flag();
 }

@@ -31,6 +31,7 @@ const char* const no_palette = "No COMMON.FS is open.";
 const char* const no_images = "The item has no images.";
 const char* const no_image = "No such image.";
 const char* const sheet_refused = "The sprite sheet could not be drawn.";
+const char* const empty_box = "The item has an empty bounding box, which a sheet cannot hold.";
 // The core's own words for an allocation that failed.
 const char* const out_of_memory = "Memory allocation failed.";
 
@@ -315,6 +316,8 @@ val WebSession::export_sheet(const std::string& folder) {
     return guarded([&] {
         if (session_.palette() == nullptr) return result(false, no_palette);
         if (loaded_ < 0 || !session_.has_images()) return result(false, no_images);
+        // As fsutool's sheet passes such an item over, whatever the padding.
+        if (session_.empty_box()) return result(false, empty_box);
         const std::string png = safe_file_name(names_[size_t(loaded_)]) + ".png";
         const std::string json = Session::sheet_json_path(png);
         const std::string base = with_slash(folder);
@@ -342,11 +345,16 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         val files = val::array();
+        val passed_over = val::array();
         for (int32_t i = 0; i < count; ++i) {
             val loaded = load_item(i);
             if (!loaded["ok"].as<bool>()) return loaded;
             const std::string label = item_label_name(count, i, names_[size_t(i)]);
-            if (session_.has_images() && sheets) {
+            // A PNG or a sheet cannot hold the 0 x 0 drawing of an empty bounding box: the
+            // item is passed over, as fsutool's export --all and sheet --all do.
+            if (session_.empty_box() && (sheets || chosen == ExportFormat::png)) {
+                passed_over.call<void>("push", i);
+            } else if (session_.has_images() && sheets) {
                 // As fsutool's sheet --all: INDEX-NAME.png and .json side by side.
                 const std::string png = label + ".png";
                 const std::string json = Session::sheet_json_path(png);
@@ -366,6 +374,7 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
         if (shown >= 0) load_item(shown);
         val out = result(true);
         out.set("files", files);
+        out.set("passedOver", passed_over);
         return out;
     });
 }

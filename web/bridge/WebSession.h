@@ -56,7 +56,8 @@ public:
     val export_sheet(const std::string& folder);
     // {ok, message, files: [{name, path}]}: every item into `folder`/INDEX-NAME, as fsutool's
     // export --all names them, or with format "sheets" each item's INDEX-NAME.png and .json as
-    // sheet --all does; name is the path inside `folder`. on_progress(done, count).
+    // sheet --all does; name is the path inside `folder`; passedOver: the items with an empty
+    // bounding box, which a PNG or sheet cannot hold. on_progress(done, count).
     val export_all(const std::string& format, const std::string& folder, const val& on_progress);
     // [[image, ...], ...]: the all-images grid's rows, as the sheet lays them out (SheetLayout).
     val grid_rows() const;

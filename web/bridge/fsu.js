@@ -20,7 +20,8 @@
 //   fsu.exportImages(settings, format)   -> [{name, bytes}]        format 'bmp' or 'png'
 //   fsu.exportSheet(settings)            -> {png: {name, bytes}, json: {name, bytes}}
 //   fsu.exportAll(settings, format, onProgress) -> [{path, bytes}]  path 'INDEX-NAME/NAME.bmp';
-//                                        format 'sheets': 'INDEX-NAME.png' and '.json' per item
+//                                        format 'sheets': 'INDEX-NAME.png' and '.json' per item;
+//                                        .passedOver: items of an empty box ('png', 'sheets')
 //   fsu.gridRows()                       -> [[image, ...], ...] the all-images grid's rows
 //   fsu.defaults()                       -> the settings' defaults and ranges
 //   fsu.viewDefaults()                   -> {minSpeed, maxSpeed, speed, minScale, maxScale, scale}
@@ -162,8 +163,10 @@ class Fsu {
 
     exportAll(settings = undefined, format = 'bmp', onProgress = undefined) {
         this.#apply(settings);
-        const { files } = check(this.#session.exportAll(format, exportDir, onProgress));
-        return files.map(({ name, path }) => ({ path: name, bytes: this.#collect(path) }));
+        const { files, passedOver } = check(this.#session.exportAll(format, exportDir, onProgress));
+        const out = files.map(({ name, path }) => ({ path: name, bytes: this.#collect(path) }));
+        out.passedOver = passedOver;
+        return out;
     }
 }
 

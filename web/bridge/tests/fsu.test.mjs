@@ -32,6 +32,9 @@ function tool(cwd, ...args) {
     return { status: run.status, out: run.stdout.toString(), err };
 }
 
+// The items fsutool's warnings name as passed over for their empty bounding box, from 0.
+const passedOver = (err) => [...err.matchAll(/item #(\d+) "[^"]*" has an empty bounding box/g)].map((m) => Number(m[1]) - 1);
+
 // The viewer's message on one line, as fsutool prints it.
 const oneLine = (text) => text.replace(/ *[\r\n][ \r\n]*/g, ' ').trim();
 
@@ -124,11 +127,13 @@ describe('exports', { skip }, () => {
                 for (const archive of archives) {
                     const out = join(work, `export-${archive.label}-${format}-${runs.indexOf(run)}`);
                     const done = tool(archive.dir, 'export', archive.file, '-c', archive.common, '--all', '-o', out, '--format', format, ...run.args);
-                    assert.equal(done.status, 0, done.err);
+                    const passed = passedOver(done.err);
+                    assert.equal(done.status, passed.length ? 2 : 0, done.err);
                     open(archive);
                     const progress = [];
                     const files = fsu.exportAll({ ...defaults, ...run.settings }, format, (doneCount, count) => progress.push([doneCount, count]));
                     assert.deepEqual(new Map(files.map(({ path, bytes }) => [path, bytes])), filesUnder(out), archive.label);
+                    assert.deepEqual(files.passedOver, passed, archive.label);
                     const count = fsu.items().length;
                     assert.deepEqual(progress, Array.from({ length: count }, (_, i) => [i + 1, count]));
                 }
@@ -171,8 +176,13 @@ describe('exports', { skip }, () => {
                 open(archive);
                 for (const { index, name } of fsu.items()) {
                     const out = join(work, `sheet-${archive.label}-${index}-${args.length}`);
-                    assert.equal(tool(archive.dir, 'sheet', archive.file, '-c', archive.common, '--item', `#${index + 1}`, '-o', out, ...args).status, 0);
+                    const one = tool(archive.dir, 'sheet', archive.file, '-c', archive.common, '--item', `#${index + 1}`, '-o', out, ...args);
                     fsu.loadItem(index);
+                    if (one.status !== 0 && passedOver(one.err).length === 0) { // refused: the same words
+                        assert.throws(() => fsu.exportSheet({ ...defaults, ...settings }), (e) => oneLine(e.message) === one.err, one.err);
+                        continue;
+                    }
+                    assert.equal(one.status, passedOver(one.err).length ? 2 : 0, one.err);
                     const expected = filesUnder(out);
                     if (expected.size === 0) {
                         assert.throws(() => fsu.exportSheet({ ...defaults, ...settings }), `${archive.label} ${name}`);
@@ -182,9 +192,16 @@ describe('exports', { skip }, () => {
                     assert.deepEqual(new Map([[png.name, png.bytes], [json.name, json.bytes]]), expected, `${archive.label} ${name}`);
                 }
                 const out = join(work, `sheets-${archive.label}-${args.length}`);
-                assert.equal(tool(archive.dir, 'sheet', archive.file, '-c', archive.common, '--all', '-o', out, ...args).status, 0);
+                const done = tool(archive.dir, 'sheet', archive.file, '-c', archive.common, '--all', '-o', out, ...args);
+                const passed = passedOver(done.err);
+                if (done.status !== 0 && passed.length === 0) {
+                    assert.throws(() => fsu.exportAll({ ...defaults, ...settings }, 'sheets'), (e) => oneLine(e.message) === done.err, done.err);
+                    continue;
+                }
+                assert.equal(done.status, passed.length ? 2 : 0, done.err);
                 const all = fsu.exportAll({ ...defaults, ...settings }, 'sheets');
                 assert.deepEqual(new Map(all.map(({ path, bytes }) => [path, bytes])), filesUnder(out), `${archive.label} --all`);
+                assert.deepEqual(all.passedOver, passed, `${archive.label} --all`);
             }
         });
     }
@@ -328,7 +345,11 @@ describe('damaged files', { skip }, () => {
             assert.equal(native.status, 2);
             const opened = fsu.openCommon(readFileSync(join(archive.dir, common)), common);
             assert.equal(opened.ok, false);
-            assert.equal(oneLine(opened.message), native.err, common);
+            // fsutool names the option and the file before the core's message when the file is an
+            // archive without the palettes.
+            const message = oneLine(opened.message);
+            assert.ok([message, `--common "${common}" is no COMMON.FS: ${message}`].includes(native.err),
+                `${common}: ${message} / ${native.err}`);
             open(archive);
         }
     });

@@ -1,8 +1,9 @@
 // mkfixtures FOLDER: writes the archives of the module's node tests. odd.fsu holds what the
 // naming and browsing rules turn on: images named twice (NAME~N files), names that are no safe
 // file names (dots, slashes, control and Latin-1 bytes), an item without images, one of slopes
-// and one whose last images no bar reaches; the COMMON.FS files have a part missing or of the
-// wrong length. The damaged archives are cut from these by the tests themselves.
+// one whose last images no bar reaches and one of an empty bounding box; the COMMON.FS files have a
+// part missing or of the wrong length. The damaged archives are cut from these by the tests
+// themselves.
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "WriteFile.h"
@@ -61,6 +62,28 @@ int main(int argc, char** argv) {
         {"TAILS",
          {drawn("A0a", 0, 0, 5, 5, 15), drawn("B0a", 1, 0, 5, 5, 25), drawn("C0a", 2, 0, 5, 5, 45),
           drawn("A1a", 0, 1, 5, 5, 65), drawn("B1a", 1, 1, 5, 5, 85)}});
+    // The far corners of the format: a row at x 250 beside one at -200, rows from y -32768 to
+    // 32000, and 300 standing images, whose sheet row is wider than a PNG reader takes.
+    const auto row_at = [](int32_t x, uint8_t colour) {
+        return FSUwriter::Row{
+            x, {{colour, 253, uint8_t(colour + 1), 254}, {uint8_t(colour + 2), 5, 6, 7}}, {}};
+    };
+    odd.items.push_back({"WRAP_",
+                         {FSUwriter::image("A0a", FSUwriter::Unpacked{1, 0, {row_at(250, 10)}}),
+                          FSUwriter::image("A1a", FSUwriter::Unpacked{1, 0, {row_at(-200, 20)}})}});
+    odd.items.push_back(
+        {"TALL_",
+         {FSUwriter::image("A0a", FSUwriter::Unpacked{1, -32768, {row_at(0, 30)}}),
+          FSUwriter::image("A1a", FSUwriter::Unpacked{1, 32000, {row_at(4, 40)}})}});
+    FSUwriter::Item stands{"STAND", {}};
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = {'F', char('0' + i / 30), char('a' + i % 30 % 26)};
+        stands.images.push_back(FSUwriter::image(
+            name, FSUwriter::Unpacked{2, i % 3, {row_at(i % 2 ? -20 : 200, uint8_t(i % 200))}}));
+    }
+    odd.items.push_back(stands);
+    // Its only image has no row: an empty bounding box, which PNG exports pass over.
+    odd.items.push_back({"NOBOX", {FSUwriter::image("A0a", FSUwriter::Unpacked{0, 3, {}})}});
     write_file((folder / "odd.fsu").string(), FSUwriter::archive_bytes(odd));
 
     write_file((folder / "COMMON.FS").string(),
