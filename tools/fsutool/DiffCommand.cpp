@@ -170,6 +170,7 @@ void add_diff_command(CommandLine& cli) {
         "status 0 when A and B draw the same, 1 when they differ, 2 on a file error.\n"
         "With --out, one PNG per changed image shows A, B and the changed pixels side by side.",
         [request](const Subcommand& given) { return run_diff(*request, given); });
+    d.usage_status(exit_data); // 1 is "they differ"
     d.positionals("A B", request->args, 2, 2, "the two FSU archives");
     d.flag("--json", request->json,
            "a JSON object: version, a, b, draws_same and per changed item its status, moved, "
