@@ -3,6 +3,8 @@
 // gamma, and painted scaled without smoothing.
 #include "AllImagesWindow.h"
 
+#include "CompareWindow.h"
+
 #include "FSUarchive.h"
 #include "ListBox.h"
 #include "Main.h"
@@ -89,6 +91,11 @@ protected:
                 painter.drawStaticText(
                     QPointF(at.left() + (at.width() - size.width()) / 2, at.bottom() + 1),
                     c->label);
+                if (c->differs) {
+                    painter.setPen(QPen(QColor(220, 0, 0), 2));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(at.adjusted(-1, -1, 0, 0));
+                }
                 if (c->image == owner_.selected_) {
                     painter.setPen(frame);
                     painter.setBrush(Qt::NoBrush);
@@ -231,6 +238,11 @@ void AllImagesWindow::follow() {
     if (shown != selected_) select(shown);
 }
 
+void AllImagesWindow::refresh() {
+    drawn_for_ = {};
+    follow();
+}
+
 void AllImagesWindow::rebuild() {
     cells_.clear();
     rows_ = columns_ = 0;
@@ -249,6 +261,9 @@ void AllImagesWindow::rebuild() {
             // Whether the bars reach it is the session's rule (the sheet's last row also holds the
             // one image an item without azimuths shows at every position).
             const bool unreached = !form_.session.bar_position(place.index);
+            const CompareWindow* compare = extras_.comparison();
+            const bool differs =
+                compare && compare->image_differs(form_.LBfsu->currentRow(), place.index);
             const FSUimage* image = nullptr;
             QString name;
             if (fsu->get_image(place.index, &image) == 0)
@@ -258,8 +273,8 @@ void AllImagesWindow::rebuild() {
             QFont font = grid_->font();
             font.setItalic(unreached);
             label.prepare(QTransform(), font);
-            cells_.push_back({place.index, place.row, place.column, unreached, true_colour(bitmap),
-                              name, label});
+            cells_.push_back({place.index, place.row, place.column, unreached, differs,
+                              true_colour(bitmap), name, label});
             frame_ = frame_.expandedTo(cells_.back().picture.size());
         }
     }

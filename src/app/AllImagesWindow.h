@@ -30,6 +30,7 @@ public:
         int row;
         int column;
         bool unreached;    // no bar position shows it
+        bool differs;      // draws otherwise in the compared archive
         QImage picture;    // the image as drawn, in true colour
         QString name;      // its label
         QStaticText label; // the name laid out once, in italics for an image no bar reaches
@@ -39,6 +40,8 @@ public:
 
     // The item, gamma, Zoom or the image shown may have changed: the grid follows.
     void follow();
+    // The same, drawn anew (a comparison opened or closed).
+    void refresh();
 
     const std::vector<Cell>& cells() const { return cells_; }
     int rows() const { return rows_; }

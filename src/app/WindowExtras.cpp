@@ -4,11 +4,14 @@
 
 #include "AllImagesWindow.h"
 #include "BarMapping.h"
+#include "CompareWindow.h"
 #include "DisplaySettings.h"
 #include "DropOpen.h"
 #include "EditMenu.h"
+#include "Exception.h"
 #include "ExportAll.h"
 #include "FSUarchive.h"
+#include "FileDialog.h"
 #include "FindBox.h"
 #include "ImageCopy.h"
 #include "KeptPath.h"
@@ -23,6 +26,7 @@
 #include "StatusBar.h"
 #include "TIniFile.h"
 #include "Text.h"
+#include "Ui.h"
 #include "ViewMenu.h"
 
 #include <QAction>
@@ -30,6 +34,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -63,6 +68,9 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     export_all_action_->setObjectName(QStringLiteral("MMexpAll"));
     form.File1->insertAction(form.N1, export_all_action_);
     export_all_ = std::make_unique<ExportAll>();
+    compare_action_ = new QAction(QStringLiteral("Compare with..."), form.File1);
+    compare_action_->setObjectName(QStringLiteral("MMcompare"));
+    form.File1->insertAction(form.N1, compare_action_);
     form.MMexit->setShortcuts(
         {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
@@ -133,6 +141,7 @@ void WindowExtras::connect_menu() {
         window.raise();
         window.activateWindow();
     });
+    connect(compare_action_, &QAction::triggered, this, [this] { compare_with(); });
     connect(m.play, &QAction::triggered, this, [this] { playback_->toggle(); });
     connect(m.speed_items, &QActionGroup::triggered, this,
             [this](QAction* action) { playback_->set_speed(action->data().toInt()); });
@@ -179,6 +188,7 @@ void WindowExtras::repainted() {
         const QString name = QStringLiteral("image ") + QString::fromStdWString(widen(image->name));
         if (form_.img->accessibleName() != name) form_.img->setAccessibleName(name);
     }
+    if (compare_) compare_->follow();
     if (all_images_) all_images_->follow();
     if (palette_) palette_->follow();
 }
@@ -220,12 +230,15 @@ void WindowExtras::opened(const std::string& path) {
     archive_path_ = path;
     recent_->add(path);
     if (find_box_->isVisible()) find_box_->close_box();
+    // The comparison was of the archive shown before.
+    if (compare_) compare_->close();
 }
 
 void WindowExtras::closing(TIniFile* ini) {
     playback_->stop();
     if (all_images_) all_images_->close();
     if (palette_) palette_->close();
+    if (compare_) compare_->close();
     if (!ini || !started_) return;
     ViewSettings now;
     now.speed = playback_->speed();
@@ -317,6 +330,41 @@ AllImagesWindow& WindowExtras::all_images() {
         all_images_->follow();
     }
     return *all_images_;
+}
+
+void WindowExtras::compare_with() {
+    if (!form_.fsu || archive_path_.empty()) {
+        form_.ui().message_box(&form_, QStringLiteral("Open an FSU archive first."),
+                               QStringLiteral("Compare with"), MsgIcon::information,
+                               MsgButtons::ok);
+        return;
+    }
+    FileDialog dialog(FileDialog::open, form_.OD1.filter);
+    dialog.title = QStringLiteral("Compare with");
+    dialog.filter_index = form_.OD1.filter_index;
+    dialog.initial_dir = QFileInfo(QFile::decodeName(archive_path_.c_str())).absolutePath();
+    if (!dialog.execute(form_.ui(), &form_)) return;
+    const std::string path = QFile::encodeName(dialog.file_name).toStdString();
+    CompareWindow* window = nullptr;
+    try {
+        window = new CompareWindow(form_, *this, archive_path_, path);
+    } catch (const Exception& error) {
+        form_.ui().message_box(&form_, QString::fromStdWString(error.wide_message()),
+                               QStringLiteral("Error ..."), MsgIcon::error, MsgButtons::ok);
+        return;
+    }
+    if (compare_) compare_->close();
+    compare_ = window;
+    compare_->setAttribute(Qt::WA_DeleteOnClose);
+    compare_->follow();
+    compare_->show();
+    compare_->raise();
+    if (all_images_) all_images_->refresh();
+}
+
+void WindowExtras::comparison_closed() {
+    compare_ = nullptr;
+    if (all_images_) all_images_->refresh();
 }
 
 bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {

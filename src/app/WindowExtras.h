@@ -1,12 +1,12 @@
 // WindowExtras: what the main window offers beyond the classic window, kept apart from it: the
 // Edit menu (find an item, copy the image), the View menu with playback, view scale, centring and
-// checkerboard, the pixel tooltip, the all-images and palette windows, Open recent, opening by drop
-// and from the command line, Ctrl+Q, label buddies and accessible names. With none of it used the
-// window looks and behaves as before. The window calls in at a few points: construction, the end of
-// start-up, a successful open and the close. Settings of its own live in config.ini's [VIEW] and
-// [RECENT] sections; a key is written only when its value has changed, so a config.ini of a run
-// without them stays as it was. May touch: the main window's controls and fields, the core (read
-// only), config.ini, and Qt.
+// checkerboard, the pixel tooltip, the all-images and palette windows, File > Compare with..., Open
+// recent, opening by drop and from the command line, Ctrl+Q, label buddies and accessible names.
+// With none of it used the window looks and behaves as before. The window calls in at a few points:
+// construction, the end of start-up, a successful open and the close. Settings of its own live in
+// config.ini's [VIEW] and [RECENT] sections; a key is written only when its value has changed, so a
+// config.ini of a run without them stays as it was. May touch: the main window's controls and
+// fields, the core (read only), config.ini, and Qt.
 #pragma once
 
 #include "ViewSettings.h"
@@ -21,6 +21,7 @@ class QWidget;
 #include <string>
 
 class AllImagesWindow;
+class CompareWindow;
 class DropOpen;
 class EditMenu;
 class ExportAll;
@@ -29,6 +30,7 @@ class FindBox;
 class PaletteWindow;
 class PictureView;
 class PixelTooltip;
+class QAction;
 class Playback;
 class RecentFiles;
 class TIniFile;
@@ -85,6 +87,14 @@ public:
     static WindowPlace place_of(const QWidget& window);
     static bool restore_place(QWidget& window, const WindowPlace& place);
 
+    // "File > Compare with...": asks for a second archive and shows it beside the shown one.
+    QAction* compare_action() const { return compare_action_; }
+    void compare_with();
+    // The comparison open, or none.
+    CompareWindow* comparison() const { return compare_; }
+    // Its window was closed: it goes, and the all-images window forgets its marks.
+    void comparison_closed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -108,6 +118,8 @@ private:
     QAction* export_all_action_;
     std::unique_ptr<ExportAll> export_all_;
     std::string archive_path_; // of the archive open, as the file system's bytes
+    QAction* compare_action_;
+    CompareWindow* compare_ = nullptr;
     std::string start_path_;
     bool started_ = false;
     // Whether the main window was moved or resized after start-up (its place is written then).

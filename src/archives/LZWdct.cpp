@@ -201,7 +201,7 @@ public:
           limit_(size_ > 7 ? (size_ - 7) * 8 : 0) {}
 
     // A code of n bits is delivered only when at least one bit of the block follows it.
-    bool has(int32_t n) const { return bit_ + static_cast<uint64_t>(n) < limit_; }
+    bool has(int64_t n) const { return bit_ + static_cast<uint64_t>(n) < limit_; }
 
     // When has() fails before the tail: moves on to the tail, copied into `tail`, and returns
     // true, so has() is asked again.
@@ -217,7 +217,7 @@ public:
         return true;
     }
 
-    int32_t take(int32_t n) {
+    int32_t take(int64_t n) {
         uint64_t word;
         std::memcpy(&word, base_ + (bit_ >> 3), 8);
         if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
@@ -228,11 +228,26 @@ public:
 
     int32_t bit_pos() const { return 7 - static_cast<int32_t>(bit_ & 7); }
 
+    // Makes has() fail until open(), which tells whether the reader was closed.
+    void close() {
+        closed_limit_ = limit_;
+        limit_ = 0;
+        closed_ = true;
+    }
+    bool open() {
+        if (!closed_) return false;
+        limit_ = closed_limit_;
+        closed_ = false;
+        return true;
+    }
+
 private:
     const uint8_t* base_;
     size_t size_;
     uint64_t bit_ = 0;
     uint64_t limit_;
+    uint64_t closed_limit_ = 0;
+    bool closed_ = false;
 };
 
 // The code of n bits (1 to 12) at pos, bit, for lz_read_code; -1 when no bit of the block would
@@ -348,50 +363,72 @@ Places kept_places;
     // The dictionary in locals: next_code and width as Work keeps them, and the string buffer's
     // room, counted down by each entry as Work::add would fill it.
     int32_t next_code = w.next_code;
-    int32_t width = w.width;
+    // 64 bits wide, as the reader uses it.
+    int64_t width = w.width;
+    int32_t grow_at = w.grow_at;
     int32_t dict_room = w.cap - w.len;
     Stop stop = Stop::end;
 
+    // A clear code: the dictionary back to its alphabet, the previous string kept; false when
+    // that string is too long to be kept.
+    const auto clear_codes = [&] {
+        if (prev_len > carry_size) return false;
+        w.len = w.cap - dict_room;
+        w.reset(clear, init_width);
+        next_code = w.next_code;
+        width = w.width;
+        grow_at = w.grow_at;
+        dict_room = w.cap - w.len;
+        return true;
+    };
+
     for (;;) {
-        if (!codes.has(width)) {
-            if (codes.to_tail(tail)) continue;
-            break;
-        }
-        if (width > LZWdct::max_width) {
-            // The last entry is made: the stream may end here but holds no further code.
-            stop = Stop::invalid;
-            break;
-        }
-        const int32_t code = codes.take(width);
-        if (code == clear) [[unlikely]] {
-            if (prev_len > carry_size) {
+        if (!codes.has(width)) [[unlikely]] {
+            const bool last = codes.open();
+            if (!codes.has(width) && !(codes.to_tail(tail) && codes.has(width))) break;
+            if (!last) continue;
+            // The last entry is made: the stream may end here, or go on with a clear code.
+            if (width > LZWdct::max_width || codes.take(width) != clear) {
+                stop = Stop::invalid;
+                break;
+            }
+            if (!clear_codes()) {
                 stop = Stop::overlong;
                 break;
             }
-            w.len = w.cap - dict_room;
-            w.reset(clear, init_width);
-            next_code = w.next_code;
-            width = w.width;
-            dict_room = w.cap - w.len;
+            continue;
+        }
+        const int32_t code = codes.take(width);
+        if (code == clear) [[unlikely]] {
+            if (!clear_codes()) {
+                stop = Stop::overlong;
+                break;
+            }
             continue;
         }
         const int32_t slot = next_code;
-        if (code > slot || slot >= LZWdct::slots) [[unlikely]] {
+        if (code > slot) [[unlikely]] {
             stop = Stop::invalid;
             break;
         }
-        if (prev_len >= dict_room) [[unlikely]] {
-            w.len = w.cap - dict_room;
+        dict_room -= prev_len + 1;
+        if (dict_room < 0) [[unlikely]] {
+            w.len = w.cap - (dict_room + prev_len + 1);
             if (!w.room(dict, prev_len)) {
+                dict_room += prev_len + 1;
                 stop = Stop::dictionary_memory;
                 break;
             }
-            dict_room = w.cap - w.len;
+            dict_room = w.cap - w.len - (prev_len + 1);
         }
-        dict_room -= prev_len + 1;
-        // The width grows one code early, as Work::counted has it.
-        if ((++next_code + 1) >> width) [[unlikely]]
+        // The width grows one code early, as Work::counted has it. Past the last code width or
+        // the last slot, only a clear code may follow: the reader is closed so that the next
+        // code takes the slow path above, which checks it, and the loop keeps no test for it.
+        if (++next_code >= grow_at) [[unlikely]] {
             ++width;
+            grow_at = Work::grow_point(static_cast<int32_t>(width));
+            if (width > LZWdct::max_width || next_code >= LZWdct::slots) codes.close();
+        }
         places[slot] = {reinterpret_cast<uintptr_t>(put - prev_len), prev_len + 1};
         // A code equal to the slot is the entry just made: the previous string, which ends where
         // the new string goes, then its first byte once more, which the move cannot have read
@@ -430,8 +467,8 @@ Places kept_places;
         put += cur_len;
     }
     w.next_code = next_code;
-    w.width = width;
-    w.grow_at = Work::grow_point(width);
+    w.width = static_cast<int32_t>(width);
+    w.grow_at = Work::grow_point(w.width);
     if (stop != Stop::dictionary_memory) w.len = w.cap - dict_room;
     run.w = w;
     run.out = out;

@@ -83,36 +83,19 @@ bool same_rect(const DiffRect& a, const DiffRect& b) {
 
 // Image `k` of both loaded items drawn and compared pixel by pixel in the frame both share.
 void compare_drawings(Side& a, Side& b, int32_t k, int64_t max_pixels, ImageDiff& out) {
-    const DiffRect frame{std::min(a.fsu->x_min, b.fsu->x_min), std::min(a.fsu->y_min, b.fsu->y_min),
-                         std::max(a.fsu->x_max, b.fsu->x_max),
-                         std::max(a.fsu->y_max, b.fsu->y_max)};
-    const int64_t width = std::max<int64_t>(0, int64_t(frame.x_max) - frame.x_min);
-    const int64_t height = std::max<int64_t>(0, int64_t(frame.y_max) - frame.y_min);
-    // Divided rather than multiplied, so huge bounds cannot wrap.
-    if (width > 0 && height > max_pixels / width)
-        throw Exception("Cannot compare \"" + b.path + "\": item #" + std::to_string(b.loaded + 1) +
-                        " is too large to draw (" + std::to_string(width) + " x " +
-                        std::to_string(height) + ")");
-    TBitmap drawn_a, drawn_b;
-    drawn_a.SetPixelFormat(pf8bit);
-    drawn_b.SetPixelFormat(pf8bit);
-    a.fsu->render(k, &drawn_a, 0, background, shadow);
-    b.fsu->render(k, &drawn_b, 0, background, shadow);
-    auto pixel = [](const FSUarchive& fsu, const TBitmap& bitmap, int64_t x, int64_t y) {
-        const int64_t col = x - fsu.x_min, row = y - fsu.y_min;
-        if (col < 0 || row < 0 || col >= bitmap.Width() || row >= bitmap.Height())
-            return background;
-        return bitmap.ScanLine(int32_t(row))[col];
-    };
+    const PixelMask changed = changed_pixels(
+        *a.fsu, *b.fsu, k, "\"" + b.path + "\": item #" + std::to_string(b.loaded + 1), max_pixels);
+    const DiffRect& frame = changed.frame;
+    const int64_t width = int64_t(frame.x_max) - frame.x_min;
     DiffRect r{frame.x_max, frame.y_max, frame.x_min, frame.y_min};
-    for (int64_t y = frame.y_min; y < frame.y_max; ++y)
-        for (int64_t x = frame.x_min; x < frame.x_max; ++x) {
-            if (pixel(*a.fsu, drawn_a, x, y) == pixel(*b.fsu, drawn_b, x, y)) continue;
-            ++out.pixels;
-            r = {std::min<int32_t>(r.x_min, int32_t(x)), std::min<int32_t>(r.y_min, int32_t(y)),
-                 std::max<int32_t>(r.x_max, int32_t(x + 1)),
-                 std::max<int32_t>(r.y_max, int32_t(y + 1))};
-        }
+    out.pixels = changed.pixels;
+    for (size_t i = 0; i < changed.mask.size(); ++i) {
+        if (!changed.mask[i]) continue;
+        const int32_t x = int32_t(frame.x_min + int64_t(i) % width);
+        const int32_t y = int32_t(frame.y_min + int64_t(i) / width);
+        r = {std::min(r.x_min, x), std::min(r.y_min, y), std::max(r.x_max, x + 1),
+             std::max(r.y_max, y + 1)};
+    }
     out.kind = out.pixels == 0 ? ImageDiff::repacked : ImageDiff::changed;
     if (out.pixels > 0) out.rect = r;
 }
@@ -200,6 +183,50 @@ std::string grouping_text(const Grouping& a, const Grouping& b) {
 }
 
 } // namespace
+
+bool PixelMask::differs(int32_t x, int32_t y) const {
+    if (x < frame.x_min || y < frame.y_min || x >= frame.x_max || y >= frame.y_max) return false;
+    const int64_t width = int64_t(frame.x_max) - frame.x_min;
+    return mask[size_t((int64_t(y) - frame.y_min) * width + (int64_t(x) - frame.x_min))] != 0;
+}
+
+PixelMask changed_pixels(FSUarchive& a, FSUarchive& b, int32_t k, const std::string& b_label,
+                         int64_t max_pixels) {
+    PixelMask out;
+    out.frame = {std::min(a.x_min, b.x_min), std::min(a.y_min, b.y_min), std::max(a.x_max, b.x_max),
+                 std::max(a.y_max, b.y_max)};
+    const DiffRect& frame = out.frame;
+    const int64_t width = std::max<int64_t>(0, int64_t(frame.x_max) - frame.x_min);
+    const int64_t height = std::max<int64_t>(0, int64_t(frame.y_max) - frame.y_min);
+    if (width == 0 || height == 0) {
+        out.frame = {};
+        return out;
+    }
+    // Divided rather than multiplied, so huge bounds cannot wrap.
+    if (height > max_pixels / width)
+        throw Exception("Cannot compare " + b_label + " is too large to draw (" +
+                        std::to_string(width) + " x " + std::to_string(height) + ")");
+    TBitmap drawn_a, drawn_b;
+    drawn_a.SetPixelFormat(pf8bit);
+    drawn_b.SetPixelFormat(pf8bit);
+    a.render(k, &drawn_a, 0, background, shadow);
+    b.render(k, &drawn_b, 0, background, shadow);
+    auto pixel = [](const FSUarchive& fsu, const TBitmap& bitmap, int64_t x, int64_t y) {
+        const int64_t col = x - fsu.x_min, row = y - fsu.y_min;
+        if (col < 0 || row < 0 || col >= bitmap.Width() || row >= bitmap.Height())
+            return background;
+        return bitmap.ScanLine(int32_t(row))[col];
+    };
+    out.mask.assign(size_t(width * height), 0);
+    size_t i = 0;
+    for (int64_t y = frame.y_min; y < frame.y_max; ++y)
+        for (int64_t x = frame.x_min; x < frame.x_max; ++x, ++i)
+            if (pixel(a, drawn_a, x, y) != pixel(b, drawn_b, x, y)) {
+                out.mask[i] = 1;
+                ++out.pixels;
+            }
+    return out;
+}
 
 bool ArchiveDiff::draws_same() const {
     for (const ItemDiff& item : items)
@@ -319,6 +346,7 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
             item.b = b.side(int32_t(j));
             all.push_back(std::move(item));
         }
+    diff.partners = partner;
     for (ItemDiff& item : all)
         if (item.kind != ItemDiff::same || item.moved) diff.items.push_back(std::move(item));
     return diff;

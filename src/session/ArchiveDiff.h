@@ -11,8 +11,12 @@
 #include "Grouping.h"
 
 #include <cstdint>
+
+#include <cstdint>
 #include <string>
 #include <vector>
+
+class FSUarchive;
 
 struct DiffRect {
     int32_t x_min = 0, y_min = 0, x_max = 0, y_max = 0; // item coordinates; the max are exclusive
@@ -48,6 +52,9 @@ struct ItemDiff {
 struct ArchiveDiff {
     // Items that are not the same, or moved: in A's order, then the added ones in B's.
     std::vector<ItemDiff> items;
+    // For every item of A, the index of the item of B it was matched with (by name, or as
+    // renamed), -1 for none; also for the items that are the same.
+    std::vector<int32_t> partners;
 
     // Nothing added, removed, renamed, moved or changed: every image draws as before.
     bool draws_same() const;
@@ -55,6 +62,20 @@ struct ArchiveDiff {
     // One line per difference, in the order of `items`, as fsutool diff prints it.
     std::vector<std::string> lines() const;
 };
+
+// Which pixels of image `k` differ between the items loaded in `a` and `b`, as the diff counts
+// them: both drawn at their own bounds and compared at the same item coordinates over the frame
+// both share (outside its bounds an item is background).
+struct PixelMask {
+    DiffRect frame;            // item coordinates
+    std::vector<uint8_t> mask; // row by row over the frame, 1 for a pixel that differs
+    int64_t pixels = 0;        // how many are 1
+    bool differs(int32_t x, int32_t y) const; // item coordinates; false outside the frame
+};
+// Throws Exception when the frame holds more than `max_pixels`, naming B's item by `b_label`
+// (as in "\"B.FSU\": item #3").
+PixelMask changed_pixels(FSUarchive& a, FSUarchive& b, int32_t k, const std::string& b_label,
+                         int64_t max_pixels = int64_t(64) << 20);
 
 // Compares the archives at `path_a` and `path_b` (the file system's bytes). Throws Exception for
 // a file that cannot be read or is damaged, naming it; an item too large to draw (more than

@@ -3,12 +3,14 @@
 // must give and whether the two draw the same; and damaged input named by its file.
 #include "ArchiveDiff.h"
 #include "Exception.h"
+#include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "ModFixtures.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -101,6 +103,55 @@ INSTANTIATE_TEST_SUITE_P(
                  {"added #3 SCOUT"},
                  false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every item of A has its partner in B (or -1), the same items too, as the viewer follows them.
+TEST(ArchiveDiff, PairsEveryItemOfA) {
+    const struct {
+        const char* name;
+        std::function<void(Items&)> change;
+        std::vector<int32_t> partners;
+    } cases[] = {
+        {"same", [](Items&) {}, {0, 1, 2}},
+        {"moved", [](Items& i) { std::rotate(i.begin(), i.begin() + 1, i.end()); }, {2, 0, 1}},
+        {"removed", [](Items& i) { i.erase(i.begin() + 1); }, {0, -1, 1}},
+        {"renamed", [](Items& i) { i[1].name = "SPY__"; }, {0, 1, 2}},
+        {"same_name_twice",
+         [](Items& i) { i.insert(i.begin() + 1, unit("SCOUT", {"A0a"}, 5)); },
+         {0, 1, 3}},
+    };
+    ASSERT_EQ(base.size(), 3u);
+    for (const auto& c : cases) {
+        Items changed = base;
+        c.change(changed);
+        const TempFile a(FSUwriter::archive_bytes({0, base}));
+        const TempFile b(FSUwriter::archive_bytes({0, changed}));
+        EXPECT_EQ(diff_archives(a.path(), b.path()).partners, c.partners) << c.name;
+    }
+}
+
+// The mask marks exactly the pixel the diff counts, at its item coordinates.
+TEST(ArchiveDiff, ChangedPixelsMarksThePixelThatDiffers) {
+    Items changed = base;
+    changed[0].images[1] = FSUwriter::image("B0a", picture(1, 1, 1));
+    const TempFile a(FSUwriter::archive_bytes({0, base}));
+    const TempFile b(FSUwriter::archive_bytes({0, changed}));
+    FSUarchive fsu_a(a.path()), fsu_b(b.path());
+    ASSERT_EQ(fsu_a.load_item(0), 0);
+    ASSERT_EQ(fsu_b.load_item(0), 0);
+    const PixelMask mask = changed_pixels(fsu_a, fsu_b, 1, "B");
+    EXPECT_EQ(mask.pixels, 1);
+    EXPECT_TRUE(mask.differs(6, 1));
+    EXPECT_FALSE(mask.differs(5, 1));
+    EXPECT_FALSE(mask.differs(mask.frame.x_max, 1)); // outside the frame
+    EXPECT_EQ(changed_pixels(fsu_a, fsu_b, 0, "B").pixels, 0);
+    try {
+        changed_pixels(fsu_a, fsu_b, 1, "\"B\": item #1", 4);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message().rfind("Cannot compare \"B\": item #1 is too large", 0), 0u)
+            << error.Message();
+    }
+}
 
 TEST(ArchiveDiff, ADamagedArchiveIsNamed) {
     const TempFile a(FSUwriter::archive_bytes({0, base}));

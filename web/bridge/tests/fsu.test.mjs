@@ -345,7 +345,11 @@ describe('damaged files', { skip }, () => {
             assert.equal(native.status, 2);
             const opened = fsu.openCommon(readFileSync(join(archive.dir, common)), common);
             assert.equal(opened.ok, false);
-            assert.equal(oneLine(opened.message), native.err, common);
+            // fsutool names the option and the file before the core's message when the file is an
+            // archive without the palettes.
+            const message = oneLine(opened.message);
+            assert.ok([message, `--common "${common}" is no COMMON.FS: ${message}`].includes(native.err),
+                `${common}: ${message} / ${native.err}`);
             open(archive);
         }
     });
