@@ -526,7 +526,9 @@ TEST(FsutoolInterrupt, ExportAndSheetAllStopBetweenItemsAndSayHowFar) {
         ASSERT_EQ(r.status, 130) << command << ": " << r.err;
         EXPECT_EQ(r.out, "");
         int written = -1;
-        const std::string shown = command == "export" ? " images of " : " sheets of ";
+        // A slow run may stop after the first sheet: "1 sheet of", else "N sheets of".
+        std::string shown = command == "export" ? " images of " : " sheets of ";
+        if (r.err.find(shown) == std::string::npos && command == "sheet") shown = " sheet of ";
         const size_t at = r.err.find(shown);
         ASSERT_NE(at, std::string::npos) << r.err;
         written = std::stoi(r.err.substr(at + shown.size()));
