@@ -138,8 +138,15 @@ void write_diff_pictures(const std::vector<DiffPictureTarget>& targets, Session&
                 throw Exception("Loading unit failed! (item #" + std::to_string(target.item_a + 1) +
                                 ")");
         }
+        // Drawn before its folder is made, so a picture that cannot be drawn leaves none behind.
+        std::vector<uint8_t> png;
+        try {
+            png = diff_picture_png(a, b, target.image);
+        } catch (const Exception& error) {
+            throw Exception("Cannot write \"" + out.file_path(target.path()) +
+                            "\": " + error.Message());
+        }
         const OutputFolder folder = out.subfolder(target.folder, true);
-        const std::vector<uint8_t> png = diff_picture_png(a, b, target.image);
         folder.write_file(target.file,
                           std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
                           replace);

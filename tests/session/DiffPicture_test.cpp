@@ -2,6 +2,7 @@
 // anew in a larger box; each picture read back and its three panels checked pixel by pixel
 // against the renderer's own drawing of either side, at both zooms; and the export's names.
 #include "DiffPicture.h"
+#include "Exception.h"
 #include "FSUarchive.h"
 #include "ImagingFixtures.h"
 #include "ModFixtures.h"
@@ -144,4 +145,20 @@ TEST(DiffPicture, PlansTheExportsUniqueNames) {
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_EQ(targets[0].path(), "1-TWIN/A0a.png");
     EXPECT_EQ(targets[1].path(), "1-TWIN/A0a~2.png");
+}
+
+// The picture's size is checked before anything is drawn: one pixel over the cap is refused.
+TEST(DiffPicture, RefusesAPictureOverTheCap) {
+    const TempFile fa(FSUwriter::archive_bytes({0, base}));
+    const TempFile fb(FSUwriter::archive_bytes({0, mod()}));
+    auto a = open_side(fa.path(), 0), b = open_side(fb.path(), 0);
+    ASSERT_EQ(a->load_item(0), 0);
+    ASSERT_EQ(b->load_item(0), 0);
+    TBitmap bitmap;
+    draw_diff_picture(*a, *b, 1, bitmap);
+    const int64_t pixels = int64_t(bitmap.Width()) * bitmap.Height();
+    TBitmap exact, over;
+    EXPECT_NO_THROW(draw_diff_picture(*a, *b, 1, exact, pixels));
+    EXPECT_THROW(draw_diff_picture(*a, *b, 1, over, pixels - 1), Exception);
+    EXPECT_EQ(over.Width(), 0);
 }
