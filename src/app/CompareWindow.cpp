@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -60,9 +61,24 @@ void CompareWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_) return;
     placed_ = true;
-    // Beside the main window on its left (the all-images window takes its right).
+    // Beside the main window on its left (the all-images window takes its right), wholly on its
+    // screen. The main window's frame around its client area stands for this window's, which a
+    // window manager gives only after the first showing: placed by its frame, the title bar could
+    // land above the screen.
     const QRect main = form_.frameGeometry();
-    move(std::max(0, main.left() - frameGeometry().width() - 8), main.top());
+    const QRect inner = form_.geometry();
+    const QMargins deco(inner.left() - main.left(), inner.top() - main.top(),
+                        main.right() - inner.right(), main.bottom() - inner.bottom());
+    const QScreen* screen = form_.screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(QPoint(), main.size());
+    const QSize size = this->size().boundedTo(avail.size().shrunkBy(deco));
+    const QSize outer = size.grownBy(deco);
+    constexpr int gap = 8;
+    const int x = std::clamp(main.left() - gap - outer.width(), avail.left(),
+                             std::max(avail.left(), avail.right() + 1 - outer.width()));
+    const int y = std::clamp(main.top(), avail.top(),
+                             std::max(avail.top(), avail.bottom() + 1 - outer.height()));
+    setGeometry(QRect(QPoint(x + deco.left(), y + deco.top()), size));
 }
 
 void CompareWindow::closeEvent(QCloseEvent* event) {

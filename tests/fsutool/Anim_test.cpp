@@ -171,6 +171,33 @@ TEST(FsutoolAnim, ExistingTargetStopsAllUnlessForced) {
     EXPECT_NO_THROW(play_gif(read_file(out / "WALK-a1.gif")));
 }
 
+// An item whose images have no row has an empty box: nothing to draw an animation on. It is
+// passed over by name, the items after it are still written, and the exit status says that not
+// everything asked for was written, as the PNG export does.
+TEST(FsutoolAnim, PassesOverAnItemWithAnEmptyBoxAndWritesTheOthers) {
+    TempDir dir("anim_empty_box");
+    const std::string archive = dir / "units.fsu";
+    FSUwriter::Item hollow{"HOLLO",
+                           {FSUwriter::image("A0a", FSUwriter::Unpacked{0, 3, {}}),
+                            FSUwriter::image("A1a", FSUwriter::Unpacked{0, 0, {}})}};
+    write_file(archive,
+               FSUwriter::archive_bytes({0, {hollow, fixture_item("SOLO_", {"A0a", "A1a"}, 2)}}));
+    for (const std::string format : {"gif", "apng"}) {
+        const std::string out = dir / format;
+        const ToolRun r = run_fsutool({"anim", archive, "-c", anim_files().common, "--all", "-o",
+                                       out, "--format", format, "-q"});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("item #1 \"HOLLO\" has an empty bounding box"), std::string::npos)
+            << r.err;
+        EXPECT_NE(
+            r.out.find("1 animation written to " + out + ", 1 not written (empty bounding box)"),
+            std::string::npos)
+            << r.out;
+        const std::string solo = format == "gif" ? "2-SOLO-a0.gif" : "2-SOLO-a0.png";
+        EXPECT_EQ(names_in(out), (std::set<std::string>{solo}));
+    }
+}
+
 struct PlayCase {
     const char* what;
     std::string item;

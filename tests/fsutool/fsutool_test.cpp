@@ -526,10 +526,14 @@ TEST(FsutoolInterrupt, ExportAndSheetAllStopBetweenItemsAndSayHowFar) {
         ASSERT_EQ(r.status, 130) << command << ": " << r.err;
         EXPECT_EQ(r.out, "");
         int written = -1;
-        // A slow run may stop after the first sheet: "1 sheet of", else "N sheets of".
-        std::string shown = command == "export" ? " images of " : " sheets of ";
-        if (r.err.find(shown) == std::string::npos && command == "sheet") shown = " sheet of ";
-        const size_t at = r.err.find(shown);
+        // One file written before the stop is said in the singular ("1 sheet of").
+        const std::string noun = command == "export" ? " image" : " sheet";
+        size_t at = r.err.find(noun + "s of ");
+        std::string shown = noun + "s of ";
+        if (at == std::string::npos) {
+            shown = noun + " of ";
+            at = r.err.find(shown);
+        }
         ASSERT_NE(at, std::string::npos) << r.err;
         written = std::stoi(r.err.substr(at + shown.size()));
         EXPECT_EQ(r.err, "fsutool: interrupted; " + r.err.substr(22, at - 22) + shown +

@@ -74,6 +74,13 @@ std::string lacking(const AnimationChoice& choice) {
     return "no images";
 }
 
+std::string file_names(const std::vector<AnimationFile>& files) {
+    std::string out;
+    for (const AnimationFile& file : files)
+        out += (out.empty() ? "" : ", ") + file.name;
+    return out;
+}
+
 int run_anim(const AnimRequest& request, const Subcommand& command) {
     require_common_out_items(command, request.items, request.all);
     const AnimationChoice choice = choice_of(request, command);
@@ -116,6 +123,8 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
     const bool labelled = request.all || items.size() > 1;
     std::vector<Planned> plan;
     std::vector<std::string> targets;
+    int64_t passed_over = 0;        // animations of items with an empty bounding box
+    std::vector<std::string> notes; // said once the progress bar is done
     {
         Progress progress("check", int64_t(items.size()));
         for (size_t k = 0; k < items.size(); ++k) {
@@ -133,6 +142,15 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
             if (files.empty() && archive.fsu().image_count > 0)
                 warn("item " + Archive::label(index) + " \"" + printable(archive.name(index)) +
                      "\" has " + lacking(choice) + "; it is left out");
+            // Nothing can be drawn on a 0 x 0 box: the item is passed over, the others written.
+            if (!files.empty() && session.empty_box()) {
+                notes.push_back("item " + Archive::label(index) + " \"" +
+                                printable(archive.name(index)) +
+                                "\" has an empty bounding box, which an animation cannot hold; " +
+                                "not written: " + printable(file_names(files)));
+                passed_over += int64_t(files.size());
+                continue;
+            }
             for (const AnimationFile& file : files) {
                 plan.push_back({index, file});
                 targets.push_back(dir + file.name);
@@ -140,6 +158,8 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
             progress.set(int64_t(k + 1));
         }
     }
+    for (const std::string& note : notes)
+        warn(note);
     if (plan.empty()) data_error("nothing to animate in the chosen items");
     if (!request.force) refuse_existing(existing_paths(targets));
 
@@ -161,8 +181,13 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
     }
     progress.finish();
     write_out(std::to_string(plan.size()) + (plan.size() == 1 ? " animation" : " animations") +
-              " written to " + request.out + "\n");
-    return exit_ok;
+              " written to " + request.out +
+              (passed_over
+                   ? ", " + std::to_string(passed_over) + " not written (empty bounding box)"
+                   : "") +
+              "\n");
+    // Not everything asked for was written: a script must know.
+    return passed_over ? exit_data : exit_ok;
 }
 
 } // namespace

@@ -15,7 +15,8 @@ self.onmessage = async ({ data }) => {
     }
     const files = fsu.exportAll(data.settings, data.format, (done, count) =>
       self.postMessage({ kind: 'progress', done, count }));
-    self.postMessage({ kind: 'done', files }, files.map((f) => f.bytes.buffer));
+    // passedOver rides beside the array: a message keeps only an array's elements.
+    self.postMessage({ kind: 'done', files, passedOver: files.passedOver ?? [] }, files.map((f) => f.bytes.buffer));
   } catch (e) {
     self.postMessage({ kind: 'failed', message: e.message });
   }

@@ -288,6 +288,10 @@ $('export-all').addEventListener('click', () => {
     export_all_ended();
     if (data.kind === 'failed') return say(data.message);
     await deliver(data.files.map((f) => ({ name: f.path, bytes: f.bytes })), `${base_name()}.zip`);
+    // The zip lacks those items' files: say so, as the window's summary does.
+    if (data.passedOver.length) {
+      say(`${data.passedOver.length} items with an empty bounding box, which PNG files and sheets cannot hold, were passed over.`);
+    }
   };
   exporting.onerror = (e) => {
     export_all_ended();

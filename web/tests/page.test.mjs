@@ -2,12 +2,13 @@
 // name, real files through the inputs and by drop), its pictures and downloads compared with
 // what fsutool writes from the same files in the same run.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  demo, fsutool, fsutool_error, image_names, launch, open_page, read, read_bmp, read_palette_png, root,
-  serve, site_built, temp, unzip, why_skipped,
+  demo, fsutool, fsutool_error, image_names, launch, native, open_page, read, read_bmp, read_palette_png,
+  root, serve, site_built, temp, unzip, why_skipped,
 } from './harness.mjs';
 
 let server;
@@ -209,6 +210,25 @@ describe('the page', { skip: why_skipped }, () => {
     same_files(all.bytes, all_out);
     // Browsing goes on where it was.
     assert.equal((await status(page))[1], '#3');
+    await context.close();
+  });
+
+  test('the whole archive as PNG passes over an item with an empty box, says so, and holds every other item', async () => {
+    const dir = temp();
+    execFileSync(join(native, 'tests/web/mkfixtures'), [dir]);
+    const odd = join(dir, 'odd.fsu');
+    const common = join(dir, 'COMMON.FS');
+    const { context, page } = await open_page(browser, server);
+    await open_files(page, { common, archive: odd });
+    await page.getByRole('combobox', { name: 'Format' }).selectOption({ label: 'PNG' });
+    const all = await download(page, 'Export all items');
+    // fsutool writes the same files and ends with status 2 for the item it passed over.
+    const out = join(dir, 'png');
+    assert.throws(() => fsutool('export', odd, '-c', common, '--all', '-o', out, '--format', 'png', '-q'),
+      (e) => e.status === 2 && /"NOBOX" has an empty bounding box/.test(e.stderr.toString()));
+    same_files(all.bytes, out);
+    assert.match(await page.locator('#message').textContent(),
+      /^1 items with an empty bounding box, which PNG files and sheets cannot hold, were passed over\.$/);
     await context.close();
   });
 
