@@ -205,11 +205,20 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
 
 std::vector<uint8_t> Session::image_png(int32_t index) const {
     if (!has_images() || !pal_) return {};
-    const PngWriter writer(*pal_, settings.shadow, shadow_alpha);
+    const PngWriter writer = png_writer();
     TBitmap bitmap;
-    pal_->apply(&bitmap);
-    if (render(index, bitmap, png_transparent_index, png_shadow_index) != 0) return {};
+    if (render_png(index, bitmap) != 0) return {};
     return writer.encode(bitmap);
+}
+
+int32_t Session::render_png(int32_t index, TBitmap& bitmap) const {
+    if (pal_) pal_->apply(&bitmap);
+    return render(index, bitmap, png_transparent_index, png_shadow_index);
+}
+
+PngWriter Session::png_writer() const {
+    if (!pal_) throw Exception("No palette loaded");
+    return PngWriter(*pal_, settings.shadow, shadow_alpha);
 }
 
 namespace {

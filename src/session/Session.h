@@ -18,6 +18,7 @@
 
 class FSUarchive;
 class OutputFolder;
+class PngWriter;
 class TBitmap;
 class TImage;
 class UnitsPal;
@@ -164,6 +165,11 @@ public:
     // what the window puts on the clipboard. Empty without an item or when the renderer
     // refuses the image.
     std::vector<uint8_t> image_png(int32_t index) const;
+    // What image_png is made of: image `index` drawn into `bitmap` as the PNG file holds it (the
+    // box, zoom, palette, transparent 254 and shadow 253), 0 or 1 as render gives; and the writer
+    // with the palette's gamma of this moment and shadow_alpha. Both need a palette.
+    int32_t render_png(int32_t index, TBitmap& bitmap) const;
+    PngWriter png_writer() const;
 
     // --- Sprite sheet of the loaded item (SpriteSheet.h), drawn with the zoom, the shadow index
     // and shadow_alpha: its PNG to `png_path` and its JSON to `json_path`, the item at

@@ -1,6 +1,7 @@
 // fsutool as a user runs it: list and info (text, and JSON read back), export byte for byte as
 // the session writes it with the same settings, the --all folder layout, refusing to overwrite,
 // and every usage error (exit 1) and file or data error (exit 2) on one line of stderr.
+#include "DiffPicture.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "FSarchive.h"
@@ -601,7 +602,61 @@ TEST(FsutoolDiff, StatusLinesAndJson) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(files() / "short.fsu"), std::string::npos) << r.err;
-    EXPECT_EQ(run({"diff", "{A}"}).err, "fsutool: missing B (see fsutool diff --help)\n");
+    // A usage error is trouble, never "they differ".
+    r = run({"diff", "{A}"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "fsutool: missing B (see fsutool diff --help)\n");
+    EXPECT_EQ(run({"diff", "{A}", "{A}", "--jsn"}).status, 2);
+}
+
+// diff --out: one picture per changed image under export --all's names, the core's picture
+// byte for byte; refused without --common, and nothing replaced without --force.
+TEST(FsutoolDiff, OutWritesThePicturesOfChangedImagesOnly) {
+    FSUwriter::Item solo = item("SOLO_", {"A0a", "A1a"}, 1);
+    solo.images[1] = item("SOLO_", {"A0a", "A1a"}, 4).images[1];
+    const std::string changed =
+        files().put("solo_changed.fsu", FSUwriter::archive_bytes({0, {solo}}));
+    const OutDir out;
+    const std::vector<std::string> args = {"diff", "{dir}/one.fsu", changed, "--out", out.str()};
+    const std::string picture = out / "1-SOLO/A1a.png";
+
+    ToolRun r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "fsutool: --out needs --common COMMON.FS (see fsutool diff --help)\n");
+    EXPECT_FALSE(fs::exists(out.path));
+
+    std::vector<std::string> with_common = args;
+    with_common.insert(with_common.end(), {"-c", "{C}"});
+    r = run(with_common);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, run({"diff", "{dir}/one.fsu", changed}).out);
+    EXPECT_EQ(names_in(out.path), std::set<std::string>{"1-SOLO"});
+    EXPECT_EQ(names_in(out.path / "1-SOLO"), std::set<std::string>{"A1a.png"});
+    Session a, b;
+    for (auto [session, path] : {std::pair{&a, files() / "one.fsu"}, std::pair{&b, changed}}) {
+        session->open_archive(path);
+        session->load_palette(files().common);
+        ASSERT_EQ(session->load_item(0), 0);
+    }
+    const Bytes expected = diff_picture_png(a, b, 1);
+    EXPECT_EQ(read_file(picture), expected);
+
+    const Bytes kept = {'k', 'e', 'e', 'p'};
+    write_file(picture, kept);
+    r = run(with_common);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "fsutool: \"" + picture + "\" already exists; --force replaces it\n");
+    EXPECT_EQ(read_file(picture), kept);
+    with_common.push_back("--force");
+    EXPECT_EQ(run(with_common).status, 1);
+    EXPECT_EQ(read_file(picture), expected);
+
+    // Archives that draw the same: status 0, no folder made.
+    const OutDir same;
+    r = run({"diff", "{dir}/one.fsu", "{dir}/one.fsu", "-c", "{C}", "--out", same.str()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(same.path));
 }
 
 // merge: what it took, conflicts listed with nothing written, --prefer, an existing OUT kept.

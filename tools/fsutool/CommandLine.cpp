@@ -176,7 +176,13 @@ int CommandLine::run(const std::vector<std::string>& words) {
             return exit_ok;
         }
     }
-    return parse(*command, rest);
+    try {
+        return parse(*command, rest);
+    } catch (Failure& failure) {
+        if (failure.status == exit_usage && command->usage_status_ >= 0)
+            failure.status = command->usage_status_;
+        throw;
+    }
 }
 
 int CommandLine::parse(Subcommand& command, std::vector<std::string> words) {

@@ -36,6 +36,9 @@ public:
 
     // Whether the option with long name `name` ("--out") was given.
     bool given(const std::string& name) const;
+    // The exit status of this command's usage errors, for a command whose 1 means something
+    // else (diff's "they differ", so a mistyped call gives 2 as diff(1)'s trouble does).
+    void usage_status(int status) { usage_status_ = status; }
     // What every usage error of this command ends with: " (see fsutool NAME --help)".
     std::string hint() const { return " (see fsutool " + command_ + " --help)"; }
 
@@ -57,6 +60,7 @@ private:
     std::vector<std::unique_ptr<Value>> values_;
     std::vector<std::string> flags_; // long names
     bool* quiet_ = nullptr;          // the command line's --quiet
+    int usage_status_ = -1;          // -1: the usual exit_usage
     std::function<int(const Subcommand&)> run_;
 };
 

@@ -1,10 +1,15 @@
 // fsutool diff: what changed between two archives, from the session's ArchiveDiff, as one line
-// per change or as JSON (nlohmann-json). Exit status 0 when they draw the same, 1 when they
-// differ, 2 when either cannot be read.
+// per change or as JSON (nlohmann-json); with --out, the session's DiffPicture of every changed
+// image. Exit status 0 when they draw the same, 1 when they differ, 2 when either cannot be
+// read or a picture cannot be written.
 #include "ArchiveDiff.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "DiffPicture.h"
 #include "Exception.h"
+#include "ExportNames.h"
+#include "Selection.h"
+#include "Session.h"
 #include "Tool.h"
 
 #include <nlohmann/json.hpp>
@@ -103,16 +108,43 @@ std::string diff_json(const ArchiveDiff& diff, const std::string& a, const std::
 
 struct DiffRequest {
     std::vector<std::string> args;
-    bool json = false;
+    std::string common, out;
+    bool json = false, force = false;
 };
 
-int run_diff(const DiffRequest& request) {
+// The pictures of the changed images into DIR: every target checked before the first is
+// written, nothing replaced without --force.
+void write_pictures(const DiffRequest& request, const ArchiveDiff& diff) {
+    Archive a(request.args[0]), b(request.args[1]);
+    load_common(a, request.common);
+    load_common(b, request.common);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < a.count(); ++i)
+        names.push_back(a.name(i));
+    require_folder_or_nothing(request.out);
+    const std::string dir = as_folder(request.out);
+    try {
+        const std::vector<DiffPictureTarget> targets = plan_diff_pictures(diff, a.session(), names);
+        std::vector<std::string> paths;
+        for (const DiffPictureTarget& target : targets)
+            paths.push_back(dir + target.path());
+        if (!request.force) refuse_existing(existing_paths(paths));
+        write_diff_pictures(targets, a.session(), b.session(), dir, request.force);
+    } catch (const Exception& error) {
+        data_error(one_line(error.Message()));
+    }
+}
+
+int run_diff(const DiffRequest& request, const Subcommand& command) {
+    if (command.given("--out") && !command.given("--common"))
+        usage_error("--out needs --common COMMON.FS" + command.hint());
     ArchiveDiff diff;
     try {
         diff = diff_archives(request.args[0], request.args[1]);
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }
+    if (command.given("--out")) write_pictures(request, diff);
     if (request.json) {
         write_out(diff_json(diff, request.args[0], request.args[1]));
     } else {
@@ -135,10 +167,18 @@ void add_diff_command(CommandLine& cli) {
         "removed, renamed (all images equal under another name) or moved, and for a changed\n"
         "item its image count, bounds and grouping, and per image whether it was repacked\n"
         "(drawn the same) or changed, with the changed pixels and their rectangle. Exit\n"
-        "status 0 when A and B draw the same, 1 when they differ, 2 on a file error.",
-        [request](const Subcommand&) { return run_diff(*request); });
+        "status 0 when A and B draw the same, 1 when they differ, 2 on a file error.\n"
+        "With --out, one PNG per changed image shows A, B and the changed pixels side by side.",
+        [request](const Subcommand& given) { return run_diff(*request, given); });
+    d.usage_status(exit_data); // 1 is "they differ"
     d.positionals("A B", request->args, 2, 2, "the two FSU archives");
     d.flag("--json", request->json,
            "a JSON object: version, a, b, draws_same and per changed item its status, moved, "
            "a and b (index from 1, name, bounds, grouping) and images");
+    d.value("-c,--common", "COMMON.FS", request->common,
+            "the game's archive holding UNITS.PAL and SYSTEM.PAL (needed by --out)");
+    d.value("-o,--out", "DIR", request->out,
+            "one PNG per changed image, A | B | changed pixels, in DIR/INDEX-NAME/ as export "
+            "--all names A's images; made when missing");
+    d.flag("-f,--force", request->force, "replace existing files");
 }
