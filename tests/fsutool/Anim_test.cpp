@@ -174,6 +174,25 @@ TEST(FsutoolAnim, ExistingTargetStopsAllUnlessForced) {
 // An item whose images have no row has an empty box: nothing to draw an animation on. It is
 // passed over by name, the items after it are still written, and the exit status says that not
 // everything asked for was written, as the PNG export does.
+// A GIF side holds at most 65535 pixels: two rows far apart, doubled by --zoom, are past it.
+TEST(FsutoolAnim, ARefusedFirstAnimationLeavesNoFolderBehind) {
+    TempDir dir("anim_refused");
+    const std::string archive = dir / "units.fsu";
+    const std::vector<uint8_t> dot = {40};
+    write_file(archive,
+               FSUwriter::archive_bytes(
+                   {0,
+                    {{"WIDE_",
+                      {FSUwriter::image("A0a", FSUwriter::sprite(-32768, 0, 1, 1, dot)),
+                       FSUwriter::image("A1a", FSUwriter::sprite(32000, 0, 1, 1, dot))}}}}));
+    const std::string out = dir / "new";
+    const ToolRun r = run_fsutool(
+        {"anim", archive, "-c", anim_files().common, "--all", "--zoom", "-o", out, "-q"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("65535"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST(FsutoolAnim, PassesOverAnItemWithAnEmptyBoxAndWritesTheOthers) {
     TempDir dir("anim_empty_box");
     const std::string archive = dir / "units.fsu";

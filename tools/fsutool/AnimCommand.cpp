@@ -165,8 +165,18 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
     if (!request.force) refuse_existing(existing_paths(targets));
 
     std::error_code error;
+    const bool made = !fs::exists(dir, error);
     fs::create_directories(dir, error);
     if (error) data_error("Cannot create folder \"" + dir + "\". " + error.message());
+    // A run that writes nothing (its first animation refused) takes away the folder it made.
+    struct TakeBackFolder {
+        const std::string& dir;
+        bool armed;
+        ~TakeBackFolder() {
+            std::error_code ignored;
+            if (armed) fs::remove(dir, ignored); // removes only an empty folder
+        }
+    } take_back{dir, made};
     // Relative to DIR's handle, never through a link in a file's place, and without --force
     // never over a file, even one that appeared after the check.
     const OutputFolder out = OutputFolder::open(dir, false);
@@ -178,6 +188,7 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
                                                      out, plan[k].file.name, request.force);
         if (refused >= 0)
             data_error(one_line(export_failed_message(archive.fsu().images[refused])));
+        take_back.armed = false;
         progress.set(int64_t(k + 1));
     }
     progress.finish();
