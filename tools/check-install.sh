@@ -384,17 +384,19 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
 
     chooser='^Choose the game.s COMMON\.FS$'
     first_start QT_QPA_PLATFORM=xcb
-    dialog=$(timeout 20 xdotool search --sync --name "$chooser" | head -1) ||
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "$chooser" | head -1) ||
         fail "no COMMON.FS dialog at the first start: $(cat "$scratch/viewer.log")"
     xdotool windowfocus --sync "$dialog" key Escape
     wait_viewer "after its COMMON.FS dialog was cancelled"
     grep -qx 'common_path=' "$settings/config.ini" || fail "a cancelled first start wrote COMMON.FS"
 
     first_start QT_QPA_PLATFORM=xcb
-    dialog=$(timeout 20 xdotool search --sync --name "$chooser" | head -1) ||
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "$chooser" | head -1) ||
         fail "no COMMON.FS dialog at the first start: $(cat "$scratch/viewer.log")"
+    # Return through the keyboard to the focused dialog: the window found by its name can be
+    # one that Qt has replaced meanwhile, and an event sent to it fails with BadWindow.
     xdotool windowfocus --sync "$dialog" type --delay 5 "$scratch/demo/COMMON.FS"
-    xdotool key --window "$dialog" Return
+    xdotool key Return
     for _ in $(seq 100); do
         grep -qx "common_path=$scratch/demo/COMMON.FS" "$settings/config.ini" && break
         sleep 0.1
