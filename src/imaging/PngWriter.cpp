@@ -1,6 +1,7 @@
 #include "PngWriter.h"
 
 #include "Exception.h"
+#include "PngSink.h"
 #include "SafeFile.h"
 #include "TBitmap.h"
 #include "UnitsPal.h"
@@ -32,41 +33,14 @@ static_assert(PngCompression{}.filters == PNG_FILTER_NONE);
 static_assert(PngCompression{}.level == 1 && PngCompression{}.strategy == Z_DEFAULT_STRATEGY);
 
 // What the libpng callbacks share with the encoder: the growing file and the first error text.
-struct Sink {
-    std::vector<uint8_t>* bytes;
-    bool out_of_memory = false;
-    char message[128] = {};
-};
-
-void on_error(png_structp png, png_const_charp text) {
-    auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
-    std::snprintf(sink->message, sizeof sink->message, "%s", text);
-    png_longjmp(png, 1);
-}
-
-void on_warning(png_structp, png_const_charp) {}
-
-void on_write(png_structp png, png_bytep data, size_t size) {
-    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
-    // A C++ exception must not cross libpng's C frames: note the failure, leave the handler,
-    // then let libpng's own error path unwind.
-    try {
-        sink->bytes->insert(sink->bytes->end(), data, data + size);
-    } catch (...) {
-        sink->out_of_memory = true;
-    }
-    if (sink->out_of_memory) png_error(png, "out of memory");
-}
-
-void on_flush(png_structp) {}
 
 // Every libpng call sits in this function, after its setjmp: an error longjmps back here, and
 // no object with a destructor lives in it, so the jump skips nothing that must run.
 bool encode_rows(png_structp png, png_infop info, const TBitmap& bitmap, const png_color* plte,
                  const png_byte* trns, int trns_count, const PngCompression* compression,
-                 Sink* sink) {
+                 PngSink* sink) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, sink, on_write, on_flush);
+    png_set_write_fn(png, sink, png_sink_write, png_sink_flush);
     png_set_IHDR(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -125,8 +99,9 @@ std::vector<uint8_t> PngWriter::encode(const TBitmap& bitmap) const {
     std::vector<uint8_t> bytes;
     // Room for a typical sprite at once: its transparent runs pack to a few percent.
     bytes.reserve(size_t(bitmap.Width()) * size_t(bitmap.Height()) / 4 + 1024);
-    Sink sink{&bytes};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_error, on_warning);
+    PngSink sink{&bytes};
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, png_sink_error, png_sink_warning);
     if (png == nullptr) throw Exception("Can't write PNG image: out of memory.");
     png_infop info = png_create_info_struct(png);
     const bool done = info != nullptr && encode_rows(png, info, bitmap, plte, alpha_.data(),

@@ -3,6 +3,7 @@
 
 #include "Exception.h"
 #include "FSUfile.h"
+#include "PngSink.h"
 #include "PngWriter.h"
 #include "TBitmap.h"
 #include "UnitsPal.h"
@@ -97,32 +98,10 @@ void place(const Drawn& image, const ThumbnailColours& colours, int32_t left, in
     }
 }
 
-// What the libpng callbacks share with the encoder.
-struct Sink {
-    std::vector<uint8_t>* bytes;
-    bool failed = false;
-};
-
-void on_error(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-void on_warning(png_structp, png_const_charp) {}
-void on_write(png_structp png, png_bytep data, size_t size) {
-    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
-    // A C++ exception must not cross libpng's C frames.
-    try {
-        sink->bytes->insert(sink->bytes->end(), data, data + size);
-    } catch (...) {
-        sink->failed = true;
-    }
-    if (sink->failed) png_error(png, "out of memory");
-}
-void on_flush(png_structp) {}
-
 // Every libpng call after its setjmp, with no object that has a destructor in this frame.
-bool encode_rows(png_structp png, png_infop info, const RgbaImage* image, Sink* sink) {
+bool encode_rows(png_structp png, png_infop info, const RgbaImage* image, PngSink* sink) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, sink, on_write, on_flush);
+    png_set_write_fn(png, sink, png_sink_write, png_sink_flush);
     png_set_IHDR(png, info, png_uint_32(image->width), png_uint_32(image->height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -201,8 +180,9 @@ std::vector<uint8_t> encode_rgba_png(const RgbaImage& image) {
         image.pixels.size() != size_t(image.width) * size_t(image.height) * 4)
         throw Exception("Can't write an empty image as PNG.");
     std::vector<uint8_t> bytes;
-    Sink sink{&bytes};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_error, on_warning);
+    PngSink sink{&bytes};
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, png_sink_error, png_sink_warning);
     if (png == nullptr) throw Exception("Can't write PNG image: out of memory.");
     png_infop info = png_create_info_struct(png);
     const bool done = info != nullptr && encode_rows(png, info, &image, &sink);

@@ -192,8 +192,7 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
         progress.set(int64_t(k + 1));
     }
     progress.finish();
-    write_out(std::to_string(plan.size()) + (plan.size() == 1 ? " animation" : " animations") +
-              " written to " + request.out +
+    write_out(counted(int64_t(plan.size()), "animation") + " written to " + request.out +
               (passed_over
                    ? ", " + std::to_string(passed_over) + " not written (empty bounding box)"
                    : "") +
