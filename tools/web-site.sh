@@ -24,6 +24,19 @@ fi
 cmake --build "$native" --target mkicons >/dev/null
 "$native/dist/mkicons" "$site/icons" 32 48 128 192 256 512
 
+# The About box: the version, the build's date and the licences of what the page holds.
+python3 - "$site/about.json" "$(sed -n 's/^project(fsuview VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" <<'EOF'
+import datetime, json, os, sys
+epoch = os.environ.get("SOURCE_DATE_EPOCH")
+now = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc) if epoch else datetime.datetime.now(datetime.timezone.utc)
+sources = [("fflate", "web/node_modules/fflate/LICENSE"), ("zlib", "/usr/share/doc/zlib1g/copyright"),
+           ("libpng", "/usr/share/doc/libpng16-16/copyright"), ("giflib", "/usr/share/doc/libgif7/copyright"),
+           ("nlohmann-json", "/usr/share/doc/nlohmann-json3-dev/copyright")]
+licences = [{"name": name, "text": open(path, encoding="utf-8", errors="replace").read()} for name, path in sources]
+json.dump({"version": sys.argv[2], "built": now.strftime("%Y-%m-%d"), "licences": licences},
+          open(sys.argv[1], "w"), indent=1)
+EOF
+
 (cd "$site" && find . -type f ! -name files.json ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort |
   python3 -c '
 import hashlib, json, sys

@@ -27,5 +27,13 @@ EMSCRIPTEN_BINDINGS(fsu_core) {
         .class_function("defaults", &WebSession::defaults)
         .class_function("viewDefaults", &WebSession::view_defaults)
         .class_function("nextPosition", &WebSession::next_position)
-        .class_function("gammaLabel", &WebSession::gamma_label);
+        .class_function("gammaLabel", &WebSession::gamma_label)
+        .function("exportAnimation", &WebSession::export_animation)
+        .function("imagePng", &WebSession::image_png)
+        .function("paletteColours", &WebSession::palette_colours)
+        .function("setHighlight", &WebSession::set_highlight)
+        .function("compareWith", &WebSession::compare_with)
+        .function("closeComparison", &WebSession::close_comparison)
+        .function("comparison", &WebSession::comparison)
+        .function("changedImages", &WebSession::changed_images);
 }

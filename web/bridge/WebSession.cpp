@@ -3,7 +3,10 @@
 // exception reaching JavaScript, so the module stays usable for the next file.
 #include "WebSession.h"
 
+#include "AnimationExport.h"
+#include "AnimationPlan.h"
 #include "Captions.h"
+#include "DiffJson.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
@@ -13,6 +16,7 @@
 #include "SheetLayout.h"
 #include "SpriteSheet.h"
 #include "TBitmap.h"
+#include "UnitsPal.h"
 #include "ViewSettings.h"
 
 #include <nlohmann/json.hpp>
@@ -33,6 +37,8 @@ const char* const no_images = "The item has no images.";
 const char* const no_image = "No such image.";
 // The core's own words for an allocation that failed.
 const char* const out_of_memory = "Memory allocation failed.";
+// The pixels of the palette's chosen index, as the window marks them: opaque magenta (RGBA).
+constexpr uint32_t highlight_colour = 0xFFFF00FFu;
 
 val result(bool ok, const std::string& message = {}) {
     val out = val::object();
@@ -233,6 +239,7 @@ std::string WebSession::draw(int32_t image) {
             colours[i] = uint32_t(table[i].red) | uint32_t(table[i].green) << 8 |
                          uint32_t(table[i].blue) << 16 | uint32_t(255) << 24;
         if (session_.settings.checkerboard) colours[DisplaySettings::checker_index] &= 0xFFFFFFu;
+        if (highlight_ >= 0) colours[highlight_] = highlight_colour;
         const size_t width = size_t(bitmap.Width());
         const size_t height = size_t(bitmap.Height());
         rgba_.resize(width * height);
@@ -439,4 +446,115 @@ std::string WebSession::gamma_label(int32_t position) {
         text, sizeof text, "Gamma (%.2f):",
         DisplaySettings::gamma_of(std::clamp(position, 0, DisplaySettings::gamma_position_max)));
     return text;
+}
+
+val WebSession::export_animation(const std::string& format, int32_t speed, bool standing,
+                                 int32_t azimuth, const std::string& folder) {
+    return guarded([&] {
+        if (session_.palette() == nullptr) return result(false, no_palette);
+        if (loaded_ < 0 || !session_.has_images()) return result(false, no_images);
+        // As the window's "Export animation...": the shown azimuth, or the standing images.
+        AnimationChoice choice;
+        choice.kind = standing ? AnimationChoice::standing : AnimationChoice::one_azimuth;
+        choice.azimuth = azimuth;
+        const AnimationFormat chosen = format == "apng" ? AnimationFormat::apng : AnimationFormat::gif;
+        const std::vector<AnimationFile> files = animation_files(
+            session_.grouping(), safe_file_name(names_[size_t(loaded_)]), choice, chosen);
+        if (files.empty()) return result(false, no_image);
+        if (session_.empty_box()) return result(false, session_.sheet_failed_message());
+        const std::string path = with_slash(folder) + files.front().name;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const int32_t refused = write_animation(
+            session_, {files.front().images, chosen,
+                       std::clamp(speed, min_animation_speed, max_animation_speed)},
+            path);
+        if (refused >= 0)
+            return result(false, export_failed_message(session_.archive()->images[refused]));
+        val out = result(true);
+        out.set("name", files.front().name);
+        out.set("path", path);
+        return out;
+    });
+}
+
+val WebSession::image_png(int32_t image) {
+    try {
+        bytes_ = session_.image_png(image);
+    } catch (const Exception&) {
+        bytes_.clear();
+    } catch (const std::exception&) {
+        bytes_.clear();
+    }
+    if (bytes_.empty()) return val::null();
+    return val(emscripten::typed_memory_view(bytes_.size(), bytes_.data()));
+}
+
+val WebSession::palette_colours() {
+    if (session_.palette() == nullptr) return val::null();
+    // As the window's palette: the picture's colour table, filled through the gamma of now.
+    TBitmap colours;
+    session_.palette()->apply(&colours);
+    bytes_.resize(768);
+    for (size_t i = 0; i < 256; ++i) {
+        bytes_[i * 3] = colours.ColorTable()[i].red;
+        bytes_[i * 3 + 1] = colours.ColorTable()[i].green;
+        bytes_[i * 3 + 2] = colours.ColorTable()[i].blue;
+    }
+    return val(emscripten::typed_memory_view(bytes_.size(), bytes_.data()));
+}
+
+void WebSession::set_highlight(int32_t index) {
+    highlight_ = index >= 0 && index < 256 ? index : -1;
+}
+
+val WebSession::compare_with(const std::string& path_a, const std::string& path_b) {
+    return guarded([&] {
+        comparison_.open(path_a, path_b);
+        const ArchiveDiff& diff = comparison_.diff();
+        val lines = val::array();
+        for (const std::string& line : diff.lines())
+            lines.call<void>("push", line);
+        val out = result(true);
+        out.set("drawsSame", diff.draws_same());
+        out.set("lines", lines);
+        out.set("json", diff_json(diff, path_a, path_b));
+        return out;
+    });
+}
+
+void WebSession::close_comparison() {
+    comparison_.close();
+    compared_ = {};
+}
+
+val WebSession::comparison(int32_t image, bool mark) {
+    val out = val::object();
+    try {
+        comparison_.follow(loaded_);
+        compared_ = comparison_.view(session_, loaded_, image, mark);
+    } catch (const Exception& error) {
+        compared_ = {};
+        compared_.note = error.Message();
+    } catch (const std::exception& error) {
+        compared_ = {};
+        compared_.note = error.what();
+    }
+    out.set("note", compared_.note);
+    out.set("item", comparison_.item());
+    out.set("pixels", double(compared_.pixels));
+    out.set("width", compared_.width);
+    out.set("height", compared_.height);
+    out.set("offset", uint32_t(uintptr_t(compared_.rgba.data())));
+    out.set("length", uint32_t(compared_.rgba.size()));
+    return out;
+}
+
+val WebSession::changed_images() const {
+    val out = val::array();
+    const FSUarchive* fsu = session_.archive();
+    if (!comparison_.is_open() || fsu == nullptr || loaded_ < 0) return out;
+    for (int32_t i = 0; i < fsu->image_count; ++i)
+        if (comparison_.image_differs(loaded_, i)) out.call<void>("push", i);
+    return out;
 }

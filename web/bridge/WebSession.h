@@ -6,6 +6,7 @@
 // May touch: the core libraries and embind's val; nothing of the browser itself.
 #pragma once
 
+#include "Comparison.h"
 #include "Session.h"
 
 #include <emscripten/val.h>
@@ -68,6 +69,29 @@ public:
     static int32_t next_position(int32_t position, int32_t last);
     static std::string gamma_label(int32_t position);
 
+    // {ok, message, name, path}: the animation of the shown azimuth `azimuth` (or with
+    // `standing` the standing images) as "gif" or "apng" at `speed` images per second, written
+    // into `folder` under the name fsutool anim gives it, with the settings set above.
+    val export_animation(const std::string& format, int32_t speed, bool standing, int32_t azimuth,
+                         const std::string& folder);
+    // The PNG export's bytes of image `image` (what Copy image puts on the clipboard), a view
+    // valid until the next call; null when there is none.
+    val image_png(int32_t image);
+    // The 256 colours after gamma as 768 bytes (red, green, blue), a view valid until the next
+    // call; null without a palette.
+    val palette_colours();
+    // The palette index whose pixels draw() paints in magenta; -1 for none.
+    void set_highlight(int32_t index);
+    // Compares the archive at `path_a` (the shown one's file) with the one at `path_b`:
+    // {ok, message, drawsSame, lines: [fsutool diff's lines], json: fsutool diff --json's text}.
+    val compare_with(const std::string& path_a, const std::string& path_b);
+    void close_comparison();
+    // The paired image of the second archive: {note, item, pixels, width, height, offset,
+    // length} (the RGBA bytes in the module's memory until the next call; width 0 for none).
+    val comparison(int32_t image, bool mark);
+    // The loaded item's images that draw otherwise in the second archive.
+    val changed_images() const;
+
 private:
     val export_into(ExportFormat format, const std::string& folder, const std::string& prefix,
                     val& files);
@@ -79,4 +103,8 @@ private:
     bool with_palette_ = false;
     std::vector<uint32_t> rgba_;
     std::array<uint32_t, 4> picture_{};
+    int32_t highlight_ = -1;
+    std::vector<uint8_t> bytes_;
+    Comparison comparison_;
+    Comparison::View compared_;
 };

@@ -27,6 +27,16 @@
 //   fsu.viewDefaults()                   -> {minSpeed, maxSpeed, speed, minScale, maxScale, scale}
 //   fsu.nextPosition(position, last)     -> the second bar's next position in playback
 //   fsu.gammaLabel(gammaPosition)        -> "Gamma (1.30):"
+//   fsu.exportAnimation(settings, {format, speed, standing, azimuth}) -> {name, bytes}
+//                                        format 'gif' or 'apng': as fsutool anim --azimuth A
+//                                        (standing: --turn stand) writes it
+//   fsu.imagePng(image, settings)        -> Uint8Array: the PNG export's file of that image
+//   fsu.paletteColours(settings)         -> Uint8Array(768) the colours after gamma | null
+//   fsu.setHighlight(index)              -> the palette index draw paints magenta (-1 none)
+//   fsu.compareWith(bytesA, nameA, bytesB, nameB) -> {drawsSame, lines, json}  (fsutool diff)
+//   fsu.comparison(image, mark, settings) -> {note, item, pixels, width, height, rgba | null}
+//   fsu.changedImages()                  -> the loaded item's images that differ in B
+//   fsu.closeComparison()
 // settings: {zoom, background, shadow, gammaPosition, checkerboard, shadowAlpha, padding,
 // palette}; a field left out keeps its last value (at first the defaults). draw and the exports
 // throw an FsuError whose message is the text the viewer shows.
@@ -159,6 +169,45 @@ class Fsu {
             png: { name: png.name, bytes: this.#collect(png.path) },
             json: { name: json.name, bytes: this.#collect(json.path) },
         };
+    }
+
+    exportAnimation(settings, { format = 'gif', speed = 10, standing = false, azimuth = 0 } = {}) {
+        this.#apply(settings);
+        const { name, path } = check(this.#session.exportAnimation(format, speed, standing, azimuth, exportDir));
+        return { name, bytes: this.#collect(path) };
+    }
+
+    imagePng(image, settings = undefined) {
+        this.#apply(settings);
+        const view = this.#session.imagePng(image);
+        if (view === null) throw new FsuError('No such image.');
+        return view.slice();
+    }
+
+    paletteColours(settings = undefined) {
+        this.#apply(settings);
+        return this.#session.paletteColours()?.slice() ?? null;
+    }
+
+    setHighlight(index) { this.#session.setHighlight(index); }
+
+    // Both files are in the module only while the diff reads them (B stays open in memory).
+    compareWith(bytesA, nameA, bytesB, nameB) {
+        const a = baseName(nameA, 'A.FSU');
+        let b = baseName(nameB, 'B.FSU');
+        if (b === a) b = `${b} `;  // two files of one name: still two files
+        return this.#open(bytesA, a, a, () =>
+            check(this.#open(bytesB, b, b, (bname) => this.#session.compareWith(a, bname))));
+    }
+
+    closeComparison() { this.#session.closeComparison(); }
+    changedImages() { return this.#session.changedImages(); }
+
+    comparison(image, mark, settings = undefined) {
+        this.#apply(settings);
+        const out = this.#session.comparison(image, mark);
+        const rgba = out.length ? this.#core.HEAPU8.slice(out.offset, out.offset + out.length) : null;
+        return { note: out.note, item: out.item, pixels: out.pixels, width: out.width, height: out.height, rgba };
     }
 
     exportAll(settings = undefined, format = 'bmp', onProgress = undefined) {

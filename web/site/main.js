@@ -8,6 +8,16 @@ import { Grid } from './grid.js';
 import { ItemList } from './list.js';
 import { read_file, sort_dropped, start_core } from './loading.js';
 import { Picture } from './picture.js';
+import { setup_animation } from './animation.js';
+import { Compare } from './compare.js';
+import { setup_copy } from './copy.js';
+import { all_format, setup_export_settings } from './export-settings.js';
+import { setup_help } from './help.js';
+import { setup_launch } from './launch.js';
+import { Links } from './links.js';
+import { setup_looks } from './looks.js';
+import { Palette } from './palette.js';
+import { fit_scale, Zoom } from './zoom.js';
 import { forget_common, keep_common, kept_common, read_settings, remember_recent, write_settings } from './storage.js';
 
 const $ = (id) => document.getElementById(id);
@@ -25,6 +35,9 @@ let image = -1; // the image shown
 let info = null; // the loaded item's names and fields (fsu.itemInfo), read once per item
 let exporting = null; // the worker while the whole archive is exported
 let timing_open = false; // an archive was chosen and its first image is not drawn yet
+// What the feature modules do after the page's own steps: a picture drawn, an item loaded, the
+// grid shown, an archive opened.
+const hooks = { drawn: [], item: [], grid: [], opened: [] };
 
 function say(text) {
   $('message').textContent = text;
@@ -37,6 +50,9 @@ function display() {
     background: settings.background,
     shadow: settings.shadow,
     checkerboard: settings.checkerboard,
+    shadowAlpha: settings.shadowAlpha,
+    padding: settings.padding,
+    palette: settings.palette,
   };
 }
 
@@ -76,6 +92,7 @@ function redraw() {
   set_text($('status-name'), name);
   try {
     picture.show(fsu.drawView(image, changed_display()), name);
+    for (const hook of hooks.drawn) hook();
   } catch (e) {
     say(e.message);
   }
@@ -117,6 +134,7 @@ function show_grid() {
     grid.show(fsu.gridRows().map((row) => row.map((i) => ({
       image: i, name: info.images[i].name, drawn: fsu.draw(i, changed_display()), unreachable: unreachable.has(i),
     }))));
+    for (const hook of hooks.grid) hook();
   } catch (e) {
     say(e.message);
   }
@@ -138,6 +156,7 @@ function item_chosen(index) {
   $('status-images').textContent = `${count} images`;
   image = -1;
   if (count > 0) bars.item_loaded(fsu.groups());
+  for (const hook of hooks.item) hook(index);
   if (!$('grid').hidden) show_grid();
   set_exports_enabled();
 }
@@ -195,6 +214,7 @@ async function open_archive(file) {
   performance.mark('fsu-open');
   timing_open = true;
   close_archive(true);
+  for (const hook of hooks.opened) hook();
   $('status-items').textContent = '';
   const read = await read_file(file, file_limit);
   if (read.message) {
@@ -215,7 +235,7 @@ async function open_archive(file) {
   $('status-items').textContent = `${items.length} items`;
   list.set(items);
   set_exports_enabled();
-  if (items.length) list.choose(items[0].index);
+  if (items.length) list.choose(items[links.first_item(items.length)].index);
 }
 
 // --- Exports.
@@ -300,7 +320,7 @@ $('export-all').addEventListener('click', () => {
   exporting.postMessage({
     common: opened.common, commonName: opened.common_name,
     archive: opened.archive, archiveName: opened.archive_name,
-    settings: display(), format: $('format').value,
+    settings: display(), format: all_format(ctx),
   });
 });
 
@@ -333,16 +353,24 @@ $('zoom').addEventListener('change', () => {
 });
 
 for (let s = defaults.minScale; s <= defaults.maxScale; s++) $('scale').add(new Option(`${s}x`, String(s)));
+$('scale').add(new Option('Fit', 'fit'));
 for (const s of speeds.filter((n) => n >= defaults.minSpeed && n <= defaults.maxSpeed)) $('speed').add(new Option(`${s} images per second`, String(s)));
-$('scale').value = String(settings.scale);
+$('scale').value = settings.fit ? 'fit' : String(settings.scale);
 $('speed').value = String(settings.speed);
 $('centre').checked = settings.centre;
 $('checker').checked = settings.checkerboard;
 $('format').value = settings.format;
 bars.set_speed(settings.speed);
 
+// Fit: the largest whole scale at which the picture fits its frame.
+function fitted() {
+  const frame = $('picture-frame');
+  return fit_scale(picture.width, picture.height, frame.clientWidth, frame.clientHeight, defaults.minScale, defaults.maxScale);
+}
+
 function view_changed() {
-  settings.scale = Number($('scale').value);
+  settings.fit = $('scale').value === 'fit';
+  settings.scale = settings.fit ? fitted() : Number($('scale').value);
   settings.centre = $('centre').checked;
   const checker = $('checker').checked;
   const redraw_needed = checker !== settings.checkerboard;
@@ -441,4 +469,49 @@ if (settings.recent.length) {
   $('recent').textContent = `Recent: ${settings.recent.join(', ')}`;
 }
 set_exports_enabled();
+
+// --- The features beside the window's main ones, each in its module.
+const ctx = {
+  fsu, $, say, settings, defaults, opened, need_common, file_limit, save, redraw, full_display,
+  image: () => image, scale: () => settings.scale,
+};
+setup_animation(ctx);
+setup_copy(ctx);
+setup_export_settings(ctx);
+setup_help($);
+setup_looks(ctx);
+const palette = new Palette(ctx);
+const compare = new Compare(ctx);
+const links = new Links((item, name) => {
+  if (!opened.archive || item >= list.items?.length) return;
+  links.wanted = { item, image: name };
+  list.choose(item);
+});
+function show_named(name) {
+  const index = info?.images.findIndex((i) => i.name === name) ?? -1;
+  if (index < 0 || index === image) return;
+  bars.show_image(index, fsu.barPosition(index));
+  image = index;
+  redraw();
+}
+hooks.item.push((index) => {
+  const name = links.take_image(index);
+  if (name !== null) show_named(name);
+});
+hooks.drawn.push(() => {
+  if (settings.fit && settings.scale !== fitted()) view_changed();
+  palette.follow();
+  compare.follow();
+  if (info) links.shown(info.index, image_name(image));
+});
+hooks.grid.push(() => compare.frame_grid());
+hooks.opened.push(() => compare.close());
+new Zoom($('picture-frame'), defaults.minScale, defaults.maxScale, () => settings.scale, (scale) => {
+  $('scale').value = String(scale);
+  view_changed();
+});
+setup_launch(open_common, open_archive);
+window.addEventListener('resize', () => {
+  if (settings.fit) view_changed();
+});
 document.body.dataset.ready = 'true';

@@ -31,6 +31,13 @@ export function read_settings(defaults) {
     centre: kept.centre === true,
     checkerboard: kept.checkerboard === true,
     format: kept.format === 'png' ? 'png' : 'bmp',
+    shadowAlpha: held(kept.shadowAlpha, 0, 255, defaults.shadowAlpha),
+    padding: held(kept.padding, 0, defaults.paddingMax, defaults.padding),
+    palette: kept.palette === true,
+    allAs: kept.allAs === 'sheets' ? 'sheets' : 'images',
+    animFormat: kept.animFormat === 'apng' ? 'apng' : 'gif',
+    fit: kept.fit === true,
+    theme: ['light', 'dark'].includes(kept.theme) ? kept.theme : 'system',
     recent: Array.isArray(kept.recent)
       ? kept.recent.filter((n) => typeof n === 'string').slice(0, recent_max)
       : [],

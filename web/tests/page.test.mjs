@@ -95,6 +95,8 @@ describe('the page', { skip: why_skipped }, () => {
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
 
     await page.getByRole('button', { name: 'Forget COMMON.FS' }).click();
+    // Hidden once the kept file is gone from storage: a reload before that could still find it.
+    await page.getByRole('button', { name: 'Forget COMMON.FS' }).waitFor({ state: 'hidden' });
     await page.reload();
     await page.waitForSelector('body[data-ready=true]');
     await page.getByText('COMMON.FS path not specified!').waitFor();

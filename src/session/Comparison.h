@@ -1,0 +1,50 @@
+// Comparison: "Compare with" a second archive beside the shown one: the diff of the two (the
+// core's ArchiveDiff), the second archive's item paired with the shown one (matched as the diff
+// matches them), which images draw otherwise there, and the paired image as the comparison shows
+// it, in true colour with the changed pixels marked on request, and its note ("drawn the same.",
+// "N changed pixels."). Once for every front end. Core code: standard C++ and the session.
+#pragma once
+
+#include "ArchiveDiff.h"
+#include "Session.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Comparison {
+public:
+    // Compares archive A at `path_a` (the shown one's file) with archive B at `path_b` and opens
+    // B. Throws Exception with the text to show when either cannot be read; closed then.
+    void open(const std::string& path_a, const std::string& path_b);
+    void close();
+    bool is_open() const { return open_; }
+    const ArchiveDiff& diff() const { return diff_; }
+
+    // Item `item` of A is shown (-1: none): B's partner is loaded. Its index, -1 for none.
+    int32_t follow(int32_t item);
+    int32_t item() const { return item_b_; }
+    // Image `index` of A's item `item` draws otherwise in B (changed or removed, or the item has
+    // no partner there).
+    bool image_differs(int32_t item, int32_t index) const;
+
+    // Image `image` of the followed partner, drawn with `main`'s settings and palette (gamma of
+    // this moment); `mark`: the pixels that differ from A's image in `mark_colour`.
+    struct View {
+        std::string note;          // "Item #3, image a0m: drawn the same." and the like
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> rgba; // red, green, blue, alpha; rows top first; empty: no picture
+        int64_t pixels = 0;        // changed pixels; -1 when the frame was too large to count
+    };
+    View view(const Session& main, int32_t item, int32_t image, bool mark);
+
+    static constexpr uint32_t mark_colour = 0xff00ff; // magenta, 0xRRGGBB
+
+private:
+    const ItemDiff* item_diff(int32_t item) const;
+
+    Session second_;
+    ArchiveDiff diff_;
+    bool open_ = false;
+    int32_t item_b_ = -1;
+};

@@ -1,0 +1,34 @@
+// "Export animation": the shown azimuth's frames (or slopes), or with "Unit stands" the
+// standing images, as one looping GIF or APNG at the playback speed, the file the core's
+// animation export writes (what fsutool anim writes with the same settings).
+// Touches: its controls, the core (through the page's context) and the downloads.
+import { deliver_file } from './deliver.js';
+
+export function setup_animation(ctx) {
+  const { $ } = ctx;
+  const format = $('anim-format');
+  format.value = ctx.settings.animFormat;
+  format.addEventListener('change', () => {
+    ctx.settings.animFormat = format.value;
+    ctx.save();
+  });
+  $('export-animation').addEventListener('click', async () => {
+    if (!ctx.opened.common) return ctx.say(ctx.need_common);
+    if (ctx.image() < 0) return;
+    let file;
+    try {
+      file = ctx.fsu.exportAnimation(ctx.full_display(), {
+        format: format.value,
+        speed: ctx.settings.speed,
+        standing: $('group').value === '1',
+        azimuth: Number($('lev1').value),
+      });
+    } catch (e) {
+      return ctx.say(e.message);
+    }
+    const type = format.value === 'apng' ? 'image/apng' : 'image/gif';
+    if (await deliver_file(file, type, $('downloads'), $('to-folder').checked)) {
+      $('status-export').textContent = ' Export done!';
+    }
+  });
+}
