@@ -103,7 +103,7 @@ try {
   const times = [];
   for (let i = 0; i < 5; i++) {
     await page.getByLabel('Open FSU archive').setInputFiles(redraw.archive);
-    await page.getByRole('option').first().waitFor();
+    await page.locator('#items').getByRole('option').first().waitFor();
     await page.getByLabel('Open FSU archive').setInputFiles(realistic.archive);
     await page.locator('#item-99').waitFor();
     // The page's own measure, from the file's change event to its first image drawn.
