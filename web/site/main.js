@@ -16,6 +16,7 @@ import { setup_help } from './help.js';
 import { setup_launch } from './launch.js';
 import { Links } from './links.js';
 import { setup_looks } from './looks.js';
+import { Recent } from './recent.js';
 import { Palette } from './palette.js';
 import { fit_scale, Zoom } from './zoom.js';
 import { forget_common, keep_common, kept_common, read_settings, remember_recent, write_settings } from './storage.js';
@@ -37,7 +38,7 @@ let exporting = null; // the worker while the whole archive is exported
 let timing_open = false; // an archive was chosen and its first image is not drawn yet
 // What the feature modules do after the page's own steps: a picture drawn, an item loaded, the
 // grid shown, an archive opened.
-const hooks = { drawn: [], item: [], grid: [], opened: [] };
+const hooks = { drawn: [], item: [], grid: [], opened: [], archive: [] };
 
 function say(text) {
   $('message').textContent = text;
@@ -231,6 +232,7 @@ async function open_archive(file) {
   opened.archive_name = file.name;
   remember_recent(settings, file.name);
   save();
+  for (const hook of hooks.archive) hook();
   const items = fsu.items();
   $('status-items').textContent = `${items.length} items`;
   list.set(items);
@@ -506,6 +508,8 @@ hooks.drawn.push(() => {
 });
 hooks.grid.push(() => compare.frame_grid());
 hooks.opened.push(() => compare.close());
+const recent = new Recent(ctx, open_archive);
+hooks.archive.push(() => recent.show());
 new Zoom($('picture-frame'), defaults.minScale, defaults.maxScale, () => settings.scale, (scale) => {
   $('scale').value = String(scale);
   view_changed();

@@ -107,3 +107,21 @@ export async function forget_common() {
     // Nothing kept, or storage refused: nothing to forget.
   }
 }
+
+// A value kept in IndexedDB under `key` (file handles, which localStorage cannot hold), or null.
+export async function kept_value(key) {
+  try {
+    return (await in_store('readonly', (s) => s.get(key))) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export async function keep_value(key, value) {
+  try {
+    await in_store('readwrite', (s) => s.put(value, key));
+    return true;
+  } catch {
+    return false;
+  }
+}

@@ -418,6 +418,41 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     await context.close();
   });
 
+  test('reopens a recent archive by its kept file handle with one click, or asks for the file', async () => {
+    // The file the person would pick: a real File System Access handle of the origin's private
+    // folder, handed over in place of the picker.
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+      window.showOpenFilePicker = async () => [await (await navigator.storage.getDirectory()).getFileHandle('PICKED.FSU')];
+    });
+    const { page } = await open_page(browser, server, { context });
+    await page.evaluate(async (bytes) => {
+      const handle = await (await navigator.storage.getDirectory()).getFileHandle('PICKED.FSU', { create: true });
+      const stream = await handle.createWritable();
+      await stream.write(new Uint8Array(bytes));
+      await stream.close();
+    }, [...read(files.archive)]);
+    await open_files(page, { archive: null });
+    await page.getByText('Open FSU archive').click();
+    await page.getByRole('option', { name: 'TANK' }).waitFor();
+    // Another archive by the input, which gives no handle.
+    const other = join(temp(), 'OTHER.FSU');
+    copyFileSync(files.archive, other);
+    await page.getByLabel('Open FSU archive').setInputFiles(other);
+    await page.reload();
+    await page.waitForSelector('body[data-ready=true]');
+    assert.deepEqual(await page.locator('#recent button').allTextContents(), ['OTHER.FSU', 'PICKED.FSU']);
+    await page.getByRole('button', { name: 'Reopen PICKED.FSU' }).click();
+    await page.getByRole('option', { name: 'TANK' }).waitFor();
+    assert.equal((await status(page))[0], '5 items');
+    assert.deepEqual(await page.locator('#recent button').allTextContents(), ['PICKED.FSU', 'OTHER.FSU']);
+    // Without a handle the button asks for the file (here the picker, which the browser has).
+    await page.getByRole('button', { name: 'Reopen OTHER.FSU' }).click();
+    await page.getByText('Choose OTHER.FSU again to open it.').waitFor();
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+
   test('Chromium reports the page installable; the manifest opens .fsu files', async () => {
     // A profile of its own: Chromium installs nothing from an incognito window.
     const context = await chromium.launchPersistentContext(temp('fsuprofile-'), {
