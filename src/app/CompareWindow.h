@@ -7,8 +7,7 @@
 // May touch: the main window (read only), the core's session, diff and palette, and Qt.
 #pragma once
 
-#include "ArchiveDiff.h"
-#include "Session.h"
+#include "Comparison.h"
 
 #include <QImage>
 #include <QWidget>
@@ -37,7 +36,7 @@ public:
 
     const std::string& path() const { return path_b_; }
     // The item of the second archive shown (-1 for none) and its image.
-    int32_t item() const { return item_b_; }
+    int32_t item() const { return comparison_.item(); }
     int32_t image() const { return image_; }
     // The picture as painted at view scale 1: the image in true colour, changed pixels marked.
     const QImage& picture() const { return picture_; }
@@ -52,19 +51,15 @@ protected:
 
 private:
     void redraw();
-    const ItemDiff* item_diff(int item) const;
-
     TMForm& form_;
     WindowExtras& extras_;
     std::string path_b_;
-    Session second_;
-    ArchiveDiff diff_;
+    Comparison comparison_;
     QLabel* picture_label_;
     QScrollArea* scroll_;
     QCheckBox* mark_;
     QLabel* note_;
     QImage picture_;
-    int32_t item_b_ = -1;
     int32_t image_ = -1;
     bool placed_ = false;
 };

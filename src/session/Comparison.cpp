@@ -10,8 +10,13 @@
 
 void Comparison::open(const std::string& path_a, const std::string& path_b) {
     close();
-    diff_ = diff_archives(path_a, path_b);
-    second_.open_archive(path_b);
+    second_.open_archive(path_b); // its message names the file
+    try {
+        diff_ = diff_archives(path_a, path_b); // so do these
+    } catch (...) {
+        close();
+        throw;
+    }
     open_ = true;
 }
 
