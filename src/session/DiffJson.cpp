@@ -1,6 +1,8 @@
 // DiffJson: the fields and their names are what scripts reading fsutool diff --json rely on.
 #include "DiffJson.h"
 
+#include "Text.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -95,3 +97,14 @@ std::string diff_json(const ArchiveDiff& diff, const std::string& a, const std::
     return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+
+std::string diff_text(const ArchiveDiff& diff) {
+    std::string text;
+    for (const std::string& line : diff.lines()) {
+        std::wstring wide = widen(line);
+        for (wchar_t& c : wide)
+            if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = L'?';
+        text += narrow(wide) + "\n";
+    }
+    return text;
+}

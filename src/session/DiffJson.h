@@ -1,5 +1,6 @@
-// DiffJson: an ArchiveDiff as the JSON object fsutool diff --json prints and the web page offers
-// for download, written here once (nlohmann-json). Core code: standard C++ and nlohmann-json.
+// DiffJson: an ArchiveDiff as the text fsutool diff prints and the web page shows, and as the
+// JSON object fsutool diff --json prints and the page offers for download, written here once.
+// Core code: standard C++, src/platform and nlohmann-json.
 #pragma once
 
 #include "ArchiveDiff.h"
@@ -9,3 +10,7 @@
 // version, a and b (the names the archives were given by), draws_same and every item of `diff`
 // with its images; indented by 2, ending in a newline.
 std::string diff_json(const ArchiveDiff& diff, const std::string& a, const std::string& b);
+
+// One line per difference (ArchiveDiff::lines), each ending in a newline, with the control
+// characters a name may hold shown as '?' so that a terminal or a page shows them safely.
+std::string diff_text(const ArchiveDiff& diff);

@@ -59,10 +59,7 @@ int run_diff(const DiffRequest& request, const Subcommand& command) {
     if (request.json) {
         write_out(diff_json(diff, request.args[0], request.args[1]));
     } else {
-        std::string text;
-        for (const std::string& line : diff.lines())
-            text += printable(line) + "\n";
-        write_out(text);
+        write_out(diff_text(diff));
     }
     return diff.draws_same() ? exit_ok : 1;
 }

@@ -461,7 +461,7 @@ val WebSession::export_animation(const std::string& format, int32_t speed, bool 
         const std::vector<AnimationFile> files = animation_files(
             session_.grouping(), safe_file_name(names_[size_t(loaded_)]), choice, chosen);
         if (files.empty()) return result(false, no_image);
-        if (session_.empty_box()) return result(false, session_.sheet_failed_message());
+        // An empty bounding box gets the writer's own message, as in the window.
         const std::string path = with_slash(folder) + files.front().name;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -512,12 +512,9 @@ val WebSession::compare_with(const std::string& path_a, const std::string& path_
     return guarded([&] {
         comparison_.open(path_a, path_b);
         const ArchiveDiff& diff = comparison_.diff();
-        val lines = val::array();
-        for (const std::string& line : diff.lines())
-            lines.call<void>("push", line);
         val out = result(true);
         out.set("drawsSame", diff.draws_same());
-        out.set("lines", lines);
+        out.set("text", diff_text(diff));
         out.set("json", diff_json(diff, path_a, path_b));
         return out;
     });

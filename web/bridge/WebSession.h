@@ -83,7 +83,7 @@ public:
     // The palette index whose pixels draw() paints in magenta; -1 for none.
     void set_highlight(int32_t index);
     // Compares the archive at `path_a` (the shown one's file) with the one at `path_b`:
-    // {ok, message, drawsSame, lines: [fsutool diff's lines], json: fsutool diff --json's text}.
+    // {ok, message, drawsSame, text: fsutool diff's text, json: fsutool diff --json's}.
     val compare_with(const std::string& path_a, const std::string& path_b);
     void close_comparison();
     // The paired image of the second archive: {note, item, pixels, width, height, offset,

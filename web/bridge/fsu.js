@@ -33,7 +33,7 @@
 //   fsu.imagePng(image, settings)        -> Uint8Array: the PNG export's file of that image
 //   fsu.paletteColours(settings)         -> Uint8Array(768) the colours after gamma | null
 //   fsu.setHighlight(index)              -> the palette index draw paints magenta (-1 none)
-//   fsu.compareWith(bytesA, nameA, bytesB, nameB) -> {drawsSame, lines, json}  (fsutool diff)
+//   fsu.compareWith(bytesA, nameA, bytesB, nameB) -> {drawsSame, text, json}  (fsutool diff)
 //   fsu.comparison(image, mark, settings) -> {note, item, pixels, width, height, rgba | null}
 //   fsu.changedImages()                  -> the loaded item's images that differ in B
 //   fsu.closeComparison()

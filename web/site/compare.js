@@ -50,8 +50,8 @@ export class Compare {
     ctx.$('compare-caption').textContent = `Comparison with ${file.name}`;
     ctx.$('compare-summary').textContent = result.drawsSame
       ? 'The archives draw the same.'
-      : `${result.lines.length} differences.`;
-    ctx.$('compare-report').textContent = result.lines.join('\n');
+      : `${result.text.split('\n').length - 1} differences.`;
+    ctx.$('compare-report').textContent = result.text;
     this.follow();
     this.frame_grid();
   }

@@ -289,7 +289,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     await open_files(page, { archive: join(dir, 'UNITS.FSU') });
     await page.getByLabel('Compare with', { exact: true }).setInputFiles(b);
     await page.locator('#compare-report').waitFor({ state: 'attached' });
-    assert.equal(await page.locator('#compare-report').textContent(), text.trimEnd());
+    assert.equal(await page.locator('#compare-report').textContent(), text);
     const report = await download(page, 'Download the diff as JSON');
     assert.equal(report.bytes.toString(), json);
     assert.equal(await page.locator('#compare-note').textContent(), 'Item #1, image a0m: drawn the same.');

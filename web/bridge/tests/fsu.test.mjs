@@ -363,3 +363,94 @@ describe('damaged files', { skip }, () => {
         assert.ok(fsu.draw(0, {}).width > 0);
     });
 });
+
+describe('animations, the copied PNG, the palette and comparisons', { skip }, () => {
+    test('every item\'s azimuth and standing animation, GIF and APNG, is the file fsutool anim writes', () => {
+        for (const archive of archives) {
+            open(archive);
+            for (const { index, imageCount } of fsu.items()) {
+                if (imageCount <= 0) continue;
+                assert.equal(fsu.loadItem(index).ok, true);
+                const g = fsu.itemInfo().grouping;
+                const choices = [];
+                if (g.azimuth_count > 0) choices.push([{ standing: false, azimuth: g.azimuth_count - 1 }, ['--azimuth', String(g.azimuth_count - 1)]]);
+                if (g.has_stand) choices.push([{ standing: true }, ['--turn', 'stand']]);
+                for (const [choice, args] of choices) {
+                    for (const [format, extra] of [['gif', []], ['apng', ['--format', 'apng', '--shadow-alpha', '60']]]) {
+                        const settings = { ...defaults, zoom: 1, shadowAlpha: format === 'apng' ? 60 : 255 };
+                        const out = join(work, `anim-${archive.label}-${index}-${format}-${choice.standing}`);
+                        const native = tool(archive.dir, 'anim', archive.file, '-c', archive.common, '--item', `#${index + 1}`,
+                            '--zoom', '--speed', '12', '-o', out, '-q', ...args, ...extra);
+                        let file;
+                        try {
+                            file = fsu.exportAnimation(settings, { format, speed: 12, ...choice });
+                        } catch (e) {
+                            // fsutool passes such an item over (status 2) and writes nothing.
+                            assert.equal(native.status, 2, `${archive.label} #${index + 1}: ${e.message}`);
+                            assert.ok(!existsSync(out) || readdirSync(out).length === 0);
+                            continue;
+                        }
+                        assert.equal(native.status, 0, native.err);
+                        assert.deepEqual(readdirSync(out), [file.name]);
+                        assert.ok(Buffer.from(file.bytes).equals(readFileSync(join(out, file.name))), `${archive.label} #${index + 1} ${file.name}`);
+                    }
+                }
+            }
+        }
+    });
+
+    test('the copied PNG is the PNG export\'s file; the palette is the export\'s colours after gamma', () => {
+        const archive = archives[0];
+        open(archive);
+        assert.equal(fsu.loadItem(1).ok, true);
+        const settings = { ...defaults, gammaPosition: 14, shadowAlpha: 80 };
+        const files = fsu.exportImages(settings, 'png');
+        files.forEach(({ bytes }, image) => assert.ok(Buffer.from(fsu.imagePng(image, settings)).equals(Buffer.from(bytes))));
+        assert.throws(() => fsu.imagePng(files.length), { message: 'No such image.' });
+        // The BMP's colour table is the palette through the same gamma.
+        const bmp = readBmp(fsu.exportImages(settings, 'bmp')[0].bytes);
+        const colours = fsu.paletteColours(settings);
+        assert.equal(colours.length, 768);
+        assert.deepEqual([...colours], bmp.colours.flat());
+        // The highlighted index is drawn magenta, every other pixel as before.
+        const index = bmp.rows[Math.floor(bmp.height / 2)][Math.floor(bmp.width / 2)];
+        const plain = fsu.draw(0, settings);
+        fsu.setHighlight(index);
+        const marked = fsu.draw(0, settings);
+        fsu.setHighlight(-1);
+        for (let y = 0; y < bmp.height; y++) {
+            for (let x = 0; x < bmp.width; x++) {
+                const at = (y * bmp.width + x) * 4;
+                const expected = bmp.rows[y][x] === index ? [255, 0, 255, 255] : [...plain.rgba.subarray(at, at + 4)];
+                assert.deepEqual([...marked.rgba.subarray(at, at + 4)], expected);
+            }
+        }
+    });
+
+    test('a comparison reports as fsutool diff, and a damaged second archive is refused with its message', () => {
+        const archive = archives[0];
+        open(archive);
+        const a = readFileSync(join(archive.dir, archive.file));
+        for (const other of [archives[0], archives[1]]) {
+            const b = readFileSync(join(other.dir, other.file));
+            const name = other === archive ? 'SAME.FSU' : other.file;
+            writeFileSync(join(archive.dir, name), b);
+            const text = tool(archive.dir, 'diff', archive.file, name);
+            const json = tool(archive.dir, 'diff', archive.file, name, '--json');
+            const result = fsu.compareWith(a, archive.file, b, name);
+            assert.equal(result.drawsSame, text.status === 0);
+            assert.equal(result.text, text.out);
+            assert.equal(result.json, json.out);
+        }
+        const cut = readFileSync(join(archive.dir, archive.file)).subarray(0, 40);
+        writeFileSync(join(archive.dir, 'CUT.FSU'), cut);
+        const refused = tool(archive.dir, 'diff', archive.file, 'CUT.FSU');
+        assert.equal(refused.status, 2);
+        assert.throws(() => fsu.compareWith(a, archive.file, cut, 'CUT.FSU'), (e) => oneLine(e.message) === refused.err);
+        // The comparison is closed after a refusal: nothing differs, nothing is drawn.
+        assert.equal(fsu.loadItem(0).ok, true);
+        assert.deepEqual(fsu.changedImages(), []);
+        assert.equal(fsu.comparison(0, true).rgba, null);
+        fsu.closeComparison();
+    });
+});
