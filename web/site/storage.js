@@ -36,7 +36,8 @@ export function read_settings(defaults) {
     palette: kept.palette === true,
     allAs: kept.allAs === 'sheets' ? 'sheets' : 'images',
     animFormat: kept.animFormat === 'apng' ? 'apng' : 'gif',
-    fit: kept.fit === true,
+    // Fit at first; a scale chosen on an earlier visit stays.
+    fit: 'fit' in kept ? kept.fit === true : !('scale' in kept),
     theme: ['light', 'dark'].includes(kept.theme) ? kept.theme : 'system',
     recent: Array.isArray(kept.recent)
       ? kept.recent.filter((n) => typeof n === 'string').slice(0, recent_max)

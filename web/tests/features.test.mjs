@@ -321,16 +321,23 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
   test('fits a new image, zooms with Ctrl+wheel about the pointer in whole steps and pans by dragging', async () => {
     const { context, page } = await open_page(browser, server);
     await open_files(page);
-    await page.getByLabel('View scale').selectOption('Fit');
-    const fit = await page.evaluate(() => {
+    // Fit on a first visit, and again for each new image: the largest whole scale that fits.
+    assert.equal(await page.getByLabel('View scale').inputValue(), 'fit');
+    const fit = () => page.evaluate(() => {
       const f = document.getElementById('picture-frame');
       const c = document.getElementById('picture');
       let s = 1;
       while (s < 8 && c.width * (s + 1) <= f.clientWidth && c.height * (s + 1) <= f.clientHeight) s++;
       return { s, shown: c.getBoundingClientRect().width / c.width };
     });
-    assert.ok(fit.s > 1);
-    assert.equal(fit.shown, fit.s);
+    const first = await fit();
+    assert.ok(first.s > 1);
+    assert.equal(first.shown, first.s);
+    await page.getByRole('checkbox', { name: 'Zoom' }).check();
+    const zoomed = await fit();
+    assert.equal(zoomed.shown, zoomed.s);
+    assert.ok(zoomed.s < first.s);
+    await page.getByRole('checkbox', { name: 'Zoom' }).uncheck();
     assert.equal(await page.locator('#picture').evaluate((c) => getComputedStyle(c).imageRendering), 'pixelated');
 
     await page.getByLabel('View scale').selectOption('2');

@@ -137,6 +137,7 @@ describe('the page', { skip: why_skipped }, () => {
     await page.getByRole('combobox', { name: 'Subgroup:' }).waitFor();
 
     // The picture's keys: Ctrl++ and Ctrl+- step the view scale, Ctrl+0 takes it back; Space plays.
+    await page.getByLabel('View scale').selectOption('1'); // from Fit, the first visit's
     await page.locator('#picture-frame').focus();
     for (const [key, scale] of [['Control+=', '2'], ['Control+=', '3'], ['Control+-', '2'], ['Control+0', '1']]) {
       await page.keyboard.press(key);
@@ -268,6 +269,7 @@ describe('the page', { skip: why_skipped }, () => {
     const bmp = read_bmp(read(join(dir, `bmp/${first}.bmp`)));
     const canvas = page.getByRole('img', { name: `image ${first}` });
     const box = await canvas.boundingBox();
+    await page.getByLabel('View scale').selectOption('1'); // a pixel of the picture a pixel of the screen
     for (const [x, y, how] of [[40, 44, 'hover'], [2, 3, 'tap']]) {
       const at = { x: box.x + x + 0.5, y: box.y + y + 0.5 };
       if (how === 'hover') await page.mouse.move(at.x, at.y);
