@@ -500,8 +500,15 @@ hooks.item.push((index) => {
   const name = links.take_image(index);
   if (name !== null) show_named(name);
 });
+// Fit measures the frame only for a picture of another size (or a resized window): reading the
+// layout at every bar step would double the step's time.
+let fitted_size = '';
 hooks.drawn.push(() => {
-  if (settings.fit && settings.scale !== fitted()) view_changed();
+  const size = `${picture.width}x${picture.height}`;
+  if (settings.fit && size !== fitted_size) {
+    fitted_size = size;
+    view_changed();
+  }
   palette.follow();
   compare.follow();
   if (info) links.shown(info.index, image_name(image));
@@ -515,7 +522,9 @@ new Zoom($('picture-frame'), defaults.minScale, defaults.maxScale, () => setting
   view_changed();
 });
 setup_launch(open_common, open_archive);
-window.addEventListener('resize', () => {
+// The frame resized (the window, or the comparison or the palette opened beside it): fit again.
+new ResizeObserver(() => {
+  fitted_size = '';
   if (settings.fit) view_changed();
-});
+}).observe($('picture-frame'));
 document.body.dataset.ready = 'true';
