@@ -365,6 +365,19 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     const scrolled = await frame.evaluate((f) => [f.scrollLeft, f.scrollTop]);
     assert.deepEqual(scrolled, [100, 50]);
     await context.close();
+
+    // A pinch on a touch screen: two fingers twice as far apart double the scale.
+    const touch = await open_page(browser, server, { context_options: { hasTouch: true } });
+    await open_files(touch.page);
+    await touch.page.getByLabel('View scale').selectOption('2');
+    const at = await touch.page.locator('#picture').boundingBox();
+    const cdp = await touch.context.newCDPSession(touch.page);
+    const fingers = (d) => [{ x: at.x + 40 - d, y: at.y + 40, id: 1 }, { x: at.x + 40 + d, y: at.y + 40, id: 2 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(10) });
+    for (const d of [12, 15, 18, 20]) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(d) });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    assert.equal(await touch.page.getByLabel('View scale').inputValue(), '4');
+    await touch.context.close();
   });
 
   test('keeps the item and image in the address: a reload, the back button and a shared link', async () => {
@@ -407,6 +420,21 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     await page.waitForSelector('body[data-ready=true]');
     assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
     assert.equal(await page.getByLabel('Theme').inputValue(), 'dark');
+
+    // Every stop of the Tab key shows where the focus is.
+    const unmarked = [];
+    await page.locator('body').focus();
+    for (let i = 0; i < 60; i++) {
+      await page.keyboard.press('Tab');
+      const seen = await page.evaluate(() => {
+        const e = document.activeElement;
+        if (e === document.body) return { ring: true }; // past the last stop
+        const s = getComputedStyle(e.matches('.file input') ? e.parentElement : e);
+        return { id: e.id || e.textContent.slice(0, 20), ring: s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2 };
+      });
+      if (!seen.ring) unmarked.push(seen.id);
+    }
+    assert.deepEqual(unmarked, []);
 
     await page.locator('#items').focus();
     await page.keyboard.press('?');
@@ -487,6 +515,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
         const { page } = await open_page(browser, server, { context });
         await open_files(page);
         await page.getByLabel('View scale').selectOption('Fit');
+        await page.screenshot({ path: join(shots, `features-${theme}-${viewport.width}-top.png`) });
         await page.getByLabel('Compare with', { exact: true }).setInputFiles(files.archive);
         await page.getByRole('button', { name: 'Palette' }).click();
         await page.locator('#palette-grid button').nth(40).hover();
