@@ -523,6 +523,8 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
         const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
         assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], `${theme} ${viewport.width}`);
         await page.screenshot({ path: join(shots, `features-${theme}-${viewport.width}.png`) });
+        // Nothing wider than the screen: the page scrolls only up and down.
+        assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${theme} ${viewport.width} overflows`);
         await page.keyboard.press('?');
         const help = page.getByRole('dialog', { name: 'Keys and gestures' });
         await help.waitFor();
