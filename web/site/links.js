@@ -41,10 +41,10 @@ export class Links {
 
   // The image the link asks for in item `item`, once: null for none.
   take_image(item) {
-    if (this.wanted.item !== item || !this.wanted.image) return null;
+    if (this.wanted.item !== item) return null;
     const name = this.wanted.image;
     this.wanted = { item: -1, image: null };
-    return name;
+    return name || null;
   }
 
   // Item `item`, image `image` is shown. The address follows a moment later, at most a few
