@@ -95,6 +95,8 @@ describe('the page', { skip: why_skipped }, () => {
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
 
     await page.getByRole('button', { name: 'Forget COMMON.FS' }).click();
+    // Said in the page's live region once the storage has dropped the file: only then reload.
+    await page.getByRole('alert').filter({ hasText: 'COMMON.FS forgotten.' }).waitFor();
     await page.reload();
     await page.waitForSelector('body[data-ready=true]');
     await page.getByText('COMMON.FS path not specified!').waitFor();
