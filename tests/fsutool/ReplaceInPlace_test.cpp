@@ -6,6 +6,7 @@
 // Owners matter here, so these run as other users; without root to switch users they skip.
 // The other user runs a copy of fsutool in the test's own scratch folder, so that where the
 // checkout lies (a home folder of mode 0700) does not matter.
+#include "ChildProcess.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "PngReader.h"
@@ -61,13 +62,9 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to run fsutool as other users";
         fs::permissions(dir.path(), fs::perms::all);
-        if (const std::string closed = closed_to_others(dir.path()); !closed.empty())
-            GTEST_SKIP() << "other users cannot enter " << closed << ", where the scratch folder "
-                         << dir.str() << " lies; set TMPDIR to a folder they can reach";
         fs::copy_file(FSUTOOL_PATH, tool);
-        fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+        fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
         write_file(common, fs_write({{"UNITS.PAL", SampleUnits::palette_bytes(288, 5)},
                                      {"SYSTEM.PAL", SampleUnits::palette_bytes(96, 77)}}));
         Bytes pixels(64 * 64, 12);
@@ -99,17 +96,6 @@ protected:
 
     std::vector<std::string> args() const {
         return {"replace", archive, "-c", common, "--item", "UNIT", "--from", edit, "--in-place"};
-    }
-
-    // The folder on the way to `path` (or `path` itself) that users other than its owner and
-    // group cannot enter; empty when there is none.
-    static std::string closed_to_others(const fs::path& path) {
-        for (fs::path at = path;; at = at.parent_path()) {
-            struct stat info {};
-            if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
-                return at.string();
-            if (at == at.root_path() || at.parent_path() == at) return {};
-        }
     }
 
     // The scratch copy of fsutool run as `uid` with primary group `gid` and the extra `groups`;
@@ -180,6 +166,9 @@ TEST_F(ReplaceInPlace, RootKeepsTheUsersOwnerGroupAndMode) {
 }
 
 TEST_F(ReplaceInPlace, AGroupMemberKeepsTheGroupAndModeAndIsToldOfTheOwner) {
+    if (const std::string closed = closed_to_others(dir.path()); !closed.empty())
+        GTEST_SKIP() << "other users cannot enter " << closed << ", where the scratch folder "
+                     << dir.str() << " lies; set TMPDIR to a folder they can reach";
     ASSERT_EQ(::chown(archive.c_str(), 65534, shared_group), 0);
     ASSERT_EQ(::chmod(archive.c_str(), 0660), 0);
     const ToolRun r = run_as(other_user, own_group, {shared_group}, args());

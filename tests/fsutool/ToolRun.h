@@ -54,8 +54,7 @@ inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks
     std::vector<std::string> words = {program};
     if (file_blocks > 0)
         words = {"/bin/sh", "-c",
-                 "ulimit -f " + std::to_string(file_blocks) + " && exec \"$0\" \"$@\"",
-                 program};
+                 "ulimit -f " + std::to_string(file_blocks) + " && exec \"$0\" \"$@\"", program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)

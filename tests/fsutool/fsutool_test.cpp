@@ -26,8 +26,8 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sys/wait.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -564,7 +564,8 @@ TEST(FsutoolInterrupt, ExportAndSheetAllStopBetweenItemsAndSayHowFar) {
         EXPECT_TRUE(paused) << "fsutool never paused before file " << c.pause_before;
         ASSERT_EQ(r.status, 130) << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "fsutool: interrupted; " + c.said + " of 12 written to " + out.str() + "\n");
+        EXPECT_EQ(r.err,
+                  "fsutool: interrupted; " + c.said + " of 12 written to " + out.str() + "\n");
         const std::set<std::string> made = names_in(out.path);
         if (c.command == "export") {
             EXPECT_EQ(made, (std::set<std::string>{"01-U0", "02-U1", "03-U2", "04-U3", "05-U4"}));
