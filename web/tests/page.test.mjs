@@ -317,8 +317,10 @@ describe('the page', { skip: why_skipped }, () => {
     await page.getByRole('checkbox', { name: 'Write into a folder' }).check();
     const questions = [];
     let answer = false;
+    let asked = () => {};
     page.on('dialog', (d) => {
       questions.push(d.message());
+      asked();
       return answer ? d.accept() : d.dismiss();
     });
     const folder = () => page.evaluate(async () => {
@@ -347,8 +349,9 @@ describe('the page', { skip: why_skipped }, () => {
       await stream.write(new Uint8Array([1, 2, 3]));
       await stream.close();
     }, first_name);
+    const question = new Promise((ok) => { asked = ok; });
     await page.getByRole('button', { name: 'Export images' }).click();
-    for (let waited = 0; !questions.length && waited < 5000; waited += 20) await page.waitForTimeout(20);
+    await question;
     await page.waitForTimeout(100); // anything the No might still write
     assert.deepEqual(questions, ['Some files already exists in this folder!\nDo you want to overwrite them?']);
     written = await folder();
