@@ -32,6 +32,10 @@ fail() {
     echo "check-install: $*" >&2
     exit 1
 }
+# How long a wait for the viewer, Xvfb or a window may last before it counts as a hang: each
+# wait ends as soon as what it waits for is there, so this only has to be far beyond the time a
+# loaded machine of 2 cores takes.
+limit=300
 step() {
     echo "-- check-install: $*"
 }
@@ -146,7 +150,7 @@ done
 # The guide and man fsuview name every menu command, and the guide every fsutool command, as
 # the programs themselves list them, so a new command cannot go undocumented.
 step "the guide and man fsuview name every menu command and every fsutool command"
-menu_commands=$(cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen timeout 20 \
+menu_commands=$(cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen timeout "$limit" \
     "$root/usr/libexec/fsuview/fsuview" --list-commands 2>/dev/null) || menu_commands=
 [ -n "$menu_commands" ] || fail "fsuview --list-commands listed nothing"
 guide_text=$(sed 's/<[^>]*>//g; s/&rarr;/>/g; s/&gt;/>/g; s/&lt;/</g; s/&amp;/\&/g' help/help_eng.html |
@@ -321,14 +325,14 @@ exec_line=${exec_line//%s/128}
 file "$scratch/thumb.png" | grep -q 'PNG image data, 128 x 128, 8-bit/color RGBA' ||
     fail "the thumbnailer wrote: $(file "$scratch/thumb.png")"
 
-# Starts the extracted launcher in a fresh HOME and waits (at most 30 s) for the settings folder.
+# Starts the extracted launcher in a fresh HOME and waits for the settings folder.
 first_start() {
     rm -rf "$scratch/home2"
     mkdir -p "$scratch/home2"
     (cd "$scratch/home2" && exec env HOME="$scratch/home2" XDG_CONFIG_HOME= "$@" \
         "$scratch/x/usr/bin/fsuview") >"$scratch/viewer.log" 2>&1 &
     viewer_pid=$!
-    for _ in $(seq 300); do
+    for _ in $(seq $((limit * 10))); do
         [ -f "$scratch/home2/.config/fsuview/config.ini" ] && break
         kill -0 "$viewer_pid" 2>/dev/null || break
         sleep 0.1
@@ -339,9 +343,9 @@ first_start() {
         fail "the settings folder has no guide at help/help_eng.html"
 }
 
-# Waits (at most 20 s) for the viewer to end, which it must do with status 0.
+# Waits for the viewer to end, which it must do with status 0.
 wait_viewer() {
-    for _ in $(seq 200); do
+    for _ in $(seq $((limit * 10))); do
         kill -0 "$viewer_pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -373,7 +377,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" \
         >"$scratch/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq $((limit * 10))); do
         [ -s "$scratch/display" ] && break
         sleep 0.1
     done
@@ -384,26 +388,26 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
 
     chooser='^Choose the game.s COMMON\.FS$'
     first_start QT_QPA_PLATFORM=xcb
-    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "$chooser" | head -1) ||
+    dialog=$(timeout "$limit" xdotool search --sync --onlyvisible --name "$chooser" | head -1) ||
         fail "no COMMON.FS dialog at the first start: $(cat "$scratch/viewer.log")"
     xdotool windowfocus --sync "$dialog" key Escape
     wait_viewer "after its COMMON.FS dialog was cancelled"
     grep -qx 'common_path=' "$settings/config.ini" || fail "a cancelled first start wrote COMMON.FS"
 
     first_start QT_QPA_PLATFORM=xcb
-    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "$chooser" | head -1) ||
+    dialog=$(timeout "$limit" xdotool search --sync --onlyvisible --name "$chooser" | head -1) ||
         fail "no COMMON.FS dialog at the first start: $(cat "$scratch/viewer.log")"
     # Return through the keyboard to the focused dialog: the window found by its name can be
     # one that Qt has replaced meanwhile, and an event sent to it fails with BadWindow.
     xdotool windowfocus --sync "$dialog" type --delay 5 "$scratch/demo/COMMON.FS"
     xdotool key Return
-    for _ in $(seq 100); do
+    for _ in $(seq $((limit * 10))); do
         grep -qx "common_path=$scratch/demo/COMMON.FS" "$settings/config.ini" && break
         sleep 0.1
     done
     grep -qx "common_path=$scratch/demo/COMMON.FS" "$settings/config.ini" ||
         fail "the chosen COMMON.FS is not in config.ini: $(cat "$settings/config.ini")"
-    window=$(timeout 20 xdotool search --sync --name '^Quillmarsh UNITS.FSU viewer$' | head -1) ||
+    window=$(timeout "$limit" xdotool search --sync --name '^Quillmarsh UNITS.FSU viewer$' | head -1) ||
         fail "no main window once COMMON.FS was chosen: $(cat "$scratch/viewer.log")"
     sleep 1
     ! xdotool search --name '^Error \.\.\.$' >/dev/null || fail "an error box once COMMON.FS was chosen"
@@ -415,7 +419,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     (cd "$scratch/home2" && exec env HOME="$scratch/home2" QT_QPA_PLATFORM=xcb \
         "$scratch/x/usr/bin/fsuview") >>"$scratch/viewer.log" 2>&1 &
     viewer_pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^Quillmarsh UNITS.FSU viewer$' | head -1) ||
+    window=$(timeout "$limit" xdotool search --sync --name '^Quillmarsh UNITS.FSU viewer$' | head -1) ||
         fail "no main window once COMMON.FS is set: $(cat "$scratch/viewer.log")"
     sleep 1
     xdotool windowfocus --sync "$window" key alt+F4

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -113,28 +114,44 @@ TEST_F(ExportAllTest, OneQuestionForEverythingThatExistsAndNoKeepsIt) {
     EXPECT_TRUE(tree(out) == first);
 }
 
+// Clicks Cancel in the progress dialog as soon as it shows: the click is queued from its show,
+// so it comes with the export's next look at the events, within the first item (of 8 images)
+// however fast or slow the machine is.
+class CancelWhenShown : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* progress = qobject_cast<QProgressDialog*>(watched);
+        if (!progress || clicked_) return false;
+        clicked_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [progress = QPointer<QProgressDialog>(progress)] {
+                auto* cancel = progress ? progress->findChild<QPushButton*>() : nullptr;
+                ASSERT_NE(cancel, nullptr);
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    bool clicked_ = false;
+};
+
 TEST_F(ExportAllTest, CancelInTheProgressStopsBetweenFilesAndLeavesNoUnfinishedItem) {
     launch();
     const fs::path out = dir / "all";
     answer_dialog(out, 1);
-    when_modal<QProgressDialog>([](QProgressDialog& p) {
-        auto* cancel = p.findChild<QPushButton*>();
-        ASSERT_NE(cancel, nullptr);
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    CancelWhenShown cancel;
+    qApp->installEventFilter(&cancel);
     command()->trigger();
+    qApp->removeEventFilter(&cancel);
     ASSERT_FALSE(ui.asked.empty());
-    EXPECT_TRUE(ui.asked.back().text.startsWith(QStringLiteral("Export cancelled")))
+    EXPECT_TRUE(ui.asked.back().text.startsWith(QStringLiteral("Export cancelled: 0 of 4 items")))
         << ui.asked.back().text.toStdString();
-    // Every item folder there is whole: as many PNG files as the item has images.
-    for (const auto& [name, bytes] : tree(out)) {
-        if (name.find('/') != std::string::npos) continue;
-        const int item = std::stoi(name) - 1;
-        EXPECT_EQ(std::distance(fs::directory_iterator(out / name), fs::directory_iterator()),
-                  ptrdiff_t(extras_image_names(ExtrasItem(item)).size()))
-            << name;
-    }
-    EXPECT_LT(tree(out).size(), 4u + 8 + 7 + 3 + 1);
+    // The first item's files written before the stop, and its folder, are taken away again.
+    EXPECT_TRUE(tree(out).empty()) << tree(out).begin()->first;
 }
 
 } // namespace

@@ -12,9 +12,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,6 +38,10 @@ class Person {
 public:
     using Step = std::function<void(QWidget*)>;
 
+    // Types the whole path of `path` and clicks Open, once the dialog's own file model lists
+    // the file: the dialog reads its folder in a thread of its own and enables Open only for a
+    // file its model knows, so a person looks until the file shows. A file not named COMMON.FS
+    // is shown by choosing the type "All files" first.
     static Step choose(const QString& path) {
         return [path](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -42,23 +49,25 @@ public:
                 << "not a file dialog: " << modal->windowTitle().toStdString();
             EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            ASSERT_TRUE(name && types && model);
+            if (QFileInfo(path).fileName().compare(QStringLiteral("COMMON.FS"),
+                                                   Qt::CaseInsensitive) != 0) {
+                types->setFocus();
+                while (types->currentIndex() < types->count() - 1)
+                    QTest::keyClick(types, Qt::Key_Down);
+            }
+            // Only a hang ends the wait: the file is there, and the dialog lists it in the end.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return model->index(path).isValid(); }, 600'000))
+                << "the dialog never listed " << path.toStdString();
             // Set whole: typed key by key, the name's completer pops up and takes the Return.
-            // Cleared first, so that a second try (after the dialog's folder has loaded)
-            // brings the Open button up to date again.
-            name->clear();
+            // In the field, as a person clicks there first: the dialog then leaves the name alone
+            // when its list selects the file.
+            name->setFocus();
             name->setText(path);
             if (name->completer() && name->completer()->popup()) name->completer()->popup()->hide();
-            // Now and then (under a full ctest run) the dialog's file model never lists the
-            // folder, so Open stays disabled for a file that exists; the dialog's own accept,
-            // which checks the typed name itself, is then what the person's Return would do.
-            QPushButton* open = nullptr;
-            for (auto* buttons : dialog->findChildren<QDialogButtonBox*>())
-                if (!open) open = buttons->button(QDialogButtonBox::Open);
-            if (open && !open->isEnabled())
-                QMetaObject::invokeMethod(dialog, "accept");
-            else
-                click(dialog, QDialogButtonBox::Open);
+            click(dialog, QDialogButtonBox::Open);
         };
     }
     static Step cancel() {
@@ -106,7 +115,6 @@ private:
             QWidget* modal = QApplication::activeModalWidget();
             if (modal != seen_) {
                 seen_ = modal; // acted on at the next look, once its show is handled
-                waited_ = 0;
             } else if (modal && modal->isVisible()) {
                 if (modal != last_ && !steps_.empty()) {
                     last_ = modal;
@@ -114,24 +122,18 @@ private:
                     auto* box = qobject_cast<QMessageBox*>(modal);
                     texts.push_back(box ? box->text() : QString());
                     if (MForm) gamma_labels.push_back(MForm->LblGma->text());
-                    step_ = steps_.front();
+                    const Step step = steps_.front();
                     steps_.pop_front();
-                    step_(modal);
-                } else if (modal == last_ && ++waited_ % 25 == 0) {
-                    // Still there after half a second: on a loaded machine the dialog may not yet
-                    // know the file and keeps Open disabled; a person tries again. After 20 s the
-                    // test fails, the run goes on.
-                    if (waited_ <= 1000) {
-                        step_(modal);
-                    } else {
-                        auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                        ADD_FAILURE() << "still open: " << modal->windowTitle().toStdString()
-                                      << " after " << titles.size() << " windows, named "
-                                      << (name ? name->text().toStdString() : std::string("-"))
-                                      << state(modal);
-                        steps_.clear();
-                        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-                    }
+                    step(modal);
+                } else if (modal == last_) {
+                    // Each answer closes its window at once: one still open refused it.
+                    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    ADD_FAILURE() << "still open: " << modal->windowTitle().toStdString()
+                                  << " after " << titles.size() << " windows, named "
+                                  << (name ? name->text().toStdString() : std::string("-"))
+                                  << state(modal);
+                    steps_.clear();
+                    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
                 }
             }
             watch(); // until the person goes, so no window is ever left waiting
@@ -141,8 +143,6 @@ private:
     std::deque<Step> steps_;
     QPointer<QWidget> last_;
     QPointer<QWidget> seen_;
-    Step step_; // the answer given to last_
-    int waited_ = 0;
     QObject alive_; // the pending look ends with the person
 };
 

@@ -25,7 +25,8 @@ std::string text_of(const std::string& path) {
 
 // Run as a user other than root, for whom mode 0200 means "cannot read".
 TEST_F(AppTest, AConfigThatCannotBeReadStopsStartUpAndIsNeverRewritten) {
-    const std::optional<int> code = run_as_non_root([](const std::string& folder) {
+    std::string why_not;
+    const std::optional<int> code = run_as_non_root(why_not, [](const std::string& folder) {
         const std::string config = folder + "/config.ini";
         const std::string content = "[PATH]\r\nlast_path=/x/u.fsu\r\ncommon_path=/x/C.FS\r\n"
                                     "[SETUP]\r\ngamma=1.5\r\n";
@@ -45,7 +46,7 @@ TEST_F(AppTest, AConfigThatCannotBeReadStopsStartUpAndIsNeverRewritten) {
         CHILD_CHECK(text_of(config) == content);
         return 0;
     });
-    if (!code) GTEST_SKIP() << "no user other than root to run as";
+    if (!code) GTEST_SKIP() << why_not;
     EXPECT_EQ(*code, 0);
 }
 

@@ -96,7 +96,8 @@ TEST_F(PlaybackTest, AnotherItemKeepsItPlayingWhenItHasFramesAndStopsItOtherwise
     ui.files.push_back(qpath("BAD.FSU"));
     f.MMopen->trigger();
     ASSERT_EQ(f.fsu, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !playback().playing(); }, 2000));
+    // Only a hang ends the wait: the next tick comes however loaded the machine is.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !playback().playing(); }, 600'000));
 }
 
 TEST_F(PlaybackTest, SpaceOnThePictureOrABarPlaysAndStopsButNotOnTheList) {

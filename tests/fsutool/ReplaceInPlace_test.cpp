@@ -4,6 +4,9 @@
 // to the original is named as keeping the old archive; a write that fails (a full disk, here a
 // file size limit) takes away the .bak it made and leaves the original as it was.
 // Owners matter here, so these run as other users; without root to switch users they skip.
+// The other user runs a copy of fsutool in the test's own scratch folder, so that where the
+// checkout lies (a home folder of mode 0700) does not matter.
+#include "ChildProcess.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "PngReader.h"
@@ -16,7 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <grp.h>
 #include <random>
@@ -58,6 +62,9 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to run fsutool as other users";
         fs::permissions(dir.path(), fs::perms::all);
+        fs::copy_file(FSUTOOL_PATH, tool);
+        fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
         write_file(common, fs_write({{"UNITS.PAL", SampleUnits::palette_bytes(288, 5)},
                                      {"SYSTEM.PAL", SampleUnits::palette_bytes(96, 77)}}));
         Bytes pixels(64 * 64, 12);
@@ -91,21 +98,35 @@ protected:
         return {"replace", archive, "-c", common, "--item", "UNIT", "--from", edit, "--in-place"};
     }
 
-    // fsutool run as `uid` with primary group `gid` and the extra `groups`.
-    static ToolRun run_as(uid_t uid, gid_t gid, std::vector<gid_t> groups,
-                          const std::vector<std::string>& words) {
+    // The scratch copy of fsutool run as `uid` with primary group `gid` and the extra `groups`;
+    // its output files go into the scratch folder too. When the child cannot become that user
+    // or start the program, its error says why.
+    ToolRun run_as(uid_t uid, gid_t gid, std::vector<gid_t> groups,
+                   const std::vector<std::string>& words) const {
         int pipe_ends[2];
         EXPECT_EQ(::pipe(pipe_ends), 0);
+        std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipe_ends[0]);
+            const auto tell = [&](const std::string& said, int code) {
+                [[maybe_unused]] const ssize_t n = ::write(pipe_ends[1], said.data(), said.size());
+                ::_exit(code);
+            };
             if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 ||
                 ::setuid(uid) != 0)
-                ::_exit(99);
-            const ToolRun r = run_fsutool(words);
-            const std::string said = r.out + '\0' + r.err;
-            [[maybe_unused]] const ssize_t n = ::write(pipe_ends[1], said.data(), said.size());
-            ::_exit(r.status < 0 ? 98 : r.status);
+                tell(std::string(1, '\0') + "test: cannot become user " + std::to_string(uid) +
+                         ": " + std::strerror(errno),
+                     99);
+            ::setenv("TMPDIR", dir.str().c_str(), 1);
+            try {
+                const ToolRun r = run_fsutool(words, 0, {}, nullptr, tool);
+                tell(r.out + '\0' + r.err, r.status < 0 ? 98 : r.status);
+            } catch (const std::exception& e) {
+                tell(std::string(1, '\0') + "test: as user " + std::to_string(uid) + ": " +
+                         e.what(),
+                     97);
+            }
         }
         ::close(pipe_ends[1]);
         std::string said;
@@ -127,6 +148,7 @@ protected:
     std::string common = dir / "common.fs";
     std::string archive = dir / "units.fsu";
     std::string edit = dir / "edit";
+    std::string tool = dir / "fsutool";
     Bytes original;
 };
 
@@ -144,6 +166,9 @@ TEST_F(ReplaceInPlace, RootKeepsTheUsersOwnerGroupAndMode) {
 }
 
 TEST_F(ReplaceInPlace, AGroupMemberKeepsTheGroupAndModeAndIsToldOfTheOwner) {
+    if (const std::string closed = closed_to_others(dir.path()); !closed.empty())
+        GTEST_SKIP() << "other users cannot enter " << closed << ", where the scratch folder "
+                     << dir.str() << " lies; set TMPDIR to a folder they can reach";
     ASSERT_EQ(::chown(archive.c_str(), 65534, shared_group), 0);
     ASSERT_EQ(::chmod(archive.c_str(), 0660), 0);
     const ToolRun r = run_as(other_user, own_group, {shared_group}, args());

@@ -2,6 +2,7 @@
 // caught in files (so neither is a terminal), and gives back its exit status and both outputs.
 #pragma once
 
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -31,10 +32,11 @@ inline std::string slurp(const std::string& path) {
 // With `file_blocks` > 0 the program runs under that file size limit (sh's ulimit -f, in blocks
 // of 512 bytes), through /bin/sh. `meanwhile`, when given, is called with the running program's
 // process id before it is waited for. With `usage`, the program's resource use (its peak memory
-// in ru_maxrss) is put there.
+// in ru_maxrss) is put there. `program` is the fsutool to run: the build's, or a copy of it.
 inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks = 0,
                            const std::function<void(pid_t)>& meanwhile = {},
-                           struct rusage* usage = nullptr) {
+                           struct rusage* usage = nullptr,
+                           const std::string& program = FSUTOOL_PATH) {
     static int serial = 0;
     const std::string base =
         (std::filesystem::temp_directory_path() /
@@ -49,11 +51,10 @@ inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::vector<std::string> words = {FSUTOOL_PATH};
+    std::vector<std::string> words = {program};
     if (file_blocks > 0)
         words = {"/bin/sh", "-c",
-                 "ulimit -f " + std::to_string(file_blocks) + " && exec \"$0\" \"$@\"",
-                 FSUTOOL_PATH};
+                 "ulimit -f " + std::to_string(file_blocks) + " && exec \"$0\" \"$@\"", program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)
@@ -63,7 +64,8 @@ inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks
     pid_t pid = 0;
     const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) throw std::runtime_error("cannot start " FSUTOOL_PATH);
+    if (started != 0)
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(started));
     if (meanwhile) meanwhile(pid);
     int wait_status = 0;
     struct rusage own {};

@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -528,48 +529,50 @@ TEST(FsutoolExportOverwrite, RefusedWithoutForce) {
     EXPECT_EQ(names_in(all.path / "3-TANK"), (std::set<std::string>{"F1a.bmp"}));
 }
 
-// Ctrl+C in the middle of a long --all run: the item being written is finished, the run stops
-// there with 130 and says how many items it wrote; every item folder there is whole.
+// Ctrl+C in the middle of an --all run, sent while fsutool waits before a known file
+// (FSUTOOL_PAUSE_BEFORE_FILE stops it there): the run stops with 130 before that file, takes the
+// stopped item's files away again and says how far it got; every item folder there is whole.
 TEST(FsutoolInterrupt, ExportAndSheetAllStopBetweenItemsAndSayHowFar) {
     std::vector<FSUwriter::Item> items;
     const std::vector<std::string> names = {"A0a", "B0a", "C0a", "A1a", "B1a", "C1a", "F0a", "F1a"};
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 12; ++i)
         items.push_back(item("U" + std::to_string(i), names, i % 5));
     const std::string many = files().put("many.fsu", FSUwriter::archive_bytes({0, items}));
-    for (const std::string command : {"export", "sheet"}) {
+    struct Case {
+        std::string command;
+        const char* pause_before; // the file (an image, or a sheet) Ctrl+C comes before
+        std::string said;
+    };
+    // Ctrl+C before the 3rd image of the 6th item, and before the 6th sheet.
+    for (const Case& c : {Case{"export", "43", "40 images of 5 items"},
+                          Case{"sheet", "6", "5 sheets of 5 items"}}) {
+        SCOPED_TRACE(c.command);
         OutDir out;
-        const std::string first = out / (command == "export" ? "0001-U0/F1a.bmp" : "0001-U0.json");
+        ::setenv("FSUTOOL_PAUSE_BEFORE_FILE", c.pause_before, 1);
+        bool paused = false;
         const ToolRun r =
-            run({command, many, "-c", "{C}", "--all", "-o", out.str()}, 0, [&](pid_t pid) {
-                for (int waited = 0; !fs::exists(first) && waited < 20000; ++waited)
-                    ::usleep(1000);
+            run({c.command, many, "-c", "{C}", "--all", "-o", out.str()}, 0, [&](pid_t pid) {
+                // Stopped, or ended (then left to be waited for): whichever comes first.
+                siginfo_t info{};
+                if (::waitid(P_PID, id_t(pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) return;
+                paused = info.si_code == CLD_STOPPED;
+                if (!paused) return;
                 ::kill(pid, SIGINT);
+                ::kill(pid, SIGCONT);
             });
-        ASSERT_EQ(r.status, 130) << command << ": " << r.err;
+        ::unsetenv("FSUTOOL_PAUSE_BEFORE_FILE");
+        EXPECT_TRUE(paused) << "fsutool never paused before file " << c.pause_before;
+        ASSERT_EQ(r.status, 130) << r.err;
         EXPECT_EQ(r.out, "");
-        int written = -1;
-        // One file written before the stop is said in the singular ("1 sheet of").
-        const std::string noun = command == "export" ? " image" : " sheet";
-        size_t at = r.err.find(noun + "s of ");
-        std::string shown = noun + "s of ";
-        if (at == std::string::npos) {
-            shown = noun + " of ";
-            at = r.err.find(shown);
-        }
-        ASSERT_NE(at, std::string::npos) << r.err;
-        written = std::stoi(r.err.substr(at + shown.size()));
-        EXPECT_EQ(r.err, "fsutool: interrupted; " + r.err.substr(22, at - 22) + shown +
-                             std::to_string(written) + (written == 1 ? " item" : " items") +
-                             " of 3000 written to " + out.str() + "\n");
-        EXPECT_GE(written, 1);
-        EXPECT_LT(written, 3000);
+        EXPECT_EQ(r.err,
+                  "fsutool: interrupted; " + c.said + " of 12 written to " + out.str() + "\n");
         const std::set<std::string> made = names_in(out.path);
-        if (command == "export") {
-            EXPECT_EQ(made.size(), size_t(written));
+        if (c.command == "export") {
+            EXPECT_EQ(made, (std::set<std::string>{"01-U0", "02-U1", "03-U2", "04-U3", "05-U4"}));
             for (const std::string& folder : made)
                 EXPECT_EQ(names_in(out.path / folder).size(), names.size()) << folder;
         } else {
-            EXPECT_EQ(made.size(), size_t(2 * written)); // each sheet with its JSON, no temporary
+            EXPECT_EQ(made.size(), 10u); // each sheet with its JSON, no temporary
         }
     }
 }

@@ -374,7 +374,8 @@ TEST_F(IniFileTest, AFileThatExistsButCannotBeReadIsReportedAndNeverWritten) {
 }
 
 TEST(IniFilePermissions, AFileWithoutReadPermissionIsReportedAndNeverWritten) {
-    const auto code = run_as_non_root([](const std::string& dir) {
+    std::string why_not;
+    const auto code = run_as_non_root(why_not, [](const std::string& dir) {
         const std::string path = dir + "/config.ini";
         const std::string text = "[PATH]\ncommon_path=/c\n[COLORS]\nbackground=1\n";
         for (mode_t mode : {0000, 0200}) {
@@ -391,7 +392,7 @@ TEST(IniFilePermissions, AFileWithoutReadPermissionIsReportedAndNeverWritten) {
         }
         return 0;
     });
-    if (!code) GTEST_SKIP() << "cannot run as a user other than root";
+    if (!code) GTEST_SKIP() << why_not;
     EXPECT_EQ(*code, 0);
 }
 
@@ -440,7 +441,8 @@ TEST_F(IniFileTest, AFileWithASecondLinkOrAnotherOwnerIsWrittenInPlace) {
 }
 
 TEST(IniFilePermissions, AFolderThatRefusesNewFilesIsWrittenInPlace) {
-    const auto code = run_as_non_root([](const std::string& dir) {
+    std::string why_not;
+    const auto code = run_as_non_root(why_not, [](const std::string& dir) {
         const std::string path = dir + "/config.ini";
         put_file(path, "[PATH]\nlast_path=a very long old path that is longer than the new\n");
         CHILD_CHECK(::chmod(dir.c_str(), 0555) == 0);
@@ -454,7 +456,7 @@ TEST(IniFilePermissions, AFolderThatRefusesNewFilesIsWrittenInPlace) {
         CHILD_CHECK(write_fails([&] { absent.WriteInteger("A", "k", 1); }, "Permission denied"));
         return 0;
     });
-    if (!code) GTEST_SKIP() << "cannot run as a user other than root";
+    if (!code) GTEST_SKIP() << why_not;
     EXPECT_EQ(*code, 0);
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -68,23 +69,47 @@ inline std::optional<int> run_in_child(const std::function<int()>& body,
     return code;
 }
 
+// The folder on the way to `path` (or `path` itself) that users other than its owner and group
+// cannot enter (a home folder of mode 0700); empty when there is none.
+inline std::string closed_to_others(const std::filesystem::path& path) {
+    for (std::filesystem::path at = path;; at = at.parent_path()) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return at.string();
+        if (at == at.root_path() || at.parent_path() == at) return {};
+    }
+}
+
 // Runs `body` as run_in_child does, as a user other than root and given a fresh folder that user
-// owns. Nothing when no such user can be had (the caller skips with a message); 124 when the
-// child hung. The folder is removed afterwards.
-inline std::optional<int> run_as_non_root(const std::function<int(const std::string& dir)>& body) {
+// owns. Nothing when no such user can be had, with the reason in `why_not` (the caller skips
+// with it); 124 when the child hung. The folder is removed afterwards.
+inline std::optional<int> run_as_non_root(std::string& why_not,
+                                          const std::function<int(const std::string& dir)>& body) {
     constexpr int cannot_switch = 77;
     uid_t uid = ::geteuid();
     gid_t gid = ::getegid();
     if (uid == 0) {
         const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr || nobody->pw_uid == 0) return std::nullopt;
+        if (nobody == nullptr || nobody->pw_uid == 0) {
+            why_not = "no user \"nobody\" other than root to run as";
+            return std::nullopt;
+        }
         uid = nobody->pw_uid;
         gid = nobody->pw_gid;
     }
-    std::string dir = (std::filesystem::temp_directory_path() / "as-user-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) return std::nullopt;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    if (const std::string closed = closed_to_others(temp); ::geteuid() == 0 && !closed.empty()) {
+        why_not = "user \"nobody\" cannot enter " + closed + ", where the scratch folder " +
+                  temp.string() + " lies; set TMPDIR to a folder other users can reach";
+        return std::nullopt;
+    }
+    std::string dir = (temp / "as-user-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) {
+        why_not = "cannot make a scratch folder in " + temp.string();
+        return std::nullopt;
+    }
     if (::geteuid() == 0 && ::chown(dir.c_str(), uid, gid) != 0) {
         std::filesystem::remove_all(dir);
+        why_not = "cannot give the scratch folder " + dir + " to user \"nobody\"";
         return std::nullopt;
     }
     std::fflush(nullptr);
@@ -108,7 +133,10 @@ inline std::optional<int> run_as_non_root(const std::function<int(const std::str
                                  std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(dir, ignored);
     if (code < 0) return 124; // hung: killed after the limit
-    if (code == cannot_switch) return std::nullopt;
+    if (code == cannot_switch) {
+        why_not = "cannot switch to user \"nobody\"";
+        return std::nullopt;
+    }
     return code;
 }
 

@@ -86,7 +86,7 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
 
     // Before anything is written: every item's pictures within `max_bytes`, and without --force
     // no target already there.
-    const Interrupt interrupt;
+    Interrupt interrupt;
     {
         Progress progress("check", int64_t(items.size()));
         const std::vector<std::string> found = existing_targets(session, job, [&](size_t k) {
@@ -111,7 +111,7 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     ArchiveExportCalls calls;
     calls.item = [&](size_t k, int32_t) { progress.set(int64_t(k)); };
     // Ctrl+C stops after the file being written; the stopped item's files go again.
-    calls.go_on = [&](int32_t, int32_t) { return !interrupt.requested(); };
+    calls.go_on = [&](int32_t, int32_t) { return interrupt.go_on(); };
     const ArchiveExportResult result = run_archive_export(session, job, request.force, calls);
     if (result.refused >= 0) data_error(one_line(result.message));
     if (result.stopped) {

@@ -1,6 +1,8 @@
 #include "Interrupt.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -19,6 +21,8 @@ Interrupt::Interrupt() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // a write under way goes on to its end
     sigaction(SIGINT, &action, &previous_);
+    if (const char* pause = std::getenv("FSUTOOL_PAUSE_BEFORE_FILE"))
+        pause_before_ = std::max(0L, std::strtol(pause, nullptr, 10));
 }
 
 Interrupt::~Interrupt() {
@@ -27,6 +31,11 @@ Interrupt::~Interrupt() {
 
 bool Interrupt::requested() const {
     return interrupted != 0;
+}
+
+bool Interrupt::go_on() {
+    if (++files_ == pause_before_) std::raise(SIGSTOP);
+    return !requested();
 }
 
 int Interrupt::stop(const std::string& done) {

@@ -17,6 +17,11 @@ public:
     // Ctrl+C came since the start.
     bool requested() const;
 
+    // The export's question before each file: true while no Ctrl+C came. So that tests can send
+    // Ctrl+C at a known point whatever the machine's speed: with FSUTOOL_PAUSE_BEFORE_FILE=N in
+    // the environment, the process stops itself (SIGSTOP) before its Nth file, until SIGCONT.
+    bool go_on();
+
     // The exit status of a run stopped by Ctrl+C, as the shell gives one killed by SIGINT.
     static constexpr int exit_status = 128 + SIGINT;
     // Says on stderr "fsutool: interrupted; " and `done`; gives exit_status.
@@ -24,4 +29,6 @@ public:
 
 private:
     struct sigaction previous_ {};
+    long pause_before_ = 0; // the file to stop before, 0 for none
+    long files_ = 0;        // the files asked about so far
 };

@@ -74,8 +74,8 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
     ArchiveExportCalls calls;
     calls.item = [&](size_t k, int32_t) { progress.set(int64_t(k)); };
     // Ctrl+C stops between two sheets; a sheet and its JSON are written whole or not at all.
-    const Interrupt interrupt;
-    calls.go_on = [&](int32_t, int32_t) { return !interrupt.requested(); };
+    Interrupt interrupt;
+    calls.go_on = [&](int32_t, int32_t) { return interrupt.go_on(); };
     const ArchiveExportResult result = run_archive_export(session, job, request.force, calls);
     const int32_t written = result.items;
     if (result.stopped) {

@@ -443,10 +443,11 @@ $('common-input').addEventListener('change', (e) => {
   if (file) open_common(file);
   e.target.value = '';
 });
+// Said once the browser's storage has dropped the file, so that a reload no longer finds it.
 $('common-forget').addEventListener('click', async () => {
   await forget_common();
   $('common-forget').hidden = true;
-  say('');
+  say('COMMON.FS forgotten.');
 });
 
 document.addEventListener('dragover', (e) => e.preventDefault());

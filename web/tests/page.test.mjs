@@ -95,8 +95,8 @@ describe('the page', { skip: why_skipped }, () => {
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
 
     await page.getByRole('button', { name: 'Forget COMMON.FS' }).click();
-    // Hidden once the kept file is gone from storage: a reload before that could still find it.
-    await page.getByRole('button', { name: 'Forget COMMON.FS' }).waitFor({ state: 'hidden' });
+    // Said in the page's live region once the storage has dropped the file: only then reload.
+    await page.getByRole('alert').filter({ hasText: 'COMMON.FS forgotten.' }).waitFor();
     await page.reload();
     await page.waitForSelector('body[data-ready=true]');
     await page.getByText('COMMON.FS path not specified!').waitFor();
@@ -319,8 +319,10 @@ describe('the page', { skip: why_skipped }, () => {
     await page.getByRole('checkbox', { name: 'Write into a folder' }).check();
     const questions = [];
     let answer = false;
+    let asked = () => {};
     page.on('dialog', (d) => {
       questions.push(d.message());
+      asked();
       return answer ? d.accept() : d.dismiss();
     });
     const folder = () => page.evaluate(async () => {
@@ -349,8 +351,9 @@ describe('the page', { skip: why_skipped }, () => {
       await stream.write(new Uint8Array([1, 2, 3]));
       await stream.close();
     }, first_name);
+    const question = new Promise((ok) => { asked = ok; });
     await page.getByRole('button', { name: 'Export images' }).click();
-    for (let waited = 0; !questions.length && waited < 5000; waited += 20) await page.waitForTimeout(20);
+    await question;
     await page.waitForTimeout(100); // anything the No might still write
     assert.deepEqual(questions, ['Some files already exists in this folder!\nDo you want to overwrite them?']);
     written = await folder();
