@@ -10,6 +10,8 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -32,6 +34,25 @@ public:
     const Item& item(int32_t j) const { return packed.items[size_t(j)]; }
 
     const ImageDrawing& drawing(int32_t j, size_t k) {
+        load(j, k);
+        if (!drawings_[k])
+            drawings_[k] = image_drawing(*fsu_, int32_t(k),
+                                         "\"" + path_ + "\": item #" + std::to_string(j + 1));
+        return *drawings_[k];
+    }
+
+    // The rows and columns image `k` of item `j` holds, as the reader gathers an item's bounds
+    // from them: top, bottom, left, right.
+    std::array<int32_t, 4> extent(int32_t j, size_t k) {
+        load(j, k);
+        const FSUimage& image = fsu_->images[k];
+        return {image.y, image.y + image.rows, image.left, image.right};
+    }
+
+    FSUwriter::Archive packed;
+
+private:
+    void load(int32_t j, size_t k) {
         if (loaded_ != j) {
             loaded_ = -1;
             drawings_.clear();
@@ -44,15 +65,8 @@ public:
         if (k >= drawings_.size())
             throw Exception("Cannot merge \"" + path_ + "\": item #" + std::to_string(j + 1) +
                             " is damaged");
-        if (!drawings_[k])
-            drawings_[k] = image_drawing(*fsu_, int32_t(k),
-                                         "\"" + path_ + "\": item #" + std::to_string(j + 1));
-        return *drawings_[k];
     }
 
-    FSUwriter::Archive packed;
-
-private:
     std::string path_;
     std::unique_ptr<FSUarchive> fsu_;
     int32_t loaded_ = -1;
@@ -70,6 +84,9 @@ public:
     std::vector<std::unique_ptr<Source>> all; // the base first, then the mods
 
     const Item& item(const Version& v) const { return all[v.source]->item(v.index); }
+    std::array<int32_t, 4> extent(const Version& v, size_t k) {
+        return all[v.source]->extent(v.index, k);
+    }
 
     // The same name and what it draws: packed the same, or drawn the same pixel for pixel.
     bool same_image(const Version& a, const Version& b, size_t k) {
@@ -137,13 +154,37 @@ template <class V> struct Votes {
     }
 };
 
+// The item's bounds as the reader gathers them from its images' extents.
+struct Bounds {
+    int32_t top = INT32_MAX, bottom = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
+    void add(const std::array<int32_t, 4>& e) {
+        top = std::min(top, e[0]);
+        bottom = std::max(bottom, e[1]);
+        left = std::min(left, e[2]);
+        right = std::max(right, e[3]);
+    }
+    bool operator==(const Bounds&) const = default;
+};
+
 // `from`'s item with every image that is the same as the base's image at its place keeping the
-// base's packed bytes.
+// base's packed bytes, unless the base's images, holding other rows than `from`'s (pack stores
+// every image over the item's whole box), would give the item other bounds.
 Item keeping_base(Sources& s, const Version& from, const Version& base) {
     Item out = s.item(from);
     const size_t common = std::min(out.images.size(), s.item(base).images.size());
+    std::vector<bool> kept(out.images.size(), false);
     for (size_t k = 0; k < common; ++k)
-        if (s.same_image(from, base, k)) out.images[k] = s.item(base).images[k];
+        kept[k] = s.same_image(from, base, k);
+    if (std::find(kept.begin(), kept.end(), true) == kept.end()) return out;
+    Bounds mixed, wanted;
+    for (size_t k = 0; k < out.images.size(); ++k) {
+        const std::array<int32_t, 4> own = s.extent(from, k);
+        wanted.add(own);
+        mixed.add(kept[k] ? s.extent(base, k) : own);
+    }
+    if (!(mixed == wanted)) return out;
+    for (size_t k = 0; k < out.images.size(); ++k)
+        if (kept[k]) out.images[k] = s.item(base).images[k];
     return out;
 }
 
