@@ -148,14 +148,18 @@ void compare_items(Side& a, Side& b, int64_t max_pixels, ItemDiff& item) {
         item.kind = changed ? ItemDiff::changed : repacked ? ItemDiff::repacked : ItemDiff::same;
 }
 
-// Marks as moved the pairs outside a longest run of pairs whose B indices rise with A's.
-void mark_moved(std::vector<ItemDiff*>& pairs) {
+// For every item of A, whether it is moved: paired, and outside a longest run of pairs whose B
+// indices rise with A's.
+std::vector<bool> moved_items(const std::vector<int32_t>& partner) {
+    std::vector<size_t> pairs; // the items of A that have a partner
+    for (size_t i = 0; i < partner.size(); ++i)
+        if (partner[i] >= 0) pairs.push_back(i);
     const size_t n = pairs.size();
     std::vector<size_t> tails, before(n, n);
     for (size_t i = 0; i < n; ++i) {
-        const int32_t key = pairs[i]->b.index;
+        const int32_t key = partner[pairs[i]];
         const auto at = std::lower_bound(tails.begin(), tails.end(), key, [&](size_t t, int32_t v) {
-            return pairs[t]->b.index < v;
+            return partner[pairs[t]] < v;
         });
         const size_t place = size_t(at - tails.begin());
         if (place > 0) before[i] = tails[place - 1];
@@ -167,8 +171,10 @@ void mark_moved(std::vector<ItemDiff*>& pairs) {
     std::vector<bool> kept(n, false);
     for (size_t i = tails.empty() ? n : tails.back(); i < n; i = before[i])
         kept[i] = true;
+    std::vector<bool> moved(partner.size(), false);
     for (size_t i = 0; i < n; ++i)
-        pairs[i]->moved = !kept[i];
+        moved[pairs[i]] = !kept[i];
+    return moved;
 }
 
 std::string rect_text(const DiffRect& r) {
@@ -316,21 +322,22 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
                           int64_t max_pixels) {
     Side a(path_a), b(path_b);
     const size_t count_a = a.packed.items.size(), count_b = b.packed.items.size();
-    const ItemPairing pairing = pair_items(a.packed, b.packed);
+    ItemPairing pairing = pair_items(a.packed, b.packed);
+    const std::vector<bool> moved = moved_items(pairing.partner);
 
+    // Only the items reported are kept, and only those that differ are decoded.
     ArchiveDiff diff;
-    std::vector<ItemDiff> all;
-    all.reserve(count_a + count_b);
     for (size_t i = 0; i < count_a; ++i) {
         ItemDiff item;
+        item.moved = moved[i];
         const int32_t j = pairing.partner[i];
         if (j < 0) {
             item.kind = ItemDiff::removed;
             item.a = a.side(int32_t(i));
         } else if (same_item(a.packed.items[i], b.packed.items[size_t(j)])) {
-            // Decoded only when reported (moved).
-            item.a = a.named(int32_t(i));
-            item.b = b.named(j);
+            if (!item.moved) continue;
+            item.a = a.side(int32_t(i));
+            item.b = b.side(j);
         } else {
             item.a = a.side(int32_t(i));
             item.b = b.side(j);
@@ -338,27 +345,17 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
             item.stored_changed = pairing.how[i] == ItemPairing::shown;
             a.load(int32_t(i));
             compare_items(a, b, max_pixels, item);
+            if (item.kind == ItemDiff::same && !item.moved) continue;
         }
-        all.push_back(std::move(item));
+        diff.items.push_back(std::move(item));
     }
-    std::vector<ItemDiff*> pairs;
-    for (ItemDiff& item : all)
-        if (item.b.index >= 0) pairs.push_back(&item);
-    mark_moved(pairs);
-    for (ItemDiff* item : pairs)
-        if (item->kind == ItemDiff::same && item->moved) {
-            item->a = a.side(item->a.index);
-            item->b = b.side(item->b.index);
-        }
     for (size_t j = 0; j < count_b; ++j)
         if (!pairing.paired_b[j]) {
             ItemDiff item;
             item.kind = ItemDiff::added;
             item.b = b.side(int32_t(j));
-            all.push_back(std::move(item));
+            diff.items.push_back(std::move(item));
         }
-    diff.partners = pairing.partner;
-    for (ItemDiff& item : all)
-        if (item.kind != ItemDiff::same || item.moved) diff.items.push_back(std::move(item));
+    diff.partners = std::move(pairing.partner);
     return diff;
 }

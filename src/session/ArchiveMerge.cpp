@@ -14,6 +14,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -289,21 +290,25 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
 
     // Added items, in the mods' order; the k-th added item of one stored name in several mods
     // is one item.
-    std::vector<std::pair<std::string, Votes<Version>>> added;
-    std::unordered_map<std::string, size_t> added_at;
+    std::vector<Votes<Version>> added;
+    // Per stored name, the added items of that name: the first, the second... of each mod.
+    std::unordered_map<std::string_view, std::vector<size_t>> added_at;
     for (size_t m = 0; m < mods; ++m) {
-        std::unordered_map<std::string, size_t> seen; // the k-th added item of a name in this mod
+        std::unordered_map<std::string_view, size_t> seen; // added items of a name in this mod
         const FSUwriter::Archive& mod = s.all[m + 1]->packed;
         for (size_t j = 0; j < mod.items.size(); ++j) {
             if (pairings[m].paired_b[j]) continue;
-            const std::string& name = mod.items[j].name;
-            const std::string key = name + "#" + std::to_string(seen[name]++);
-            const auto [at, fresh] = added_at.try_emplace(key, added.size());
-            if (fresh) added.push_back({key, {}});
-            added[at->second].second.add(Version{m + 1, int32_t(j)}, int(m + 1), same);
+            const std::string_view name = mod.items[j].name;
+            const size_t k = seen[name]++;
+            std::vector<size_t>& at = added_at[name];
+            if (k == at.size()) {
+                at.push_back(added.size());
+                added.emplace_back();
+            }
+            added[at[k]].add(Version{m + 1, int32_t(j)}, int(m + 1), same);
         }
     }
-    for (const auto& [key, votes] : added) {
+    for (const Votes<Version>& votes : added) {
         const std::string who = shown(s.item(votes.versions[0].first).name, 5);
         const Version* won = votes.winner(prefer);
         if (!won) {

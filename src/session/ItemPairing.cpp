@@ -1,7 +1,6 @@
 // ItemPairing: three passes over indexes of B's items, each taking only what is still unpaired.
 #include "ItemPairing.h"
 
-#include "ItemNames.h"
 
 #include <algorithm>
 #include <map>
@@ -31,22 +30,27 @@ uint64_t images_hash(const Item& item) {
 }
 
 // Pairs every unpaired item of A whose key has unpaired items of B with the first of them, in
-// order: the k-th of a key in A with the k-th in B.
+// order: the k-th of a key in A with the k-th in B. Keys are views of the items' names; B's
+// items of one key are chained, each to the next of its key.
 template <class Key>
 void pair_by(const FSUwriter::Archive& a, const FSUwriter::Archive& b, ItemPairing& out,
              ItemPairing::How how, Key key) {
-    std::unordered_map<std::string, std::vector<int32_t>> in_b;
-    for (size_t j = 0; j < b.items.size(); ++j)
-        if (!out.paired_b[j]) in_b[key(b.items[j])].push_back(int32_t(j));
-    std::unordered_map<std::string, size_t> next;
+    if (std::find(out.partner.begin(), out.partner.end(), -1) == out.partner.end()) return;
+    std::unordered_map<std::string_view, int32_t> first;
+    first.reserve(b.items.size());
+    std::vector<int32_t> next(b.items.size(), -1);
+    for (size_t j = b.items.size(); j-- > 0;) {
+        if (out.paired_b[j]) continue;
+        int32_t& head = first[key(b.items[j])];
+        next[j] = head == 0 ? -1 : head - 1;
+        head = int32_t(j) + 1; // 0 marks a key whose items are all taken
+    }
     for (size_t i = 0; i < a.items.size(); ++i) {
         if (out.partner[i] >= 0) continue;
-        const std::string k = key(a.items[i]);
-        const auto found = in_b.find(k);
-        if (found == in_b.end()) continue;
-        size_t& at = next[k];
-        if (at >= found->second.size()) continue;
-        const int32_t j = found->second[at++];
+        const auto found = first.find(key(a.items[i]));
+        if (found == first.end() || found->second == 0) continue;
+        const int32_t j = found->second - 1;
+        found->second = next[size_t(j)] + 1;
         out.partner[i] = j;
         out.how[i] = how;
         out.paired_b[size_t(j)] = true;
@@ -67,9 +71,13 @@ ItemPairing pair_items(const FSUwriter::Archive& a, const FSUwriter::Archive& b)
     out.partner.assign(a.items.size(), -1);
     out.how.assign(a.items.size(), ItemPairing::none);
     out.paired_b.assign(b.items.size(), false);
-    pair_by(a, b, out, ItemPairing::stored, [](const Item& item) { return item.name; });
-    pair_by(a, b, out, ItemPairing::shown,
-            [](const Item& item) { return shown_item_bytes(item.name); });
+    pair_by(a, b, out, ItemPairing::stored,
+            [](const Item& item) { return std::string_view(item.name); });
+    // The shown name is the stored bytes up to the first zero or '_'.
+    pair_by(a, b, out, ItemPairing::shown, [](const Item& item) {
+        const std::string_view name = item.name;
+        return name.substr(0, std::min(name.find('\0'), name.find('_')));
+    });
 
     // Renamed: B's unpaired items ordered by their images' hash, then their bytes.
     struct Entry {
@@ -78,8 +86,8 @@ ItemPairing pair_items(const FSUwriter::Archive& a, const FSUwriter::Archive& b)
     };
     int64_t& comparisons = out.comparisons;
     const auto before = [&comparisons](const Entry& x, const Entry& y) {
-        if (x.hash != y.hash) return x.hash < y.hash;
         ++comparisons;
+        if (x.hash != y.hash) return x.hash < y.hash;
         const auto& p = x.item->images;
         const auto& q = y.item->images;
         if (p.size() != q.size()) return p.size() < q.size();
@@ -87,6 +95,7 @@ ItemPairing pair_items(const FSUwriter::Archive& a, const FSUwriter::Archive& b)
             if (p[k].packed != q[k].packed) return p[k].packed < q[k].packed;
         return false;
     };
+    if (std::find(out.partner.begin(), out.partner.end(), -1) == out.partner.end()) return out;
     std::map<Entry, std::vector<int32_t>, decltype(before)> in_b(before);
     for (size_t j = 0; j < b.items.size(); ++j)
         if (!out.paired_b[j])

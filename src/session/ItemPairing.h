@@ -17,7 +17,8 @@ struct ItemPairing {
     std::vector<int32_t> partner; // for every item of A, its item of B (from 0), or -1
     std::vector<How> how;         // for every item of A, how it was paired
     std::vector<bool> paired_b;   // for every item of B, whether an item of A has it
-    // Comparisons of two items' packed images made while pairing (for a check of the growth).
+    // Comparisons of two items' packed images (their hashes, then their bytes) made while
+    // pairing, for a check of the growth.
     int64_t comparisons = 0;
 };
 

@@ -286,6 +286,14 @@ TEST(ModChains, DiffTellsStoredBytesFromNamesAndReadsWhatListReads) {
     diff = must_run({"diff", a, write_archive(dir / "c.fsu", {{"AA_BB", {"A0a"}}}), "--json"}, 1);
     EXPECT_EQ(nlohmann::json::parse(diff.out)["items"][0]["a"]["name"], "U00\xC3\x83\xC2\xA9");
 
+    // An image's name: its bytes after the zero, or the name shown.
+    const std::string images = write_archive(dir / "i.fsu", {{"AA_BB", {s("A\0x", 3), "A0a"}}});
+    diff = must_run({"diff", images,
+                     write_archive(dir / "j.fsu", {{"AA_BB", {s("A\0y", 3), "A0b"}}})},
+                    1);
+    EXPECT_EQ(diff.out, "changed #1 AA image #1 A: stored name \"A\\x00x\" -> \"A\\x00y\"\n"
+                        "renamed #1 AA image #2 A0a -> A0b\n");
+
     // A negative item count, which list shows as no items.
     Bytes none = read_file(a);
     for (int k = 4; k < 8; ++k)
