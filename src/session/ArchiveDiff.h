@@ -56,8 +56,9 @@ struct ItemDiff {
 struct ArchiveDiff {
     // Items that are not the same, or moved: in A's order, then the added ones in B's.
     std::vector<ItemDiff> items;
-    // For every item of A, the index of the item of B it was matched with (by name, or as
-    // renamed), -1 for none; also for the items that are the same.
+    // For every item of A, the index of the item of B it was matched with (pair_items: by
+    // stored name, shown name, or as renamed), -1 for none; also for the items that are the
+    // same.
     std::vector<int32_t> partners;
 
     // Nothing added, removed, renamed, moved or changed: every image draws as before.

@@ -358,7 +358,8 @@ int model_merge(const Drawn& base, const Drawn& one, const Drawn& two, Drawn& me
 
 // Bytes of every kind a name holds: zeros and '_' often, plain letters, controls, 0x80 and up.
 std::string random_name(std::mt19937& random, size_t size) {
-    static const std::string pool = std::string("\0\0__AB0aFs.\x01\x7F\x80\x99\xC3\xA9\xE9\xFF/", 22);
+    static const char bytes[] = "\0\0__AB0aFs.\x01\x7F\x80\x99\xC3\xA9\xE9\xFF/";
+    static const std::string pool(bytes, sizeof bytes - 1);
     std::string out;
     for (size_t k = 0; k < size; ++k)
         out += random() % 3 == 0 ? char(random() % 256) : pool[random() % pool.size()];
