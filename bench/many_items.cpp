@@ -147,9 +147,25 @@ void BM_cmp(benchmark::State& state) {
     measure(state, {"/usr/bin/cmp", "-s", f.a, f.b}, 1, sizes(f.a, f.b));
 }
 
-BENCHMARK(BM_diff_renamed)->Arg(20000)->Arg(60000)->Arg(180000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_merge_added)->Arg(20000)->Arg(60000)->Arg(180000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_diff_same)->Arg(20000)->Arg(60000)->Arg(180000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_cmp)->Arg(20000)->Arg(60000)->Arg(180000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_diff_renamed)
+    ->Arg(20000)
+    ->Arg(60000)
+    ->Arg(180000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_merge_added)
+    ->Arg(20000)
+    ->Arg(60000)
+    ->Arg(180000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_diff_same)
+    ->Arg(20000)
+    ->Arg(60000)
+    ->Arg(180000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cmp)->Arg(20000)->Arg(60000)->Arg(180000)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 } // namespace

@@ -289,11 +289,10 @@ std::vector<std::string> ArchiveDiff::lines() const {
                 who + " image #" + std::to_string(image.index + 1) + " " + image.name;
             if (image.name_changed) {
                 const std::string b_name = image_shown(image.b_stored);
-                out.push_back(b_name != image.name
-                                  ? "renamed " + what + " -> " + b_name
-                                  : "changed " + what + ": stored name " +
-                                        stored_text(image.stored) + " -> " +
-                                        stored_text(image.b_stored));
+                out.push_back(b_name != image.name ? "renamed " + what + " -> " + b_name
+                                                   : "changed " + what + ": stored name " +
+                                                         stored_text(image.stored) + " -> " +
+                                                         stored_text(image.b_stored));
             }
             switch (image.kind) {
             case ImageDiff::repacked:

@@ -24,13 +24,13 @@ struct DiffRect {
 struct ImageDiff {
     enum Kind { identical, repacked, changed, added, removed };
     Kind kind = identical;
-    int32_t index = 0;  // in the item, from 0 (in B for an added image, else in A)
-    std::string name;   // as the viewer shows it
-    std::string stored; // all 3 bytes of the name (in B for an added image, else in A)
+    int32_t index = 0;         // in the item, from 0 (in B for an added image, else in A)
+    std::string name;          // as the viewer shows it
+    std::string stored;        // all 3 bytes of the name (in B for an added image, else in A)
     bool name_changed = false; // both sides have the image, under other stored bytes
     std::string b_stored;      // name_changed: B's 3 bytes
-    int64_t pixels = 0; // changed: the pixels that differ
-    DiffRect rect;      // changed: the smallest rectangle holding them
+    int64_t pixels = 0;        // changed: the pixels that differ
+    DiffRect rect;             // changed: the smallest rectangle holding them
 };
 
 // One side of an item pair.

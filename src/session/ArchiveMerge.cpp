@@ -28,8 +28,8 @@ class Source {
 public:
     explicit Source(const std::string& path) : path_(path) {
         fsu_ = std::make_unique<FSUarchive>(path); // its messages name the file
-        packed = FSUbuilder::read_packed({fsu_->data, fsu_->data_size},
-                                         "Cannot merge \"" + path + "\"");
+        packed =
+            FSUbuilder::read_packed({fsu_->data, fsu_->data_size}, "Cannot merge \"" + path + "\"");
     }
 
     const Item& item(int32_t j) const { return packed.items[size_t(j)]; }
@@ -37,8 +37,9 @@ public:
     const ImageDrawing& drawing(int32_t j, size_t k) {
         load(j, k);
         if (!drawings_[k])
-            drawings_[k] = image_drawing(*fsu_, int32_t(k),
-                                         "\"" + path_ + "\": item #" + std::to_string(j + 1));
+            drawings_[k] =
+                image_drawing(*fsu_, int32_t(k),
+                              "Cannot merge \"" + path_ + "\": item #" + std::to_string(j + 1));
         return *drawings_[k];
     }
 
@@ -250,8 +251,9 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
             for (const auto& [version, ms] : votes.versions)
                 if (s.item(version).name != base_item.name)
                     for (int mod : ms)
-                        names.add(s.item(version).name, mod,
-                                  [](const std::string& a, const std::string& b) { return a == b; });
+                        names.add(
+                            s.item(version).name, mod,
+                            [](const std::string& a, const std::string& b) { return a == b; });
             take(who + " stored name", names, [&](const std::string& name) { merged.name = name; });
             for (size_t k = 0; k < base_item.images.size(); ++k) {
                 Votes<Version> images;

@@ -23,8 +23,8 @@ ImageDrawing image_drawing(FSUarchive& fsu, int32_t k, const std::string& label,
     if (width == 0 || height == 0) return out;
     // Divided rather than multiplied, so huge bounds cannot wrap.
     if (height > max_pixels / width)
-        throw Exception("Cannot compare " + label + " is too large to draw (" +
-                        std::to_string(width) + " x " + std::to_string(height) + ")");
+        throw Exception(label + " is too large to draw (" + std::to_string(width) + " x " +
+                        std::to_string(height) + ")");
     TBitmap drawn;
     drawn.SetPixelFormat(pf8bit);
     fsu.render(k, &drawn, 0, background, shadow);

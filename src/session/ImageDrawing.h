@@ -17,7 +17,7 @@ struct ImageDrawing {
     bool operator==(const ImageDrawing&) const = default;
 };
 
-// Image `k` of the item loaded in `fsu`. Throws Exception("Cannot compare " + label + " is too
-// large to draw ...") when the item's box holds more than `max_pixels`.
+// Image `k` of the item loaded in `fsu`. Throws Exception(label + " is too large to draw ...")
+// when the item's box holds more than `max_pixels`.
 ImageDrawing image_drawing(FSUarchive& fsu, int32_t k, const std::string& label,
                            int64_t max_pixels = int64_t(64) << 20);

@@ -27,8 +27,8 @@ nlohmann::ordered_json item_info_json(const FSUarchive& fsu, int32_t index);
 
 // One item as pack reads it from info.json or a sprite sheet's JSON.
 struct PackItem {
-    int64_t index = 0; // counted from 1
-    std::string name;  // bytes, as listed (without the '_' padding)
+    int64_t index = 0;  // counted from 1
+    std::string name;   // bytes, as listed (without the '_' padding)
     std::string stored; // the 5 bytes as stored, when the JSON gives them and they show as `name`
     ItemFrame frame;
     std::vector<std::string> images;        // bytes, at most 3 each

@@ -1,7 +1,6 @@
 // ItemPairing: three passes over indexes of B's items, each taking only what is still unpaired.
 #include "ItemPairing.h"
 
-
 #include <algorithm>
 #include <map>
 #include <string>

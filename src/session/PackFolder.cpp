@@ -190,7 +190,8 @@ std::vector<NewImage> PackFolder::read_folder(const PackItem& item, const Pictur
     const std::string folder =
         dir_ + item_label_name(int32_t(items_.size()), int32_t(item.index - 1), item.name) + "/";
     const std::vector<std::string> paths = export_paths(
-        names, folder + safe_file_name(shown_image_bytes(names[0])) + extension(ExportFormat::png), ExportFormat::png);
+        names, folder + safe_file_name(shown_image_bytes(names[0])) + extension(ExportFormat::png),
+        ExportFormat::png);
     std::vector<NewImage> images;
     if (draws_nothing(item.frame)) {
         // Nothing to read; a picture there would be lost, so it is refused instead.

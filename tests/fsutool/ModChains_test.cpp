@@ -4,12 +4,12 @@
 // gives the names back byte for byte and draws the same; mods of different units merge without
 // conflicts; the same change in two mods is taken once; and random mods of random archives
 // merge as a plain three-way model of the drawings says.
+#include "ExportNames.h"
 #include "FSUarchive.h"
 #include "FSUbuilder.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "FixtureItems.h"
-#include "ExportNames.h"
 #include "ItemNames.h"
 #include "SampleUnits.h"
 #include "TestFiles.h"
@@ -43,9 +43,14 @@ std::string s(const char* bytes, size_t n) {
 // slashes, and twice the same.
 const std::vector<std::pair<std::string, std::vector<std::string>>> odd_names = {
     {"AA_BB", {s("A\0x", 3), "B0a", "F0s"}},
-    {s("EM\0XY", 5), {"\x99" "ab", "...", "A0a"}},
+    {s("EM\0XY", 5),
+     {"\x99"
+      "ab",
+      "...", "A0a"}},
     {"AA___", {"A0a", "A0a"}},
-    {"\x99\x01\x80_\xFF", {"\xC3\xA9Z", "\xC4\x98" "a"}},
+    {"\x99\x01\x80_\xFF",
+     {"\xC3\xA9Z", "\xC4\x98"
+                   "a"}},
     {"U00\xC3\xA9", {s("\0\0\0", 3), s("\0ab", 3), "/\\."}},
     {"_____", {"A0b", "\x85\x9F\x7F"}},
     {s("\0\0\0\0\0", 5), {"F1s", "A1a"}},
@@ -58,8 +63,9 @@ std::string common_fs(const TempDir& dir) {
     return path;
 }
 
-std::string write_archive(const std::string& path,
-                          const std::vector<std::pair<std::string, std::vector<std::string>>>& items) {
+std::string
+write_archive(const std::string& path,
+              const std::vector<std::pair<std::string, std::vector<std::string>>>& items) {
     FSUwriter::Archive a;
     int seed = 0;
     for (const auto& [item, images] : items) {
@@ -126,9 +132,10 @@ std::vector<std::vector<std::string>> image_files(const std::string& dir) {
         std::vector<std::string> names;
         for (const nlohmann::json& image : item["images"])
             names.push_back(json_bytes(image["name"]));
-        out.push_back(names.empty() ? std::vector<std::string>()
-                                    : export_paths(names, folder + safe_file_name(names[0]) + ".png",
-                                                   ExportFormat::png));
+        out.push_back(names.empty()
+                          ? std::vector<std::string>()
+                          : export_paths(names, folder + safe_file_name(names[0]) + ".png",
+                                         ExportFormat::png));
     }
     return out;
 }
@@ -147,8 +154,9 @@ std::vector<std::vector<Bytes>> drawings(const std::string& dir) {
 }
 
 std::string demo_archive(const TempDir& dir) {
-    EXPECT_EQ(std::system((std::string(MKDEMO_PATH) + " '" + (dir / "demo") + "' >/dev/null").c_str()),
-              0);
+    EXPECT_EQ(
+        std::system((std::string(MKDEMO_PATH) + " '" + (dir / "demo") + "' >/dev/null").c_str()),
+        0);
     return dir / "demo/UNITS.FSU";
 }
 
@@ -274,8 +282,10 @@ TEST(ModChains, TheSameChangeInTwoModsIsTakenOnceAndOnlyDifferentRedrawsConflict
 
 TEST(ModChains, DiffTellsStoredBytesFromNamesAndReadsWhatListReads) {
     TempDir dir("chain_diff");
-    const std::string a = write_archive(dir / "a.fsu", {{"AA_BB", {"A0a"}}, {"U00\xC3\xA9", {"B0a"}}});
-    const std::string b = write_archive(dir / "b.fsu", {{"AA___", {"A0a"}}, {"U00\xC3\xA9", {"B0a"}}});
+    const std::string a =
+        write_archive(dir / "a.fsu", {{"AA_BB", {"A0a"}}, {"U00\xC3\xA9", {"B0a"}}});
+    const std::string b =
+        write_archive(dir / "b.fsu", {{"AA___", {"A0a"}}, {"U00\xC3\xA9", {"B0a"}}});
     ToolRun diff = must_run({"diff", a, b}, 1);
     EXPECT_EQ(diff.out, "changed #1 AA: stored name \"AA_BB\" -> \"AA___\"\n");
     diff = must_run({"diff", a, b, "--json"}, 1);
@@ -289,9 +299,8 @@ TEST(ModChains, DiffTellsStoredBytesFromNamesAndReadsWhatListReads) {
 
     // An image's name: its bytes after the zero, or the name shown.
     const std::string images = write_archive(dir / "i.fsu", {{"AA_BB", {s("A\0x", 3), "A0a"}}});
-    diff = must_run({"diff", images,
-                     write_archive(dir / "j.fsu", {{"AA_BB", {s("A\0y", 3), "A0b"}}})},
-                    1);
+    diff = must_run(
+        {"diff", images, write_archive(dir / "j.fsu", {{"AA_BB", {s("A\0y", 3), "A0b"}}})}, 1);
     EXPECT_EQ(diff.out, "changed #1 AA image #1 A: stored name \"A\\x00x\" -> \"A\\x00y\"\n"
                         "renamed #1 AA image #2 A0a -> A0b\n");
 
@@ -302,7 +311,8 @@ TEST(ModChains, DiffTellsStoredBytesFromNamesAndReadsWhatListReads) {
     write_file(dir / "none.fsu", none);
     EXPECT_EQ(must_run({"list", dir / "none.fsu"}).out, "");
     EXPECT_EQ(must_run({"diff", dir / "none.fsu", dir / "none.fsu"}).out, "");
-    EXPECT_EQ(must_run({"diff", dir / "none.fsu", a}, 1).out, "added #1 AA\nadded #2 U00\xC3\xA9\n");
+    EXPECT_EQ(must_run({"diff", dir / "none.fsu", a}, 1).out,
+              "added #1 AA\nadded #2 U00\xC3\xA9\n");
 }
 
 namespace {
@@ -399,7 +409,8 @@ TEST(ModChains, RandomModsMergeAsAThreeWayModelSays) {
             Drawn drawn = base;
             for (size_t i = 0; i < items.size(); ++i) {
                 std::vector<Bytes>& d = drawn[i];
-                const size_t k = random() % d.size(), l = (k + 1 + random() % (d.size() - 1)) % d.size();
+                const size_t k = random() % d.size(),
+                             l = (k + 1 + random() % (d.size() - 1)) % d.size();
                 switch (random() % 5) {
                 case 0: // a picture copied over another
                     write_file(files[i][k], d[l]);

@@ -92,8 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The bytes of a name and their shown form (as the list gives it, UTF-8) name the same file,
 // so a folder exported under the one is found by pack under the other.
 TEST(ExportNames, BytesAndTheirShownFormGiveOneFileName) {
-    for (const std::string bytes : {"\x99", "\x85" "AB", "\xc3\xa9", "\xe9.", "A\x80\x9f", "..\xff",
-                                    "\xc4\x98", "/\x7f\xc2"}) {
+    for (const std::string bytes :
+         {"\x99",
+          "\x85"
+          "AB",
+          "\xc3\xa9", "\xe9.", "A\x80\x9f", "..\xff", "\xc4\x98", "/\x7f\xc2"}) {
         SCOPED_TRACE(bytes);
         const std::string shown = narrow(widen(bytes));
         EXPECT_EQ(safe_file_name(bytes), safe_file_name(shown));
