@@ -153,6 +153,11 @@ std::string FSUarchive::item_name(int32_t index) const {
     return name.substr(0, std::min(name.find('_'), name.find('\0')));
 }
 
+std::string FSUarchive::stored_item_name(int32_t index) const {
+    if (data == nullptr || index < 0 || index >= item_count) return {};
+    return {reinterpret_cast<const char*>(data) + header_size + size_t(index) * item_entry_size, 5};
+}
+
 int32_t FSUarchive::get_image(int32_t index, const FSUimage** image) const {
     if (images == nullptr || index < 0 || index >= image_count || image == nullptr) return 1;
     *image = &images[index];

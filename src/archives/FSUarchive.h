@@ -55,6 +55,8 @@ public:
     // The bytes of item `index`'s name as the list shows it (up to its first '_' or zero, at
     // most 5), unconverted; empty for an index out of range.
     std::string item_name(int32_t index) const;
+    // All 5 bytes of item `index`'s name as the file stores them; empty out of range.
+    std::string stored_item_name(int32_t index) const;
 
     // The number of images item `index`'s table gives, read without decoding the item (the
     // list's counts); -1 when there is no such item or its table lies outside the file.

@@ -60,9 +60,10 @@ FSUwriter::Archive read_archive(std::span<const uint8_t> bytes,
     if (!file.has(0, 8)) damaged("it is shorter than its 8-byte header.", doing);
     FSUwriter::Archive archive;
     archive.first_word = file.u32(0);
-    const int32_t count = int32_t(file.u32(4));
+    // A negative count holds no items, as the reader lists it.
+    const int32_t count = std::max(int32_t(file.u32(4)), 0);
     // Divided rather than multiplied, so a huge count cannot wrap.
-    if (count < 0 || uint64_t(count) > (bytes.size() - 8) / directory_entry)
+    if (uint64_t(count) > (bytes.size() - 8) / directory_entry)
         damaged("its item count " + std::to_string(count) + " does not fit the file.", doing);
     for (size_t i = 0; i < size_t(count); ++i) {
         const size_t entry = 8 + directory_entry * i;

@@ -15,12 +15,14 @@
 
 struct SheetImage {
     std::string name;              // the bytes as the archive holds them (at most 3)
+    std::string stored;            // all 3 bytes, when the JSON gives them ("stored")
     std::array<int32_t, 4> cell{}; // x, y, width, height in the sheet
 };
 
 struct SheetDescription {
-    std::string item_name;  // the bytes as listed (at most 5, without the '_' padding)
-    int64_t item_index = 0; // counted from 1
+    std::string item_name;   // the bytes as listed (at most 5, without the '_' padding)
+    std::string item_stored; // all 5 bytes, when the JSON gives them ("stored")
+    int64_t item_index = 0;  // counted from 1
     int32_t x_min = 0, y_min = 0, x_max = 0, y_max = 0;
     int32_t zoom = 0;
     std::string image;              // the sheet's PNG: a file name in the JSON's folder

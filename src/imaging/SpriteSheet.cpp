@@ -110,6 +110,10 @@ json SpriteSheet::json(const std::string& item_name, int32_t item_index,
         {"transparent_index", png_transparent_index},
         {"shadow", {{"index", png_shadow_index}, {"alpha", writer_.alpha()[png_shadow_index]}}},
     };
+    // All 5 bytes of the name beside it, as the archive holds them (none without an archive's
+    // item), so pack gives back what follows a zero or '_'.
+    const std::string stored = fsu_.stored_item_name(item_index);
+    if (!stored.empty()) out["item"]["stored"] = json_name(stored);
     nlohmann::json images = nlohmann::json::array();
     for (const SheetCell& cell : layout_.cells) {
         const FSUimage& image = fsu_.images[cell.index];
@@ -117,6 +121,7 @@ json SpriteSheet::json(const std::string& item_name, int32_t item_index,
         const bool slope = cell.group == SheetGroup::slope;
         images.push_back({
             {"name", json_name(std::string_view(image.name, strnlen(image.name, 3)))},
+            {"stored", json_name(std::string_view(image.name, 3))},
             {"index", cell.index},
             {"group", group_name(cell.group)},
             {"azimuth", optional_number(cell.azimuth)},

@@ -3,6 +3,8 @@
 #include "Exception.h"
 #include "FSUarchive.h"
 #include "FSUbuilder.h"
+#include "ItemNames.h"
+#include "ItemPairing.h"
 #include "TBitmap.h"
 #include "Text.h"
 
@@ -19,12 +21,11 @@ constexpr uint8_t background = 254;
 constexpr uint8_t shadow = 253;
 
 std::string shown_name(const std::string& stored) {
-    const size_t end = std::min(stored.find('\0'), stored.find('_'));
-    return narrow(widen(stored.substr(0, end)));
+    return narrow(widen(shown_item_bytes(stored)));
 }
 
 std::string image_shown(const std::string& stored) {
-    return narrow(widen(stored.substr(0, std::min<size_t>(stored.find('\0'), 3))));
+    return narrow(widen(shown_image_bytes(stored)));
 }
 
 // One archive: the reader for drawing, the packed bytes for comparing.
@@ -50,21 +51,30 @@ struct Side {
         loaded = index;
     }
 
-    ItemSide side(int32_t index) {
-        load(index);
+    // The item's index and names, without decoding it.
+    ItemSide named(int32_t index) const {
         ItemSide s;
         s.index = index;
-        s.name = shown_name(packed.items[size_t(index)].name);
+        s.stored = packed.items[size_t(index)].name;
+        s.name = shown_name(s.stored);
+        return s;
+    }
+
+    // The same with the bounds and grouping, which need the item decoded.
+    ItemSide side(int32_t index) {
+        load(index);
+        ItemSide s = named(index);
         s.bounds = {fsu->x_min, fsu->y_min, fsu->x_max, fsu->y_max};
         s.grouping = Grouping::of(*fsu);
         return s;
     }
 };
 
-bool same_packed(const FSUwriter::Item& a, const FSUwriter::Item& b) {
-    if (a.images.size() != b.images.size()) return false;
+// Same stored names and packed images: the same item, drawn the same, without decoding it.
+bool same_item(const FSUwriter::Item& a, const FSUwriter::Item& b) {
+    if (a.name != b.name || !same_packed_images(a, b)) return false;
     for (size_t k = 0; k < a.images.size(); ++k)
-        if (a.images[k].packed != b.images[k].packed) return false;
+        if (a.images[k].name != b.images[k].name) return false;
     return true;
 }
 
@@ -107,38 +117,49 @@ void compare_items(Side& a, Side& b, int64_t max_pixels, ItemDiff& item) {
     for (size_t k = 0; k < std::max(count_a, count_b); ++k) {
         ImageDiff image;
         image.index = int32_t(k);
-        image.name = image_shown(k < count_a ? packed_a.images[k].name : packed_b.images[k].name);
+        image.stored = k < count_a ? packed_a.images[k].name : packed_b.images[k].name;
+        image.name = image_shown(image.stored);
         if (k >= count_b) {
             image.kind = ImageDiff::removed;
         } else if (k >= count_a) {
             image.kind = ImageDiff::added;
-        } else if (packed_a.images[k].packed == packed_b.images[k].packed) {
-            continue; // identical: rows hold item coordinates, so the drawing is the same too
         } else {
-            a.load(item.a.index);
-            b.load(item.b.index);
-            compare_drawings(a, b, int32_t(k), max_pixels, image);
+            image.name_changed = packed_a.images[k].name != packed_b.images[k].name;
+            if (image.name_changed) image.b_stored = packed_b.images[k].name;
+            if (packed_a.images[k].packed == packed_b.images[k].packed) {
+                // Identical: rows hold item coordinates, so the drawing is the same too.
+                if (!image.name_changed) continue;
+            } else {
+                a.load(item.a.index);
+                b.load(item.b.index);
+                compare_drawings(a, b, int32_t(k), max_pixels, image);
+            }
         }
         item.images.push_back(image);
     }
-    bool changed = item.bounds_changed || item.grouping_changed;
+    bool changed = item.bounds_changed || item.grouping_changed || item.stored_changed;
     bool repacked = false;
     for (const ImageDiff& image : item.images) {
-        changed = changed || image.kind != ImageDiff::repacked;
-        repacked = true;
+        changed = changed || image.name_changed ||
+                  (image.kind != ImageDiff::repacked && image.kind != ImageDiff::identical);
+        repacked = repacked || image.kind == ImageDiff::repacked;
     }
     if (item.kind == ItemDiff::same)
         item.kind = changed ? ItemDiff::changed : repacked ? ItemDiff::repacked : ItemDiff::same;
 }
 
-// Marks as moved the pairs outside a longest run of pairs whose B indices rise with A's.
-void mark_moved(std::vector<ItemDiff*>& pairs) {
+// For every item of A, whether it is moved: paired, and outside a longest run of pairs whose B
+// indices rise with A's.
+std::vector<bool> moved_items(const std::vector<int32_t>& partner) {
+    std::vector<size_t> pairs; // the items of A that have a partner
+    for (size_t i = 0; i < partner.size(); ++i)
+        if (partner[i] >= 0) pairs.push_back(i);
     const size_t n = pairs.size();
     std::vector<size_t> tails, before(n, n);
     for (size_t i = 0; i < n; ++i) {
-        const int32_t key = pairs[i]->b.index;
+        const int32_t key = partner[pairs[i]];
         const auto at = std::lower_bound(tails.begin(), tails.end(), key, [&](size_t t, int32_t v) {
-            return pairs[t]->b.index < v;
+            return partner[pairs[t]] < v;
         });
         const size_t place = size_t(at - tails.begin());
         if (place > 0) before[i] = tails[place - 1];
@@ -150,8 +171,10 @@ void mark_moved(std::vector<ItemDiff*>& pairs) {
     std::vector<bool> kept(n, false);
     for (size_t i = tails.empty() ? n : tails.back(); i < n; i = before[i])
         kept[i] = true;
+    std::vector<bool> moved(partner.size(), false);
     for (size_t i = 0; i < n; ++i)
-        pairs[i]->moved = !kept[i];
+        moved[pairs[i]] = !kept[i];
+    return moved;
 }
 
 std::string rect_text(const DiffRect& r) {
@@ -252,6 +275,9 @@ std::vector<std::string> ArchiveDiff::lines() const {
         if (item.moved)
             out.push_back("moved " + label(item.a) + " -> #" + std::to_string(item.b.index + 1));
         const std::string who = label(item.a);
+        if (item.stored_changed)
+            out.push_back("changed " + who + ": stored name " + stored_text(item.a.stored) +
+                          " -> " + stored_text(item.b.stored));
         if (item.bounds_changed)
             out.push_back("changed " + who + ": bounds " + rect_text(item.a.bounds) + " -> " +
                           rect_text(item.b.bounds));
@@ -261,6 +287,13 @@ std::vector<std::string> ArchiveDiff::lines() const {
         for (const ImageDiff& image : item.images) {
             const std::string what =
                 who + " image #" + std::to_string(image.index + 1) + " " + image.name;
+            if (image.name_changed) {
+                const std::string b_name = image_shown(image.b_stored);
+                out.push_back(b_name != image.name ? "renamed " + what + " -> " + b_name
+                                                   : "changed " + what + ": stored name " +
+                                                         stored_text(image.stored) + " -> " +
+                                                         stored_text(image.b_stored));
+            }
             switch (image.kind) {
             case ImageDiff::repacked:
                 out.push_back("repacked " + what + " (drawn the same)");
@@ -288,64 +321,40 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
                           int64_t max_pixels) {
     Side a(path_a), b(path_b);
     const size_t count_a = a.packed.items.size(), count_b = b.packed.items.size();
+    ItemPairing pairing = pair_items(a.packed, b.packed);
+    const std::vector<bool> moved = moved_items(pairing.partner);
 
-    // The k-th item of a stored name in A pairs with the k-th of that name in B.
-    std::map<std::string, std::vector<int32_t>> by_name;
-    for (size_t i = 0; i < count_b; ++i)
-        by_name[b.packed.items[i].name].push_back(int32_t(i));
-    std::map<std::string, size_t> taken;
-    std::vector<int32_t> partner(count_a, -1);
-    std::vector<bool> matched_b(count_b, false);
-    for (size_t i = 0; i < count_a; ++i) {
-        const std::string& name = a.packed.items[i].name;
-        const auto found = by_name.find(name);
-        size_t& next = taken[name];
-        if (found == by_name.end() || next >= found->second.size()) continue;
-        partner[i] = found->second[next++];
-        matched_b[size_t(partner[i])] = true;
-    }
-    // An item of A left over whose packed images all equal a left-over item of B's: renamed.
-    std::vector<bool> renamed(count_a, false);
-    for (size_t i = 0; i < count_a; ++i) {
-        if (partner[i] >= 0) continue;
-        for (size_t j = 0; j < count_b; ++j)
-            if (!matched_b[j] && same_packed(a.packed.items[i], b.packed.items[j])) {
-                partner[i] = int32_t(j);
-                matched_b[j] = true;
-                renamed[i] = true;
-                break;
-            }
-    }
-
+    // Only the items reported are kept, and only those that differ are decoded.
     ArchiveDiff diff;
-    std::vector<ItemDiff> all;
-    all.reserve(count_a + count_b);
     for (size_t i = 0; i < count_a; ++i) {
         ItemDiff item;
-        item.a = a.side(int32_t(i));
-        if (partner[i] < 0) {
+        item.moved = moved[i];
+        const int32_t j = pairing.partner[i];
+        if (j < 0) {
             item.kind = ItemDiff::removed;
+            item.a = a.side(int32_t(i));
+        } else if (same_item(a.packed.items[i], b.packed.items[size_t(j)])) {
+            if (!item.moved) continue;
+            item.a = a.side(int32_t(i));
+            item.b = b.side(j);
         } else {
-            item.b = b.side(partner[i]);
-            if (renamed[i]) item.kind = ItemDiff::renamed;
+            item.a = a.side(int32_t(i));
+            item.b = b.side(j);
+            if (pairing.how[i] == ItemPairing::images) item.kind = ItemDiff::renamed;
+            item.stored_changed = pairing.how[i] == ItemPairing::shown;
             a.load(int32_t(i));
             compare_items(a, b, max_pixels, item);
+            if (item.kind == ItemDiff::same && !item.moved) continue;
         }
-        all.push_back(std::move(item));
+        diff.items.push_back(std::move(item));
     }
-    std::vector<ItemDiff*> pairs;
-    for (ItemDiff& item : all)
-        if (item.b.index >= 0) pairs.push_back(&item);
-    mark_moved(pairs);
     for (size_t j = 0; j < count_b; ++j)
-        if (!matched_b[j]) {
+        if (!pairing.paired_b[j]) {
             ItemDiff item;
             item.kind = ItemDiff::added;
             item.b = b.side(int32_t(j));
-            all.push_back(std::move(item));
+            diff.items.push_back(std::move(item));
         }
-    diff.partners = partner;
-    for (ItemDiff& item : all)
-        if (item.kind != ItemDiff::same || item.moved) diff.items.push_back(std::move(item));
+    diff.partners = std::move(pairing.partner);
     return diff;
 }

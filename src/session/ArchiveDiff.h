@@ -1,16 +1,15 @@
-// ArchiveDiff: what changed between two unit archives A and B. Items are matched by their stored
-// name (the k-th item of a name in A with the k-th of that name in B); an unmatched item of A
-// whose packed images all equal those of an unmatched item of B is "renamed". Matched items out
-// of their relative order are "moved". Images are compared by position: identical packed bytes,
-// drawn the same (every pixel equal, packed otherwise), or changed with the number of pixels
-// that differ and the smallest rectangle holding them. The report and its text form live here,
-// once, for fsutool and any other front end. Core code: the archives, imaging and platform
-// libraries; no Qt, no output.
+// ArchiveDiff: what changed between two unit archives A and B. Items are paired as ItemPairing
+// pairs them: by their stored name (all 5 bytes), then by the name the list shows (the stored
+// bytes changed), then an item of A whose packed images all equal those of an item of B is
+// "renamed". Matched items out of their relative order are "moved". An item whose images hold
+// the same packed bytes and names on both sides is the same without being decoded; the others
+// are compared image by image, by position: identical packed bytes, drawn the same (every pixel
+// equal, packed otherwise), or changed with the number of pixels that differ and the smallest
+// rectangle holding them. The report and its text form live here, once, for fsutool and any
+// other front end. Core code: the archives, imaging and platform libraries; no Qt, no output.
 #pragma once
 
 #include "Grouping.h"
-
-#include <cstdint>
 
 #include <cstdint>
 #include <string>
@@ -25,16 +24,20 @@ struct DiffRect {
 struct ImageDiff {
     enum Kind { identical, repacked, changed, added, removed };
     Kind kind = identical;
-    int32_t index = 0;  // in the item, from 0 (in B for an added image, else in A)
-    std::string name;   // as the viewer shows it
-    int64_t pixels = 0; // changed: the pixels that differ
-    DiffRect rect;      // changed: the smallest rectangle holding them
+    int32_t index = 0;         // in the item, from 0 (in B for an added image, else in A)
+    std::string name;          // as the viewer shows it
+    std::string stored;        // all 3 bytes of the name (in B for an added image, else in A)
+    bool name_changed = false; // both sides have the image, under other stored bytes
+    std::string b_stored;      // name_changed: B's 3 bytes
+    int64_t pixels = 0;        // changed: the pixels that differ
+    DiffRect rect;             // changed: the smallest rectangle holding them
 };
 
 // One side of an item pair.
 struct ItemSide {
     int32_t index = -1; // from 0; -1 on the side the item is missing from
     std::string name;   // as the viewer lists it
+    std::string stored; // all 5 bytes of the name as the archive holds them
     DiffRect bounds;    // x_min, y_min, x_max, y_max as the archive gives them
     Grouping grouping;
 };
@@ -43,6 +46,7 @@ struct ItemDiff {
     enum Kind { same, repacked, changed, added, removed, renamed };
     Kind kind = same;
     bool moved = false;
+    bool stored_changed = false; // paired by the shown name: the same shown, other bytes stored
     ItemSide a, b;
     bool bounds_changed = false;
     bool grouping_changed = false; // includes the image count
@@ -52,8 +56,9 @@ struct ItemDiff {
 struct ArchiveDiff {
     // Items that are not the same, or moved: in A's order, then the added ones in B's.
     std::vector<ItemDiff> items;
-    // For every item of A, the index of the item of B it was matched with (by name, or as
-    // renamed), -1 for none; also for the items that are the same.
+    // For every item of A, the index of the item of B it was matched with (pair_items: by
+    // stored name, shown name, or as renamed), -1 for none; also for the items that are the
+    // same.
     std::vector<int32_t> partners;
 
     // Nothing added, removed, renamed, moved or changed: every image draws as before.

@@ -4,57 +4,120 @@
 #include "FSUarchive.h"
 #include "FSUbuilder.h"
 #include "FSUwriter.h"
+#include "ImageDrawing.h"
+#include "ItemNames.h"
+#include "ItemPairing.h"
 #include "Text.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <climits>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
 using Item = FSUwriter::Item;
+using Image = FSUwriter::Image;
 
-FSUwriter::Archive read(const std::string& path) {
-    const FSUarchive fsu(path); // its messages name the file
-    return FSUbuilder::read_packed({fsu.data, fsu.data_size}, "Cannot merge \"" + path + "\"");
-}
+// One archive: its items with their packed bytes, and its reader for what they draw, holding
+// one item decoded at a time with the drawings of its images asked for so far.
+class Source {
+public:
+    explicit Source(const std::string& path) : path_(path) {
+        fsu_ = std::make_unique<FSUarchive>(path); // its messages name the file
+        packed =
+            FSUbuilder::read_packed({fsu_->data, fsu_->data_size}, "Cannot merge \"" + path + "\"");
+    }
 
-std::string shown(const std::string& stored, size_t width) {
-    const size_t end =
-        std::min({stored.find('\0'), width == 5 ? stored.find('_') : stored.npos, width});
-    return narrow(widen(stored.substr(0, end)));
-}
+    const Item& item(int32_t j) const { return packed.items[size_t(j)]; }
 
-bool same_images(const Item& a, const Item& b) {
-    if (a.images.size() != b.images.size()) return false;
-    for (size_t k = 0; k < a.images.size(); ++k)
-        if (a.images[k].packed != b.images[k].packed || a.images[k].name != b.images[k].name)
-            return false;
-    return true;
-}
+    const ImageDrawing& drawing(int32_t j, size_t k) {
+        load(j, k);
+        if (!drawings_[k])
+            drawings_[k] =
+                image_drawing(*fsu_, int32_t(k),
+                              "Cannot merge \"" + path_ + "\": item #" + std::to_string(j + 1));
+        return *drawings_[k];
+    }
 
-// For every item of `base`, the index of its partner in `other` (the k-th of a stored name with
-// the k-th), or -1; and which items of `other` have none.
-struct Matching {
-    std::vector<int32_t> partner;
-    std::vector<bool> matched;
+    // The rows and columns image `k` of item `j` holds, as the reader gathers an item's bounds
+    // from them: top, bottom, left, right.
+    std::array<int32_t, 4> extent(int32_t j, size_t k) {
+        load(j, k);
+        const FSUimage& image = fsu_->images[k];
+        return {image.y, image.y + image.rows, image.left, image.right};
+    }
+
+    FSUwriter::Archive packed;
+
+private:
+    void load(int32_t j, size_t k) {
+        if (loaded_ != j) {
+            loaded_ = -1;
+            drawings_.clear();
+            if (fsu_->load_item(j) != 0)
+                throw Exception("Cannot merge \"" + path_ + "\": loading unit failed (item #" +
+                                std::to_string(j + 1) + ")");
+            loaded_ = j;
+            drawings_.resize(size_t(fsu_->image_count));
+        }
+        if (k >= drawings_.size())
+            throw Exception("Cannot merge \"" + path_ + "\": item #" + std::to_string(j + 1) +
+                            " is damaged");
+    }
+
+    std::string path_;
+    std::unique_ptr<FSUarchive> fsu_;
+    int32_t loaded_ = -1;
+    std::vector<std::optional<ImageDrawing>> drawings_;
 };
 
-Matching match(const FSUwriter::Archive& base, const FSUwriter::Archive& other) {
-    std::map<std::string, std::vector<int32_t>> by_name;
-    for (size_t j = 0; j < other.items.size(); ++j)
-        by_name[other.items[j].name].push_back(int32_t(j));
-    std::map<std::string, size_t> taken;
-    Matching m{std::vector<int32_t>(base.items.size(), -1),
-               std::vector<bool>(other.items.size(), false)};
-    for (size_t i = 0; i < base.items.size(); ++i) {
-        const auto found = by_name.find(base.items[i].name);
-        size_t& next = taken[base.items[i].name];
-        if (found == by_name.end() || next >= found->second.size()) continue;
-        m.partner[i] = found->second[next++];
-        m.matched[size_t(m.partner[i])] = true;
+// An item as one archive holds it: sources[source].item(index); index -1 for removed.
+struct Version {
+    size_t source = 0;
+    int32_t index = -1;
+};
+
+class Sources {
+public:
+    std::vector<std::unique_ptr<Source>> all; // the base first, then the mods
+
+    const Item& item(const Version& v) const { return all[v.source]->item(v.index); }
+    std::array<int32_t, 4> extent(const Version& v, size_t k) {
+        return all[v.source]->extent(v.index, k);
     }
-    return m;
+
+    // The same name and what it draws: packed the same, or drawn the same pixel for pixel.
+    bool same_image(const Version& a, const Version& b, size_t k) {
+        const Image& x = item(a).images[k];
+        const Image& y = item(b).images[k];
+        if (x.name != y.name) return false;
+        if (x.packed == y.packed) return true;
+        if (a.source == b.source) { // one decoded item at a time: the first drawing is kept
+            const ImageDrawing first = all[a.source]->drawing(a.index, k);
+            return first == all[b.source]->drawing(b.index, k);
+        }
+        return all[a.source]->drawing(a.index, k) == all[b.source]->drawing(b.index, k);
+    }
+
+    // The same stored name, image count, and every image the same.
+    bool same_item(const Version& a, const Version& b) {
+        if ((a.index < 0) != (b.index < 0)) return false;
+        if (a.index < 0) return true;
+        const Item& x = item(a);
+        const Item& y = item(b);
+        if (x.name != y.name || x.images.size() != y.images.size()) return false;
+        for (size_t k = 0; k < x.images.size(); ++k)
+            if (!same_image(a, b, k)) return false;
+        return true;
+    }
+};
+
+std::string shown(const std::string& stored, size_t width) {
+    return narrow(widen(width == 5 ? shown_item_bytes(stored) : shown_image_bytes(stored)));
 }
 
 std::string mods_text(const std::vector<int>& mods) {
@@ -64,12 +127,12 @@ std::string mods_text(const std::vector<int>& mods) {
     return out;
 }
 
-// What the mods did to one thing (an item or an image): each changer's version, grouped into
-// the distinct versions in the order of the mods.
-template <class Version> struct Votes {
-    std::vector<std::pair<Version, std::vector<int>>> versions;
+// What the mods did to one thing (an item, an image, a name): each changer's version, grouped
+// into the distinct versions in the order of the mods.
+template <class V> struct Votes {
+    std::vector<std::pair<V, std::vector<int>>> versions;
 
-    void add(const Version& v, int mod, bool (*equal)(const Version&, const Version&)) {
+    template <class Equal> void add(const V& v, int mod, Equal equal) {
         for (auto& [version, mods] : versions)
             if (equal(version, v)) {
                 mods.push_back(mod);
@@ -85,7 +148,7 @@ template <class Version> struct Votes {
         return out;
     }
     // The version taken: the only one, or the preferred mod's; none while in conflict.
-    const Version* winner(int prefer) const {
+    const V* winner(int prefer) const {
         if (versions.size() == 1) return &versions[0].first;
         for (const auto& [version, mods] : versions)
             if (std::find(mods.begin(), mods.end(), prefer) != mods.end()) return &version;
@@ -93,82 +156,121 @@ template <class Version> struct Votes {
     }
 };
 
-using ItemVersion = std::optional<Item>; // none: removed
+// The item's bounds as the reader gathers them from its images' extents.
+struct Bounds {
+    int32_t top = INT32_MAX, bottom = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
+    void add(const std::array<int32_t, 4>& e) {
+        top = std::min(top, e[0]);
+        bottom = std::max(bottom, e[1]);
+        left = std::min(left, e[2]);
+        right = std::max(right, e[3]);
+    }
+    bool operator==(const Bounds&) const = default;
+};
 
-bool same_item_version(const ItemVersion& a, const ItemVersion& b) {
-    return a.has_value() == b.has_value() && (!a || same_images(*a, *b));
-}
-
-bool same_image(const FSUwriter::Image& a, const FSUwriter::Image& b) {
-    return a.packed == b.packed && a.name == b.name;
+// `from`'s item with every image that is the same as the base's image at its place keeping the
+// base's packed bytes, unless the base's images, holding other rows than `from`'s (pack stores
+// every image over the item's whole box), would give the item other bounds.
+Item keeping_base(Sources& s, const Version& from, const Version& base) {
+    Item out = s.item(from);
+    const size_t common = std::min(out.images.size(), s.item(base).images.size());
+    std::vector<bool> kept(out.images.size(), false);
+    for (size_t k = 0; k < common; ++k)
+        kept[k] = s.same_image(from, base, k);
+    if (std::find(kept.begin(), kept.end(), true) == kept.end()) return out;
+    Bounds mixed, wanted;
+    for (size_t k = 0; k < out.images.size(); ++k) {
+        const std::array<int32_t, 4> own = s.extent(from, k);
+        wanted.add(own);
+        mixed.add(kept[k] ? s.extent(base, k) : own);
+    }
+    if (!(mixed == wanted)) return out;
+    for (size_t k = 0; k < out.images.size(); ++k)
+        if (kept[k]) out.images[k] = s.item(base).images[k];
+    return out;
 }
 
 } // namespace
 
 MergeResult merge_archives(const std::string& base_path, const std::vector<std::string>& mod_paths,
                            int prefer) {
-    const FSUwriter::Archive base = read(base_path);
-    std::vector<FSUwriter::Archive> mods;
-    std::vector<Matching> matchings;
+    Sources s;
+    s.all.push_back(std::make_unique<Source>(base_path));
+    std::vector<ItemPairing> pairings;
     for (const std::string& path : mod_paths) {
-        mods.push_back(read(path));
-        matchings.push_back(match(base, mods.back()));
+        s.all.push_back(std::make_unique<Source>(path));
+        pairings.push_back(pair_items(s.all[0]->packed, s.all.back()->packed));
     }
+    const auto same = [&s](const Version& a, const Version& b) { return s.same_item(a, b); };
+    const size_t mods = mod_paths.size();
 
     MergeResult result;
     FSUwriter::Archive out;
-    out.first_word = base.first_word;
+    out.first_word = s.all[0]->packed.first_word;
+    const FSUwriter::Archive& base = s.all[0]->packed;
     for (size_t i = 0; i < base.items.size(); ++i) {
-        const Item& original = base.items[i];
-        const std::string who = "#" + std::to_string(i + 1) + " " + shown(original.name, 5);
-        Votes<ItemVersion> votes;
-        for (size_t m = 0; m < mods.size(); ++m) {
-            const int32_t j = matchings[m].partner[i];
-            const ItemVersion version =
-                j < 0 ? ItemVersion() : ItemVersion(mods[m].items[size_t(j)]);
-            if (version && same_images(*version, original)) continue;
-            votes.add(version, int(m + 1), same_item_version);
+        const Version original{0, int32_t(i)};
+        const Item& base_item = base.items[i];
+        const std::string who = "#" + std::to_string(i + 1) + " " + shown(base_item.name, 5);
+        Votes<Version> votes;
+        for (size_t m = 0; m < mods; ++m) {
+            const Version version{m + 1, pairings[m].partner[i]};
+            if (s.same_item(version, original)) continue;
+            votes.add(version, int(m + 1), same);
         }
         if (votes.versions.empty()) {
-            out.items.push_back(original);
+            out.items.push_back(base_item);
             continue;
         }
         // Every changer keeps the item with the base's image count: merged image by image.
         bool by_image = true;
         for (const auto& [version, ms] : votes.versions)
-            by_image = by_image && version && version->images.size() == original.images.size();
+            by_image = by_image && version.index >= 0 &&
+                       s.item(version).images.size() == base_item.images.size();
         if (by_image && votes.versions.size() > 1) {
-            Item merged = original;
+            Item merged = base_item;
             bool conflict = false;
-            for (size_t k = 0; k < original.images.size(); ++k) {
-                Votes<FSUwriter::Image> image_votes;
-                for (const auto& [version, ms] : votes.versions)
-                    if (!same_image(version->images[k], original.images[k]))
-                        for (int mod : ms)
-                            image_votes.add(version->images[k], mod, same_image);
-                if (image_votes.versions.empty()) continue;
-                const std::string what = who + " image #" + std::to_string(k + 1) + " " +
-                                         shown(original.images[k].name, 3);
-                const FSUwriter::Image* won = image_votes.winner(prefer);
-                if (image_votes.versions.size() > 1)
+            const auto take = [&](const std::string& what, const auto& choice, auto apply) {
+                if (choice.versions.empty()) return;
+                const auto* won = choice.winner(prefer);
+                if (choice.versions.size() > 1)
                     (won ? result.taken : result.conflicts)
                         .push_back(won ? what + " from mod " + std::to_string(prefer) +
                                              " (preferred; also changed by " +
-                                             mods_text(image_votes.all_mods()) + ")"
+                                             mods_text(choice.all_mods()) + ")"
                                        : "conflict: " + what + " changed by " +
-                                             mods_text(image_votes.all_mods()));
+                                             mods_text(choice.all_mods()));
                 else
-                    result.taken.push_back(what + " from " +
-                                           mods_text(image_votes.versions[0].second));
+                    result.taken.push_back(what + " from " + mods_text(choice.versions[0].second));
                 if (won)
-                    merged.images[k] = *won;
+                    apply(*won);
                 else
                     conflict = true;
+            };
+            Votes<std::string> names;
+            for (const auto& [version, ms] : votes.versions)
+                if (s.item(version).name != base_item.name)
+                    for (int mod : ms)
+                        names.add(
+                            s.item(version).name, mod,
+                            [](const std::string& a, const std::string& b) { return a == b; });
+            take(who + " stored name", names, [&](const std::string& name) { merged.name = name; });
+            for (size_t k = 0; k < base_item.images.size(); ++k) {
+                Votes<Version> images;
+                for (const auto& [version, ms] : votes.versions)
+                    if (!s.same_image(version, original, k))
+                        for (int mod : ms)
+                            images.add(version, mod, [&s, k](const Version& a, const Version& b) {
+                                return s.same_image(a, b, k);
+                            });
+                take(who + " image #" + std::to_string(k + 1) + " " +
+                         shown(base_item.images[k].name, 3),
+                     images, [&](const Version& v) { merged.images[k] = s.item(v).images[k]; });
             }
             if (!conflict) out.items.push_back(merged);
             continue;
         }
-        const ItemVersion* won = votes.winner(prefer);
+        const Version* won = votes.winner(prefer);
         const std::vector<int> changers = votes.all_mods();
         if (!won) {
             result.conflicts.push_back("conflict: " + who + " changed differently by " +
@@ -180,34 +282,37 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
             votes.versions.size() > 1
                 ? "mod " + std::to_string(prefer) + " (preferred; also " + mods_text(changers) + ")"
                 : mods_text(changers);
-        if (!*won) {
+        if (won->index < 0) {
             result.taken.push_back(who + ": removed by " + how);
             continue;
         }
         result.taken.push_back(who + ": changed by " + how);
-        out.items.push_back(**won);
+        out.items.push_back(keeping_base(s, *won, original));
     }
 
-    // Added items, in the mods' order; one name added by several mods is one item.
-    std::vector<std::pair<std::string, Votes<ItemVersion>>> added;
-    for (size_t m = 0; m < mods.size(); ++m) {
-        std::map<std::string, size_t> seen; // the k-th added item of a name in this mod
-        for (size_t j = 0; j < mods[m].items.size(); ++j) {
-            if (matchings[m].matched[j]) continue;
-            const Item& item = mods[m].items[j];
-            const std::string key = item.name + "#" + std::to_string(seen[item.name]++);
-            auto at = std::find_if(added.begin(), added.end(),
-                                   [&](const auto& entry) { return entry.first == key; });
-            if (at == added.end()) {
-                added.push_back({key, {}});
-                at = added.end() - 1;
+    // Added items, in the mods' order; the k-th added item of one stored name in several mods
+    // is one item.
+    std::vector<Votes<Version>> added;
+    // Per stored name, the added items of that name: the first, the second... of each mod.
+    std::unordered_map<std::string_view, std::vector<size_t>> added_at;
+    for (size_t m = 0; m < mods; ++m) {
+        std::unordered_map<std::string_view, size_t> seen; // added items of a name in this mod
+        const FSUwriter::Archive& mod = s.all[m + 1]->packed;
+        for (size_t j = 0; j < mod.items.size(); ++j) {
+            if (pairings[m].paired_b[j]) continue;
+            const std::string_view name = mod.items[j].name;
+            const size_t k = seen[name]++;
+            std::vector<size_t>& at = added_at[name];
+            if (k == at.size()) {
+                at.push_back(added.size());
+                added.emplace_back();
             }
-            at->second.add(ItemVersion(item), int(m + 1), same_item_version);
+            added[at[k]].add(Version{m + 1, int32_t(j)}, int(m + 1), same);
         }
     }
-    for (const auto& [key, votes] : added) {
-        const std::string who = shown(votes.versions[0].first->name, 5);
-        const ItemVersion* won = votes.winner(prefer);
+    for (const Votes<Version>& votes : added) {
+        const std::string who = shown(s.item(votes.versions[0].first).name, 5);
+        const Version* won = votes.winner(prefer);
         if (!won) {
             result.conflicts.push_back("conflict: " + who + " added differently by " +
                                        mods_text(votes.all_mods()));
@@ -218,7 +323,7 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
                                     ? "mod " + std::to_string(prefer) + " (preferred; also " +
                                           mods_text(votes.all_mods()) + ")"
                                     : mods_text(votes.all_mods())));
-        out.items.push_back(**won);
+        out.items.push_back(s.item(*won));
     }
     if (result.conflicts.empty()) result.bytes = FSUwriter::archive_bytes(out);
     return result;

@@ -1,10 +1,15 @@
 // ArchiveMerge: a three-way merge of unit archives: mods (MOD.fsu...) against the BASE they
-// were made from, item by item and image by image, on the packed bytes. A change one mod makes
-// is taken; the same change made by several is taken once; different changes to one image, an
-// item added by two mods under one name with different images, an item one mod removes and
-// another changes, or two mods changing one item's images into different counts, are conflicts.
-// `prefer` (1 for the first mod) wins the conflicts it takes part in. Items keep BASE's order;
-// added items follow in the mods' order; every packed image is copied byte for byte.
+// were made from, item by item and image by image. Items are paired as ItemPairing pairs them
+// (stored name, shown name, equal images). An image is changed by a mod when its name or what
+// it draws differs from the base's (an image packed anew that draws the same is unchanged, as
+// `pack` makes every image); an item when its stored name, its image count or an image is. A
+// change one mod makes is taken; the same change made by several (the same names, the same
+// drawings) is taken once; different changes to one image or name, an item added by two mods
+// under one name with different images, an item one mod removes and another changes, or two
+// mods changing one item's images into different counts, are conflicts. `prefer` (1 for the
+// first mod) wins the conflicts it takes part in. Items keep BASE's order; added items follow
+// in the mods' order; every image a change does not take keeps BASE's packed bytes, and every
+// image taken is copied byte for byte from its mod.
 // Core code: the archives and platform libraries; no file writing, no output.
 #pragma once
 

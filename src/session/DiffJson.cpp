@@ -1,6 +1,8 @@
 // DiffJson: the fields and their names are what scripts reading fsutool diff --json rely on.
 #include "DiffJson.h"
 
+#include "ItemNames.h"
+#include "JsonInput.h"
 #include "Text.h"
 
 #include <nlohmann/json.hpp>
@@ -60,7 +62,8 @@ Json grouping_json(const Grouping& g) {
 Json side_json(const ItemSide& side) {
     if (side.index < 0) return nullptr;
     return {{"index", side.index + 1},
-            {"name", side.name},
+            {"name", json_name(shown_item_bytes(side.stored))},
+            {"stored", json_name(side.stored)},
             {"bounds", rect_json(side.bounds)},
             {"grouping", grouping_json(side.grouping)}};
 }
@@ -73,8 +76,13 @@ std::string diff_json(const ArchiveDiff& diff, const std::string& a, const std::
         Json images = Json::array();
         for (const ImageDiff& image : item.images) {
             Json one = {{"index", image.index + 1},
-                        {"name", image.name},
+                        {"name", json_name(shown_image_bytes(image.stored))},
+                        {"stored", json_name(image.stored)},
                         {"status", image_status(image.kind)}};
+            if (image.name_changed) {
+                one["b_name"] = json_name(shown_image_bytes(image.b_stored));
+                one["b_stored"] = json_name(image.b_stored);
+            }
             if (image.kind == ImageDiff::changed) {
                 one["changed_pixels"] = image.pixels;
                 one["rect"] = rect_json(image.rect);
@@ -83,6 +91,7 @@ std::string diff_json(const ArchiveDiff& diff, const std::string& a, const std::
         }
         items.push_back({{"status", item_status(item.kind)},
                          {"moved", item.moved},
+                         {"stored_changed", item.stored_changed},
                          {"a", side_json(item.a)},
                          {"b", side_json(item.b)},
                          {"bounds_changed", item.bounds_changed},

@@ -20,23 +20,22 @@ bool is_control(char32_t c) {
 } // namespace
 
 std::string safe_file_name(std::string_view name) {
-    std::string bytes(name);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char& c = bytes[i];
-        if (c == '/' || c == '\\' || is_control(static_cast<uint8_t>(c))) {
-            c = '_';
-        } else if (c == '.') {
+    // Character by character, so that the bytes and their shown form (the same characters as
+    // UTF-8) give the same file name, and UTF-8 text keeps its continuation bytes.
+    const std::wstring given = widen(name);
+    std::wstring wide = given;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        wchar_t& c = wide[i];
+        if (c == L'/' || c == L'\\' || is_control(static_cast<char32_t>(c))) {
+            c = L'_';
+        } else if (c == L'.') {
             // A dot at the end meets the dot of an extension; two dots in a row may climb out.
-            const bool last = i + 1 == bytes.size();
-            const bool twin = (i > 0 && name[i - 1] == '.') || (!last && name[i + 1] == '.');
-            if (last || twin) c = '_';
+            const bool last = i + 1 == wide.size();
+            const bool twin = (i > 0 && given[i - 1] == L'.') || (!last && given[i + 1] == L'.');
+            if (last || twin) c = L'_';
         }
     }
-    if (bytes.empty()) return "_";
-    // Names that are not UTF-8 are Latin-1, whose 0x80 to 0x9F are control characters too.
-    std::wstring wide = widen(bytes);
-    for (wchar_t& c : wide)
-        if (is_control(static_cast<char32_t>(c))) c = L'_';
+    if (wide.empty()) return "_";
     return narrow(wide);
 }
 

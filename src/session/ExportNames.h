@@ -17,7 +17,10 @@ struct FSUimage;
 // `name` (bytes from the archive) as one safe component of a path, UTF-8: path separators ('/',
 // '\\'), control characters, and every dot that ends the name or stands next to another dot
 // (".", "..", and a name that would make ".." with an extension) become "_"; an empty name
-// becomes "_". Other bytes are taken as the list shows them (UTF-8 when valid, else Latin-1).
+// becomes "_". Other bytes are taken as the list shows them (UTF-8 when valid, else Latin-1),
+// character by character, so the bytes and their shown form give the same file name. Every
+// file named after an item or image (export, sheet, anim, diff --out, and pack looking for
+// them) is named by this.
 std::string safe_file_name(std::string_view name);
 
 // The safe form of an image's name: up to its zero, at most 3 characters.

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "FSUarchive.h"
 #include "Grouping.h"
+#include "ItemNames.h"
 #include "JsonInput.h"
 
 #include <algorithm>
@@ -20,7 +21,24 @@ std::string name_of(const std::string& text, size_t size, const std::string& whe
     return *bytes;
 }
 
+// The optional "stored" bytes beside a name: exactly `size` bytes, zeros allowed; empty when
+// the field is missing (a JSON written before it was kept).
+std::string stored_of(const nlohmann::json& o, size_t size, const std::string& where) {
+    if (!o.contains("stored")) return {};
+    const std::string text = string_field(o, "stored", where);
+    const std::optional<std::string> bytes = name_bytes(text);
+    if (!bytes || bytes->size() != size)
+        throw Exception(where + ": the stored name \"" + text + "\" is not " +
+                        std::to_string(size) + " bytes, each U+0000 to U+00FF");
+    return *bytes;
+}
+
 } // namespace
+
+std::string stored_or_shown(const std::string& stored, const std::string& shown,
+                            std::string (*shown_of)(std::string_view)) {
+    return !stored.empty() && shown_of(stored) == shown ? stored : std::string();
+}
 
 std::vector<std::pair<const char*, int32_t>> item_fields(const FSUarchive& fsu) {
     const Grouping g = Grouping::of(fsu);
@@ -33,7 +51,9 @@ std::vector<std::pair<const char*, int32_t>> item_fields(const FSUarchive& fsu) 
 }
 
 nlohmann::ordered_json item_info_json(const FSUarchive& fsu, int32_t index) {
-    nlohmann::ordered_json item = {{"index", index + 1}, {"name", json_name(fsu.item_name(index))}};
+    nlohmann::ordered_json item = {{"index", index + 1},
+                                   {"name", json_name(fsu.item_name(index))},
+                                   {"stored", json_name(fsu.stored_item_name(index))}};
     for (const auto& [name, value] : item_fields(fsu)) {
         if (std::strcmp(name, "has_stand") == 0)
             item[name] = value != 0;
@@ -44,6 +64,7 @@ nlohmann::ordered_json item_info_json(const FSUarchive& fsu, int32_t index) {
     const FSUimage* image = nullptr;
     for (int32_t i = 0; fsu.get_image(i, &image) == 0; ++i)
         images.push_back({{"name", json_name(std::string(image->name, strnlen(image->name, 3)))},
+                          {"stored", json_name(std::string(image->name, 3))},
                           {"index", i},
                           {"y", image->y},
                           {"rows", image->rows},
@@ -64,12 +85,15 @@ std::vector<PackItem> read_item_info(const nlohmann::json& doc, const std::strin
         PackItem item;
         item.index = int_field(o, "index", where);
         item.name = name_of(string_field(o, "name", where), 5, where);
+        item.stored = stored_or_shown(stored_of(o, 5, where), item.name, shown_item_bytes);
         item.frame = {int_field(o, "x_min", where), int_field(o, "y_min", where),
                       int_field(o, "x_max", where), int_field(o, "y_max", where)};
         for (const nlohmann::json& image : array_field(o, "images", where)) {
             if (!image.is_object()) throw Exception(where + ": an image is not an object");
-            item.images.push_back(name_of(string_field(image, "name", where + ": an image"), 3,
-                                          where + ": an image"));
+            const std::string at = where + ": an image";
+            item.images.push_back(name_of(string_field(image, "name", at), 3, at));
+            item.stored_images.push_back(
+                stored_or_shown(stored_of(image, 3, at), item.images.back(), shown_image_bytes));
         }
         items.push_back(std::move(item));
     }

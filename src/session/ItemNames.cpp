@@ -34,6 +34,33 @@ std::string image_display_name(const char (&name)[4]) {
     return narrow(widen(std::string_view(name, strnlen(name, 3))));
 }
 
+std::string shown_item_bytes(std::string_view stored) {
+    return std::string(stored.substr(0, std::min(stored.find('\0'), stored.find('_'))));
+}
+
+std::string shown_image_bytes(std::string_view stored) {
+    return std::string(stored.substr(0, std::min<size_t>(stored.find('\0'), 3)));
+}
+
+std::string stored_text(std::string_view stored) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (const char c : stored) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out + "\"";
+}
+
 std::string item_label_name(int32_t count, int32_t index, const std::string& name) {
     const size_t width = std::to_string(count).size();
     std::string number = std::to_string(index + 1);

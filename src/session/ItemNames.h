@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class FSUarchive;
@@ -14,6 +15,15 @@ std::vector<std::string> item_names(FSUarchive& fsu);
 
 // An image's name as the viewer shows it: up to its zero, at most 3 bytes, as UTF-8.
 std::string image_display_name(const char (&name)[4]);
+
+// The bytes of a stored name that the list shows: an item's (5 bytes) up to its first zero or
+// '_', an image's (3 bytes) up to its first zero.
+std::string shown_item_bytes(std::string_view stored);
+std::string shown_image_bytes(std::string_view stored);
+
+// Stored bytes as a line of text shows them: in double quotes, printable ASCII as itself
+// (a quote or backslash after a backslash), every other byte as \xNN.
+std::string stored_text(std::string_view stored);
 
 // "INDEX-NAME" for item `index` of `count` items listed as `name`: the index counted from 1 and
 // padded to the width of `count`, so the names sort in the archive's order, and the safe name.

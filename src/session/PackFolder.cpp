@@ -28,9 +28,12 @@ bool is_file(const std::string& path) {
     return fs::is_regular_file(path, error);
 }
 
-// The image's name as stored: its bytes, or one zero for an empty name.
-std::string stored_image_name(const std::string& name) {
-    return name.empty() ? std::string(1, '\0') : name;
+// Image `i`'s name as stored: the JSON's stored bytes, else its bytes, or one zero for an empty
+// name.
+std::string stored_image_name(const PackItem& item, size_t i) {
+    if (i < item.stored_images.size() && !item.stored_images[i].empty())
+        return item.stored_images[i];
+    return item.images[i].empty() ? std::string(1, '\0') : item.images[i];
 }
 
 } // namespace
@@ -61,6 +64,7 @@ std::string image_text(const std::string& image, int64_t item, const std::string
 }
 
 std::string stored_item_name(const PackItem& item) {
+    if (!item.stored.empty()) return item.stored;
     if (item.name.size() > 5 || item.name.find_first_of(std::string("_\0", 2)) != std::string::npos)
         throw Exception("item " + std::to_string(item.index) + ": the name \"" + item.name +
                         "\" is not one an archive can hold (at most 5 bytes, no '_')");
@@ -127,11 +131,14 @@ std::vector<PackItem> PackFolder::read_sheets(const Warn& warn) const {
         PackItem item;
         item.index = sheet->item_index;
         item.name = sheet->item_name;
+        item.stored = stored_or_shown(sheet->item_stored, item.name, shown_item_bytes);
         item.frame = {sheet->x_min, sheet->y_min, sheet->x_max, sheet->y_max};
         item.zoom = sheet->zoom;
         item.sheet = dir_ + sheet->image;
         for (const SheetImage& image : sheet->images) {
             item.images.push_back(image.name);
+            item.stored_images.push_back(
+                stored_or_shown(image.stored, image.name, shown_image_bytes));
             item.cells.push_back(image.cell);
         }
         items.push_back(std::move(item));
@@ -178,12 +185,13 @@ std::vector<NewImage> PackFolder::read_folder(const PackItem& item, const Pictur
                                               const Warn& warn,
                                               const std::function<void()>& step) const {
     std::vector<std::string> names;
-    for (const std::string& name : item.images)
-        names.push_back(stored_image_name(name));
+    for (size_t i = 0; i < item.images.size(); ++i)
+        names.push_back(stored_image_name(item, i));
     const std::string folder =
         dir_ + item_label_name(int32_t(items_.size()), int32_t(item.index - 1), item.name) + "/";
     const std::vector<std::string> paths = export_paths(
-        names, folder + safe_file_name(names[0]) + extension(ExportFormat::png), ExportFormat::png);
+        names, folder + safe_file_name(shown_image_bytes(names[0])) + extension(ExportFormat::png),
+        ExportFormat::png);
     std::vector<NewImage> images;
     if (draws_nothing(item.frame)) {
         // Nothing to read; a picture there would be lost, so it is refused instead.
@@ -245,7 +253,7 @@ std::vector<NewImage> PackFolder::read_sheet(const PackItem& item, const Picture
             std::copy_n(sheet.pixels.begin() + (int64_t(y) + r) * sheet.width + x, cw,
                         cell.pixels.begin() + int64_t(r) * cw);
         const PlacedPicture picture = fit_picture(std::move(cell), item.sheet, item.frame, what);
-        images.push_back({stored_image_name(item.images[i]),
+        images.push_back({stored_image_name(item, i),
                           builder.packed(item_text(item), item.images[i], picture, edges)});
         step();
     }

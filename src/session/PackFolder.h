@@ -63,8 +63,9 @@ private:
     std::vector<PackItem> items_;
 };
 
-// The item's name as an archive stores it: 1 to 5 bytes, padded with '_' as the game's names
-// are (the list cuts them off again). Raises Exception for a name holding '_' or a zero.
+// The item's name as an archive stores it: the JSON's stored bytes when it gave them, else 1 to
+// 5 bytes padded with '_' as the game's names are (the list cuts them off again). Raises
+// Exception for such a name holding '_' or a zero.
 std::string stored_item_name(const PackItem& item);
 
 // The names of the PNG and BMP files in the folder `dir` (any case of the extension) that are not

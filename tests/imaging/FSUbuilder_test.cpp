@@ -384,9 +384,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"CountPastTheFile", [] { replace_in(with_u32(4, 0x7FFFFFFF)); },
                 "Cannot replace images: the archive is damaged: its item count 2147483647 does "
                 "not fit the file."},
+        // A negative count holds no items, as the list shows it.
         Refusal{"NegativeCount", [] { replace_in(with_u32(4, 0xFFFFFFFF)); },
-                "Cannot replace images: the archive is damaged: its item count -1 does not fit "
-                "the file."},
+                "Cannot replace images: the archive has no item 0; it holds 0."},
         Refusal{"TablePastTheEnd", [] { replace_in(with_u32(8 + 9 + 5, 0xFFFFFFFE)); },
                 "Cannot replace images: the archive is damaged: item 1 (U001) has its image "
                 "table past the end."},

@@ -132,7 +132,8 @@ TEST(SpriteSheet, JsonDescribesTheItemAndEachImage) {
     // Through text and back, as a reader gets it.
     const json doc = json::parse(sheet.json("TANK", 4, "TANK.png").dump());
 
-    EXPECT_EQ(doc["item"], (json{{"name", "TANK"}, {"index", 5}})); // counted from 1
+    // Counted from 1; an index the archive does not hold has no stored bytes to give.
+    EXPECT_EQ(doc["item"], (json{{"name", "TANK"}, {"index", 5}}));
     EXPECT_EQ(doc["bounds"], (json{{"x_min", fsu.x_min},
                                    {"x_max", fsu.x_max},
                                    {"y_min", fsu.y_min},
@@ -151,6 +152,7 @@ TEST(SpriteSheet, JsonDescribesTheItemAndEachImage) {
 
     const json& images = doc["images"];
     EXPECT_EQ(images[4], (json{{"name", "B1a"},
+                               {"stored", "B1a"}, // all 3 bytes the archive holds
                                {"index", 4},
                                {"group", "moving"},
                                {"azimuth", 1},

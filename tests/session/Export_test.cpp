@@ -4,8 +4,10 @@
 // kept in their folder, and the order of the person's calls in the viewer's export.
 #include "Exception.h"
 #include "ExportNames.h"
+#include "ItemNames.h"
 #include "SessionFiles.h"
 #include "TBitmap.h"
+#include "Text.h"
 #include "UnitsPal.h"
 
 #include <gtest/gtest.h>
@@ -77,13 +79,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x85"
                  "AB",
                  "_AB.bmp"},
-        SafeName{"UTF-8", "\xc3\xa9Z", "\xc3\xa9Z.bmp"}),
+        SafeName{"UTF-8", "\xc3\xa9Z", "\xc3\xa9Z.bmp"},
+        // A UTF-8 character whose second byte lies in 0x80 to 0x9F stays whole.
+        SafeName{"UTF-8 second byte", "\xc4\x98Z", "\xc4\x98Z.bmp"}),
     [](const auto& info) {
         std::string name = info.param.what;
         std::replace_if(
             name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
         return name;
     });
+
+// The bytes of a name and their shown form (as the list gives it, UTF-8) name the same file,
+// so a folder exported under the one is found by pack under the other.
+TEST(ExportNames, BytesAndTheirShownFormGiveOneFileName) {
+    for (const std::string bytes :
+         {"\x99",
+          "\x85"
+          "AB",
+          "\xc3\xa9", "\xe9.", "A\x80\x9f", "..\xff", "\xc4\x98", "/\x7f\xc2"}) {
+        SCOPED_TRACE(bytes);
+        const std::string shown = narrow(widen(bytes));
+        EXPECT_EQ(safe_file_name(bytes), safe_file_name(shown));
+        EXPECT_EQ(item_label_name(12, 0, bytes), item_label_name(12, 0, shown));
+    }
+    EXPECT_EQ(item_label_name(9, 0, "\x99"), "1-_");
+}
 
 TEST(ExportPaths, FirstPathAsChosenTheRestInItsFolder) {
     Loaded loaded(item_of({"A01", "A/2", "A03"}));

@@ -71,7 +71,8 @@ void add_diff_command(CommandLine& cli) {
     Subcommand& d = cli.add(
         "diff",
         "what changed between two archives\n"
-        "Matches the items of A and B by name and reports, one line each, the items added,\n"
+        "Matches the items of A and B by stored name (then by the name shown) and reports,\n"
+        "one line each, a stored name changed and the items added,\n"
         "removed, renamed (all images equal under another name) or moved, and for a changed\n"
         "item its image count, bounds and grouping, and per image whether it was repacked\n"
         "(drawn the same) or changed, with the changed pixels and their rectangle. Exit\n"
@@ -82,7 +83,7 @@ void add_diff_command(CommandLine& cli) {
     d.positionals("A B", request->args, 2, 2, "the two FSU archives");
     d.flag("--json", request->json,
            "a JSON object: version, a, b, draws_same and per changed item its status, moved, "
-           "a and b (index from 1, name, bounds, grouping) and images");
+           "stored_changed, a and b (index from 1, name, stored, bounds, grouping) and images");
     d.value("-c,--common", "COMMON.FS", request->common,
             "the game's archive holding UNITS.PAL and SYSTEM.PAL (needed by --out)");
     d.value("-o,--out", "DIR", request->out,

@@ -73,6 +73,7 @@ int run_list(const std::string& path, bool json) {
         archive.load(i);
         items.push_back({{"index", i + 1},
                          {"name", json_name(archive.fsu().item_name(i))},
+                         {"stored", json_name(archive.fsu().stored_item_name(i))},
                          {"image_count", archive.fsu().image_count}});
         out += pad_left(Archive::label(i), index_width) + "  " +
                pad_right(printable(archive.name(i)), name_width) + "  " +
@@ -127,7 +128,8 @@ void add_list_command(CommandLine& cli) {
                 [request](const Subcommand&) { return run_list(request->args[0], request->json); });
     list.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
     list.flag("--json", request->json,
-              "a JSON array with one object per item: index, name, image_count");
+              "a JSON array with one object per item: index, name, stored (all 5 bytes), "
+              "image_count");
     list.quiet_flag();
 }
 
@@ -146,7 +148,7 @@ void add_info_command(CommandLine& cli) {
                 [request](const Subcommand&) { return run_info(request->args, request->json); });
     info.positionals("ARCHIVE [ITEM]", request->args, 1, 2, "the FSU archive and one item");
     info.flag("--json", request->json,
-              "a JSON array with one object per item, with each image's name, index, y, rows, "
-              "left and right");
+              "a JSON array with one object per item, with each image's name, stored (all 3 "
+              "bytes), index, y, rows, left and right");
     info.quiet_flag();
 }

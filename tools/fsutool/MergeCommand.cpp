@@ -69,12 +69,13 @@ void add_merge_command(CommandLine& cli) {
     Subcommand& m = cli.add(
         "merge",
         "mods merged into the archive they were made from\n"
-        "A three-way merge of each MOD against BASE, item by item and image by image: a change\n"
+        "A three-way merge of each MOD against BASE, item by item and image by image, by what\n"
+        "the images draw (an image packed anew that draws the same is unchanged): a change\n"
         "one mod makes is taken, the same change made by several is taken once, and different\n"
         "changes to one image (or an item added twice with different images, or removed by one\n"
         "mod and changed by another) are conflicts: listed, and nothing is written unless\n"
         "--prefer N names the mod that wins them. Items keep BASE's order; added items follow\n"
-        "in the mods' order; unchanged packed images are copied byte for byte.",
+        "in the mods' order; unchanged images keep BASE's packed bytes.",
         [request](const Subcommand& given) { return run_merge(*request, given); });
     m.positionals("BASE MOD...", request->args, 2, 1000, "the original archive and the mods");
     m.value("-o,--out", "OUT.FSU", request->out, "the merged archive to write");

@@ -12,6 +12,7 @@
 #include "FSUarchive.h"
 #include "Grouping.h"
 #include "ItemNames.h"
+#include "JsonInput.h"
 #include "PixelReport.h"
 #include "SheetLayout.h"
 #include "SpriteSheet.h"
@@ -122,6 +123,7 @@ std::string WebSession::items() const {
     for (size_t i = 0; fsu != nullptr && i < names_.size(); ++i)
         list.push_back({{"index", i},
                         {"name", names_[i]},
+                        {"stored", json_name(fsu->stored_item_name(int32_t(i)))},
                         {"imageCount", fsu->stored_image_count(int32_t(i))}});
     return list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -146,6 +148,7 @@ std::string WebSession::item_info() const {
     const FSUimage* image = nullptr;
     for (int32_t i = 0; fsu->get_image(i, &image) == 0; ++i)
         images.push_back({{"name", image_display_name(image->name)},
+                          {"stored", json_name(std::string(image->name, 3))},
                           {"index", i},
                           {"y", image->y},
                           {"rows", image->rows},
@@ -154,6 +157,7 @@ std::string WebSession::item_info() const {
     const Grouping g = session_.grouping();
     const nlohmann::ordered_json info = {{"index", loaded_},
                                          {"name", names_[size_t(loaded_)]},
+                                         {"stored", json_name(fsu->stored_item_name(loaded_))},
                                          {"bounds",
                                           {{"x_min", fsu->x_min},
                                            {"x_max", fsu->x_max},

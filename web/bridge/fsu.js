@@ -6,9 +6,9 @@
 //   const fsu = await loadFsu();
 //   fsu.openCommon(bytes, fileName)      -> {ok, message}   the palette from COMMON.FS
 //   fsu.openArchive(bytes, fileName)     -> {ok, message}   a UNITS.FSU archive
-//   fsu.items()                          -> [{index, name, imageCount}]
+//   fsu.items()                          -> [{index, name, stored, imageCount}]
 //   fsu.loadItem(index)                  -> {ok, message}   (a failure closes the archive)
-//   fsu.itemInfo()                       -> {index, name, bounds, grouping, images: [...]} | null
+//   fsu.itemInfo()                       -> {index, name, stored, bounds, grouping, images: [...]} | null
 //   fsu.groups()                         -> {enabled, select, options: [{group, caption}]}
 //   fsu.bars(group)                      -> {lev1: {max, caption}, lev2: {max, caption, role}}
 //   fsu.imageIndex(group, lev1, lev2)    -> image index, -1 for none

@@ -107,12 +107,12 @@ describe('list and info', { skip }, () => {
         for (const archive of archives) {
             open(archive);
             const list = JSON.parse(tool(archive.dir, 'list', archive.file, '--json').out);
-            assert.deepEqual(fsu.items().map(({ index, name, imageCount }) => ({ index: index + 1, name, image_count: imageCount })), list, archive.label);
+            assert.deepEqual(fsu.items().map(({ index, name, stored, imageCount }) => ({ index: index + 1, name, stored, image_count: imageCount })), list, archive.label);
             const info = JSON.parse(tool(archive.dir, 'info', archive.file, '--json').out);
             const mine = fsu.items().map(({ index }) => {
                 assert.equal(fsu.loadItem(index).ok, true);
-                const { name, bounds, grouping, images } = fsu.itemInfo();
-                return { index: index + 1, name, image_count: grouping.image_count, x_min: bounds.x_min, x_max: bounds.x_max,
+                const { name, stored, bounds, grouping, images } = fsu.itemInfo();
+                return { index: index + 1, name, stored, image_count: grouping.image_count, x_min: bounds.x_min, x_max: bounds.x_max,
                     y_min: bounds.y_min, y_max: bounds.y_max, ...grouping, images };
             });
             assert.deepEqual(mine, info, archive.label);

@@ -1,0 +1,28 @@
+// ItemPairing: which item of archive B stands for which item of archive A, as diff, merge and
+// patch pair them. First by the stored name (all 5 bytes; the k-th item of a name in A with the
+// k-th of it in B), then what is left by the shown name (the stored bytes differ, the list
+// shows the same), then what is left by equal packed images (renamed). Every step looks items up
+// in an index (a hash map by name, an ordered map by the packed images' hash and bytes), so
+// pairing N items takes N log N comparisons, not N².
+// Core code: standard C++ and src/archives; no file access.
+#pragma once
+
+#include "FSUwriter.h"
+
+#include <cstdint>
+#include <vector>
+
+struct ItemPairing {
+    enum How : uint8_t { none, stored, shown, images };
+    std::vector<int32_t> partner; // for every item of A, its item of B (from 0), or -1
+    std::vector<How> how;         // for every item of A, how it was paired
+    std::vector<bool> paired_b;   // for every item of B, whether an item of A has it
+    // Comparisons of two items' packed images (their hashes, then their bytes) made while
+    // pairing, for a check of the growth.
+    int64_t comparisons = 0;
+};
+
+ItemPairing pair_items(const FSUwriter::Archive& a, const FSUwriter::Archive& b);
+
+// Whether the two items' images hold the same packed bytes, image by image.
+bool same_packed_images(const FSUwriter::Item& a, const FSUwriter::Item& b);
