@@ -113,15 +113,23 @@ void lz_encode_seeds(Corpus& corpus) {
 
 void fs_seeds(Corpus& corpus) {
     const Bytes units = pattern(288, 1, 255), system = pattern(96, 2, 255);
-    corpus.add("fs_archive", fs_write({{"UNITS.PAL", units}, {"SYSTEM.PAL", system}}));
-    corpus.add("fs_archive", fs_write({{"A.PAL", {7, 8, 9}}}));
-    corpus.add("fs_archive", fs_write({}));
-    corpus.add("fs_archive", fs_write({{"UNITS.PAL", units},
-                                       {"SYSTEM.PAL", system},
-                                       {"README", {'h', 'i'}},
-                                       {"X.Y.Z", {}},
-                                       {"LONGNAME.EXT", pattern(40, 3, 255)},
-                                       {"units_2.pal", {1}}}));
+    const std::vector<Bytes> archives = {
+        fs_write({{"UNITS.PAL", units}, {"SYSTEM.PAL", system}}),
+        fs_write({{"A.PAL", {7, 8, 9}}}),
+        fs_write({}),
+        fs_write({{"UNITS.PAL", units},
+                  {"SYSTEM.PAL", system},
+                  {"README", {'h', 'i'}},
+                  {"X.Y.Z", {}},
+                  {"LONGNAME.EXT", pattern(40, 3, 255)},
+                  {"units_2.pal", {1}}}),
+    };
+    // The round trip starts from the same archives, and from one whose directory is unsorted.
+    for (const Bytes& archive : archives) {
+        corpus.add("fs_archive", archive);
+        corpus.add("fs_roundtrip", archive);
+    }
+    corpus.add("fs_roundtrip", fs_write({{"Z", {1}}, {"a", {2}}, {"_", {}}}));
 }
 
 void fsu_seeds(Corpus& corpus) {
