@@ -8,7 +8,7 @@
 //     8  2  version (1); a reader refuses a later one
 //    10  2  header size (32)
 //    12  4  body size: the bytes after the header, exactly to the end of the file
-//    16  4  CRC-32 (zlib's) of the body
+//    16  4  CRC-32 (zlib's) of the file from byte 20 on (the rest of the header, the body)
 //    20  4  record count
 //    24  4  BASE's item count
 //    28  4  MOD's first 4 bytes (the archive's unused first word)

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         add_thumbnail_command(cli);
         add_palette_command(cli);
         add_common_command(cli);
+        add_patch_commands(cli);
         return cli.run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Failure& failure) {
         status = failure.status;
