@@ -3,6 +3,7 @@
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "LZencoder.h"
+#include "PatchFile.h"
 #include "PngWriter.h"
 #include "TBitmap.h"
 #include "WriteFile.h"
@@ -132,6 +133,28 @@ void fs_seeds(Corpus& corpus) {
     corpus.add("fs_roundtrip", fs_write({{"Z", {1}}, {"a", {2}}, {"_", {}}}));
 }
 
+void patch_seeds(Corpus& corpus) {
+    const FSUwriter::Item tank{"TANK_", images({"A0a", "B0a"}, 250, 130)};
+    Patch patch;
+    patch.base_names = {"TANK_", "HAWK_", "MAN__"};
+    PatchStep keep;
+    keep.base = 1;
+    keep.count = 1;
+    PatchStep change;
+    change.kind = PatchStep::change;
+    change.base = 0;
+    change.base_hash = patch_item_hash(tank);
+    change.item = tank;
+    PatchStep add;
+    add.kind = PatchStep::add;
+    add.item = tank;
+    add.item.name = "NEW__";
+    patch.steps = {change, keep, add};
+    patch.removals = {{2, 7}};
+    corpus.add("patch_file", patch_file_bytes(patch));
+    corpus.add("patch_file", patch_file_bytes(Patch{}));
+}
+
 void fsu_seeds(Corpus& corpus) {
     using FSUwriter::Item;
     const Item moving{"TANK_", images({"A0a", "B0a", "A1a", "B1a", "F0a", "F1a"}, 250, 130)};
@@ -255,6 +278,7 @@ int main(int argc, char** argv) {
     lz_encode_seeds(corpus);
     fs_seeds(corpus);
     fsu_seeds(corpus);
+    patch_seeds(corpus);
     pal_seeds(corpus);
     ini_seeds(corpus);
     export_seeds(corpus);

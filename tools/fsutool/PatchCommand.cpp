@@ -6,16 +6,20 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Exception.h"
+#include "PatchSide.h"
 #include "PictureFiles.h"
 #include "SafeFile.h"
 #include "Tool.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -176,4 +180,34 @@ void add_patch_commands(CommandLine& cli) {
     a.flag("--force-item", apply->force_item, "the patch's items win the conflicts");
     a.flag("--json", apply->json, "a JSON object: version, taken, conflicts, written");
     a.flag("-f,--force", apply->force, "replace an existing OUT.FSU (or ARCHIVE.bak)");
+}
+
+bool PatchSide::is_patch(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    uint8_t head[8] = {};
+    return in.read(reinterpret_cast<char*>(head), sizeof head) && looks_like_patch(head);
+}
+
+PatchSide::PatchSide(const std::string& archive, const std::string& patch_path) {
+    const std::vector<uint8_t> patch_bytes = read_whole(patch_path, max_patch_file);
+    Patch patch;
+    core_step([&] { patch = read_patch_file(patch_bytes, patch_path); });
+    const std::vector<uint8_t> bytes = read_whole(archive, int64_t(1) << 32);
+    PatchResult applied;
+    core_step([&] { applied = apply_patch(bytes, archive, patch); });
+    if (!applied.conflicts.empty())
+        data_error("\"" + printable(patch_path) + "\" does not apply to \"" + printable(archive) +
+                   "\": " + counted(int64_t(applied.conflicts.size()), "conflict") +
+                   " (see fsutool apply)");
+    std::string name = (fs::temp_directory_path() / "fsutool-patched-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) data_error(std::string("Cannot create a temporary file: ") + std::strerror(errno));
+    path_ = name;
+    const bool ok = write_all(fd, applied.bytes.data(), applied.bytes.size());
+    ::close(fd);
+    if (!ok) data_error("Cannot write the temporary file \"" + printable(path_) + "\"");
+}
+
+PatchSide::~PatchSide() {
+    if (!path_.empty()) ::unlink(path_.c_str());
 }
