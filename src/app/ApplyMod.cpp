@@ -62,12 +62,7 @@ std::string ApplyMod::run(Ui& ui, QWidget* owner, const std::string& archive) {
         return {};
     }
     if (!applied.conflicts.empty()) {
-        std::string text = "The mod does not apply to this archive; nothing was written.\n";
-        for (size_t i = 0; i < applied.conflicts.size() && i < 10; ++i)
-            text += "\n" + applied.conflicts[i];
-        if (applied.conflicts.size() > 10)
-            text += "\n... and " + std::to_string(applied.conflicts.size() - 10) + " more";
-        error_box(text);
+        error_box(conflicts_message(applied));
         return {};
     }
     const std::string base = QFileInfo(QFile::decodeName(archive.c_str())).completeBaseName().toStdString();

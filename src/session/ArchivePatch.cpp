@@ -199,3 +199,12 @@ PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
     result.bytes = FSUwriter::archive_bytes({patch.first_word, out, {}});
     return result;
 }
+
+std::string conflicts_message(const PatchResult& result) {
+    std::string text = "The mod does not apply to this archive; nothing was written.\n";
+    for (size_t i = 0; i < result.conflicts.size() && i < 10; ++i)
+        text += "\n" + result.conflicts[i];
+    if (result.conflicts.size() > 10)
+        text += "\n... and " + std::to_string(result.conflicts.size() - 10) + " more";
+    return text;
+}

@@ -32,3 +32,7 @@ struct PatchResult {
 // `force_items` the patch's version wins every conflict. Throws Exception for a damaged archive.
 PatchResult apply_patch(std::span<const uint8_t> archive, const std::string& name,
                         const Patch& patch, bool force_items = false);
+
+// What a front end shows when `result` has conflicts: that nothing was written, then the first
+// ten conflicts and how many more there are.
+std::string conflicts_message(const PatchResult& result);

@@ -1,4 +1,6 @@
-// The module's one class, FsuSession, over WebSession (embind). fsu.js is its only user.
+// The module's one class, FsuSession, over WebSession, and applyPatch (embind). fsu.js is its
+// only user.
+#include "PatchBridge.h"
 #include "WebSession.h"
 
 #include <emscripten/bind.h>
@@ -28,4 +30,5 @@ EMSCRIPTEN_BINDINGS(fsu_core) {
         .class_function("viewDefaults", &WebSession::view_defaults)
         .class_function("nextPosition", &WebSession::next_position)
         .class_function("gammaLabel", &WebSession::gamma_label);
+    emscripten::function("applyPatch", &apply_patch_files);
 }
