@@ -73,7 +73,8 @@ TEST_F(PatchChain, APatchAppliedToItsBaseDrawsAsTheModAndStaysSmall) {
     EXPECT_THAT(made.out, testing::StartsWith("1 item changed, 0 added, 0 removed"));
     // The one changed item and little more (the 40-unit case is the session's test).
     size_t tank = 0;
-    for (const auto& image : FSUbuilder::read_packed(read_file(mod), "t").items[0].images)
+    const FSUwriter::Archive packed = FSUbuilder::read_packed(read_file(mod), "t");
+    for (const auto& image : packed.items[0].images)
         tank += image.packed.size() + 7;
     EXPECT_LT(read_file(dir / "tank.fsupatch").size(), tank + 256);
 
