@@ -1,3 +1,4 @@
+// ArchivePatch: making a patch from the diff's pairing, and applying one item by item.
 #include "ArchivePatch.h"
 
 #include "ArchiveDiff.h"

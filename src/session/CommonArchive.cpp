@@ -1,3 +1,5 @@
+// CommonArchive: the members copied, one or both palette files replaced, the start-up checks run
+// on the new directory before its bytes are made.
 #include "CommonArchive.h"
 
 #include "Exception.h"

@@ -1,3 +1,5 @@
+// PatchBridge: the patch and the archive read from the module's file system, the result written
+// there by the safe write.
 #include "PatchBridge.h"
 
 #include "ArchivePatch.h"
