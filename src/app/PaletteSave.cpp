@@ -16,6 +16,10 @@ namespace {
 constexpr PaletteFormat formats[] = {PaletteFormat::gpl, PaletteFormat::pal, PaletteFormat::act,
                                      PaletteFormat::png, PaletteFormat::json};
 
+PaletteFormat format_of(int filter_index) {
+    return filter_index >= 0 && filter_index < 5 ? formats[filter_index] : PaletteFormat::gpl;
+}
+
 } // namespace
 
 PaletteSave::PaletteSave()
@@ -29,11 +33,11 @@ std::string PaletteSave::run(Ui& ui, QWidget* owner, const UnitsPal& pal,
     std::string proposed = folder;
     if (!proposed.empty() && proposed.back() != '/') proposed += '/';
     const KeptPath first(proposed + "units-palette." +
-                         palette_format_name(formats[dialog.filter_index % 5]));
+                         palette_format_name(format_of(dialog.filter_index)));
     if (dialog.file_name.isEmpty()) dialog.file_name = first.shown;
     if (dialog.initial_dir.isEmpty()) dialog.initial_dir = KeptPath::display(folder);
     if (!dialog.execute(ui, owner)) return {};
-    const PaletteFormat format = formats[size_t(dialog.filter_index) % 5];
+    const PaletteFormat format = format_of(dialog.filter_index);
     std::string path = first.resolve(dialog.file_name);
     PaletteFormat named = format;
     if (!palette_format_of_path(path, named) || named != format)
