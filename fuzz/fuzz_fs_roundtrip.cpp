@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FSarchive again(out.write(bytes.data(), bytes.size()).c_str());
     if (again.entry_count != int32_t(members.size())) std::abort();
     for (int32_t i = 1; i < again.entry_count; ++i)
-        if (FSarchive::compare_names(again.entries[i - 1].full_name, again.entries[i].full_name) >= 0)
+        if (FSarchive::compare_names(again.entries[i - 1].full_name, again.entries[i].full_name) >=
+            0)
             std::abort();
     for (const FSbuilder::Member& m : members) {
         const FSentry* e = again.find(m.name.c_str());

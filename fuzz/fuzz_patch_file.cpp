@@ -20,8 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> again = patch_file_bytes(patch);
     if (patch_file_bytes(read_patch_file(again, "again")) != again) std::abort();
     static const std::vector<uint8_t> archive = FSUwriter::archive_bytes(
-        {0, {{"TANK_", {FSUwriter::image("A0a", FSUwriter::sprite(0, 0, 2, 1, std::vector<uint8_t>{1, 2}))}},
-             {"HAWK_", {}}}, {}});
+        {0,
+         {{"TANK_",
+           {FSUwriter::image("A0a", FSUwriter::sprite(0, 0, 2, 1, std::vector<uint8_t>{1, 2}))}},
+          {"HAWK_", {}}},
+         {}});
     try {
         const PatchResult result = apply_patch(archive, "a", patch);
         if (result.conflicts.empty() == result.bytes.empty()) std::abort();

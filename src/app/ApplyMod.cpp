@@ -65,7 +65,8 @@ std::string ApplyMod::run(Ui& ui, QWidget* owner, const std::string& archive) {
         error_box(conflicts_message(applied));
         return {};
     }
-    const std::string base = QFileInfo(QFile::decodeName(archive.c_str())).completeBaseName().toStdString();
+    const std::string base =
+        QFileInfo(QFile::decodeName(archive.c_str())).completeBaseName().toStdString();
     const KeptPath proposed(QFile::encodeName(folder).toStdString() + "/" + base + "-modded.FSU");
     save_dialog.file_name = proposed.shown;
     save_dialog.initial_dir = folder;

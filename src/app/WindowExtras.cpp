@@ -3,6 +3,7 @@
 #include "WindowExtras.h"
 
 #include "AllImagesWindow.h"
+#include "ApplyMod.h"
 #include "BarMapping.h"
 #include "CompareWindow.h"
 #include "DisplaySettings.h"
@@ -18,7 +19,6 @@
 #include "ListBox.h"
 #include "Main.h"
 #include "PaletteWindow.h"
-#include "ApplyMod.h"
 #include "PictureBox.h"
 #include "PictureView.h"
 #include "PixelTooltip.h"

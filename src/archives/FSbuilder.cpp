@@ -33,8 +33,7 @@ std::vector<Member> members_of(const FSarchive& archive) {
 
 std::vector<uint8_t> archive_bytes(std::vector<Member> members) {
     for (const Member& m : members)
-        if (m.name.size() >= name_field ||
-            m.name.find('\0') != std::string::npos)
+        if (m.name.size() >= name_field || m.name.find('\0') != std::string::npos)
             throw Exception("Cannot write the FS archive: the member name \"" +
                             m.name.substr(0, m.name.find('\0')) +
                             "\" does not fit (up to 12 bytes, no zero byte).");

@@ -87,7 +87,8 @@ std::vector<std::string_view> lines_of(std::span<const uint8_t> bytes) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == text.npos) end = text.size();
         lines.push_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
@@ -127,8 +128,8 @@ void take(std::vector<PaletteColour>& out, const PaletteColour& colour, const st
 
 PaletteColours exactly_256(const std::vector<PaletteColour>& got, const std::string& name) {
     if (got.size() != size_t(kColours))
-        refuse(name, "it holds " + std::to_string(got.size()) +
-                         " colours; the game's palette has 256.");
+        refuse(name,
+               "it holds " + std::to_string(got.size()) + " colours; the game's palette has 256.");
     PaletteColours out;
     std::copy(got.begin(), got.end(), out.begin());
     return out;
@@ -173,15 +174,15 @@ PaletteColours read_jasc(std::span<const uint8_t> bytes, const std::string& name
     const auto [end, error] =
         std::from_chars(count_text.data(), count_text.data() + count_text.size(), count);
     if (error != std::errc() || end != count_text.data() + count_text.size())
-        refuse(name, "its colour count \"" + std::string(count_text.substr(0, 16)) +
-                         "\" is no number.");
+        refuse(name,
+               "its colour count \"" + std::string(count_text.substr(0, 16)) + "\" is no number.");
     std::vector<PaletteColour> got;
     for (size_t i = 3; i < lines.size(); ++i) {
         const std::string_view line = trimmed(lines[i]);
         if (line.empty()) continue;
         PaletteColour colour{};
-        if (!three_values(line, colour) || trimmed(line).find_first_not_of("0123456789 \t") !=
-                                               std::string_view::npos)
+        if (!three_values(line, colour) ||
+            trimmed(line).find_first_not_of("0123456789 \t") != std::string_view::npos)
             refuse(name, "line " + std::to_string(i + 1) + " is no \"R G B\" colour.");
         take(got, colour, name);
     }
@@ -196,8 +197,8 @@ PaletteColours read_act(std::span<const uint8_t> bytes, const std::string& name)
     if (bytes.size() == 772) {
         const unsigned count = unsigned(bytes[768]) << 8 | bytes[769];
         if (count != 0 && count != unsigned(kColours))
-            refuse(name, "it holds " + std::to_string(count) +
-                             " colours; the game's palette has 256.");
+            refuse(name,
+                   "it holds " + std::to_string(count) + " colours; the game's palette has 256.");
     }
     PaletteColours out;
     for (int i = 0; i < kColours; ++i)
@@ -242,8 +243,8 @@ PaletteColours read_json(std::span<const uint8_t> bytes, const std::string& name
     }
     std::vector<PaletteColour> got;
     for (const nlohmann::json& entry : doc["colours"]) {
-        const nlohmann::json* rgb = entry.is_object() && entry.contains("rgb") ? &entry["rgb"]
-                                                                               : &entry;
+        const nlohmann::json* rgb =
+            entry.is_object() && entry.contains("rgb") ? &entry["rgb"] : &entry;
         if (!rgb->is_array() || rgb->size() != 3)
             refuse(name, "colour " + std::to_string(got.size()) + " is no [R, G, B].");
         PaletteColour colour{};
@@ -260,7 +261,8 @@ PaletteColours read_json(std::span<const uint8_t> bytes, const std::string& name
 }
 
 bool starts_with(std::span<const uint8_t> bytes, std::string_view prefix) {
-    return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
+    return bytes.size() >= prefix.size() &&
+           std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
 }
 
 } // namespace
@@ -334,8 +336,8 @@ std::vector<uint8_t> palette_file_bytes(const PaletteColours& colours, PaletteFo
         // CR LF, as the program the format comes from writes it.
         std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
         for (const PaletteColour& c : colours)
-            text += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " +
-                    std::to_string(c[2]) + "\r\n";
+            text += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) +
+                    "\r\n";
         return text_bytes(text);
     }
     case PaletteFormat::act: {
@@ -363,8 +365,7 @@ std::vector<uint8_t> palette_file_bytes(const PaletteColours& colours, PaletteFo
                                             {"shadow", labels.shadow},
                                             {"background", labels.background},
                                             {"colours", entries}};
-        return text_bytes(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                          "\n");
+        return text_bytes(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     }
     }
     return {};

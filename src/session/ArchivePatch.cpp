@@ -16,7 +16,8 @@ using Item = FSUwriter::Item;
 
 FSUwriter::Archive read(const std::string& path) {
     const FSUarchive fsu(path); // its messages name the file
-    return FSUbuilder::read_packed({fsu.data, fsu.data_size}, "Cannot make a patch of \"" + path + "\"");
+    return FSUbuilder::read_packed({fsu.data, fsu.data_size},
+                                   "Cannot make a patch of \"" + path + "\"");
 }
 
 bool same_item(const Item& a, const Item& b) {
@@ -94,8 +95,8 @@ Patch make_patch(const std::string& base_path, const std::string& mod_path) {
     return patch;
 }
 
-PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
-                        const Patch& patch, bool force_items) {
+PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name, const Patch& patch,
+                        bool force_items) {
     const FSUwriter::Archive archive =
         FSUbuilder::read_packed(bytes, "Cannot apply the patch to \"" + name + "\"");
     std::vector<bool> paired;

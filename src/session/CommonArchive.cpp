@@ -10,7 +10,8 @@
 
 namespace {
 
-const FSbuilder::Member* find_member(const std::vector<FSbuilder::Member>& members, const char* name) {
+const FSbuilder::Member* find_member(const std::vector<FSbuilder::Member>& members,
+                                     const char* name) {
     for (const FSbuilder::Member& m : members)
         if (FSarchive::compare_names(name, m.name.c_str()) == 0) return &m;
     return nullptr;

@@ -14,7 +14,7 @@
 class FSarchive;
 
 struct CommonListing {
-    std::string name; // as stored
+    std::string name;   // as stored
     int64_t offset = 0; // in the file
     int64_t size = 0;
 };

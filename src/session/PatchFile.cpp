@@ -16,8 +16,8 @@ constexpr size_t header_bytes = 32;
 constexpr size_t crc_end = 20; // the checksum covers the file from here on
 constexpr size_t item_name_bytes = 5, image_name_bytes = 3;
 // Caps a stored count or length is checked against before anything is sized by it.
-constexpr uint32_t max_images = 0x7FFF;       // the archive's signed 16-bit count
-constexpr uint32_t max_packed = 1u << 24;      // far above any LZ stream of an image
+constexpr uint32_t max_images = 0x7FFF;   // the archive's signed 16-bit count
+constexpr uint32_t max_packed = 1u << 24; // far above any LZ stream of an image
 enum Record : uint8_t { names_record = 1, keep_record, change_record, add_record, remove_record };
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -211,9 +211,11 @@ Patch read_patch_file(std::span<const uint8_t> bytes, const std::string& name) {
     patch.first_word = head.u32("the header");
     const std::span<const uint8_t> body = bytes.subspan(header_bytes);
     if (body.size() != body_size)
-        head.fail("its header gives " + std::to_string(body_size) + " bytes after it, the file has " +
-                  std::to_string(body.size()) + " (cut short or appended to).");
-    if (crc_of(bytes.subspan(crc_end)) != crc) head.fail("its checksum does not match (the file is damaged).");
+        head.fail("its header gives " + std::to_string(body_size) +
+                  " bytes after it, the file has " + std::to_string(body.size()) +
+                  " (cut short or appended to).");
+    if (crc_of(bytes.subspan(crc_end)) != crc)
+        head.fail("its checksum does not match (the file is damaged).");
     // Each record takes at least 5 bytes; each base name 5.
     if (record_count == 0 || record_count > body.size() / 5)
         head.fail("its record count " + std::to_string(record_count) + " does not fit the file.");
@@ -233,7 +235,8 @@ Patch read_patch_file(std::span<const uint8_t> bytes, const std::string& name) {
             if (named[index]++ != 0)
                 in.fail("item " + std::to_string(index) + " is named by two records.");
         };
-        if ((r == 0) != (type == names_record)) in.fail("the item names are not its first record, once.");
+        if ((r == 0) != (type == names_record))
+            in.fail("the item names are not its first record, once.");
         switch (type) {
         case names_record:
             if (length != base_count * item_name_bytes)
@@ -291,7 +294,6 @@ Patch read_patch_file(std::span<const uint8_t> bytes, const std::string& name) {
         records.fail("it has " + std::to_string(records.remaining()) +
                      " bytes after its last record.");
     for (uint32_t i = 0; i < base_count; ++i)
-        if (named[i] == 0)
-            records.fail("item " + std::to_string(i) + " is named by no record.");
+        if (named[i] == 0) records.fail("item " + std::to_string(i) + " is named by no record.");
     return patch;
 }

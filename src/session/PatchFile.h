@@ -34,10 +34,10 @@
 struct PatchStep {
     enum Kind { keep, change, add };
     Kind kind = keep;
-    uint32_t base = 0;       // keep: the first; change: the item replaced
-    uint32_t count = 0;      // keep: how many
-    uint64_t base_hash = 0;  // change
-    FSUwriter::Item item{};  // change, add
+    uint32_t base = 0;      // keep: the first; change: the item replaced
+    uint32_t count = 0;     // keep: how many
+    uint64_t base_hash = 0; // change
+    FSUwriter::Item item{}; // change, add
 };
 
 struct PatchRemoval {
@@ -48,7 +48,7 @@ struct PatchRemoval {
 struct Patch {
     uint32_t first_word = 0;
     std::vector<std::string> base_names; // 5 bytes each
-    std::vector<PatchStep> steps;         // in MOD's order
+    std::vector<PatchStep> steps;        // in MOD's order
     std::vector<PatchRemoval> removals;
 };
 

@@ -89,18 +89,19 @@ TEST_F(ApplyModTest, AConflictOrADamagedPatchWritesNothingAndSaysWhy) {
     FSUwriter::Archive other = FSUbuilder::read_packed(read_file(dir / "UNITS.FSU"), "t");
     std::swap(other.items[0].images[0].packed, other.items[0].images[2].packed);
     write_file(path("UNITS.FSU"), FSUwriter::archive_bytes(other));
-    write_file(path("bad.fsupatch"), std::vector<uint8_t>{'F', 'S', 'U', 'P', 'A', 'T', 'C', 'H', 1});
+    write_file(path("bad.fsupatch"),
+               std::vector<uint8_t>{'F', 'S', 'U', 'P', 'A', 'T', 'C', 'H', 1});
     launch_real(); // one window for both: the second dialog takes the name typed anew
     for (const auto& [patch, says] :
          {std::pair{"tank.fsupatch", "conflict: #1 TANK changed by the patch and otherwise"},
           {"bad.fsupatch", "Cannot read patch"}}) {
         SCOPED_TRACE(patch);
         real.asked.clear();
-        when_file_dialog([patch](DialogFields& d) { type_name_and_accept(d, QString::fromLatin1(patch)); });
+        when_file_dialog(
+            [patch](DialogFields& d) { type_name_and_accept(d, QString::fromLatin1(patch)); });
         extras().apply_mod_action()->trigger();
         ASSERT_EQ(real.boxes().size(), 1u);
         EXPECT_THAT(real.boxes()[0].toStdString(), testing::HasSubstr(says));
         EXPECT_FALSE(fs::exists(dir / "UNITS-modded.FSU"));
     }
 }
-

@@ -52,7 +52,7 @@ TEST_F(PaletteSaveTest, TheChosenTypeIsWrittenWithTheWindowsColours) {
         int type;
         const char* typed;
         const char* file;
-    } cases[] = {{0, "a", "a.gpl"}, {1, "b.pal", "b.pal"}, {2, "c", "c.act"},
+    } cases[] = {{0, "a", "a.gpl"}, {1, "b.pal", "b.pal"},   {2, "c", "c.act"},
                  {3, "d", "d.png"}, {4, "e.json", "e.json"}, {3, "f.gpl", "f.gpl.png"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -30,8 +30,8 @@ void put(const std::string& path, const Bytes& bytes) {
 class CommonPalette : public ::testing::Test {
 public:
     void SetUp() override {
-        ASSERT_EQ(std::system((std::string(MKDEMO_PATH) + " '" + (dir / "demo") + "' >/dev/null")
-                                  .c_str()),
+        ASSERT_EQ(std::system(
+                      (std::string(MKDEMO_PATH) + " '" + (dir / "demo") + "' >/dev/null").c_str()),
                   0);
         common = dir / "demo/COMMON.FS";
     }
@@ -79,7 +79,8 @@ TEST_F(CommonPalette, APaletteModChainsFromExportToTheViewersStart) {
     edited[150] = {255, 0, 255};
     put(dir / "p.gpl", Bytes(gpl.begin(), gpl.end()));
 
-    const ToolRun made = run_fsutool({"common", "palette", common, dir / "p.gpl", "-o", dir / "NEW.FS"});
+    const ToolRun made =
+        run_fsutool({"common", "palette", common, dir / "p.gpl", "-o", dir / "NEW.FS"});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_THAT(made.out, testing::HasSubstr("gamma 1.30"));
     // The new archive draws the edited colours at that gamma, and every other member is kept.
@@ -92,7 +93,8 @@ TEST_F(CommonPalette, APaletteModChainsFromExportToTheViewersStart) {
 
     // Every member extracted from the rewritten archive equals the original's, and the palette
     // files but for the colour changed.
-    const ToolRun all = run_fsutool({"common", "extract", dir / "NEW.FS", "--all", "-o", dir / "x"});
+    const ToolRun all =
+        run_fsutool({"common", "extract", dir / "NEW.FS", "--all", "-o", dir / "x"});
     ASSERT_EQ(all.status, 0) << all.err;
     for (int32_t i = 0; i < before.entry_count; ++i) {
         const FSentry& e = before.entries[i];
@@ -108,7 +110,8 @@ TEST_F(CommonPalette, APaletteModChainsFromExportToTheViewersStart) {
 
     // --from-pal gives two files that draw the same; fsutool exports from the new archive.
     ASSERT_EQ(run_fsutool({"palette", "--from-pal", dir / "p.gpl", "-o", dir / "pal"}).status, 0);
-    const Bytes units = read_file(dir / "pal/UNITS.PAL"), system = read_file(dir / "pal/SYSTEM.PAL");
+    const Bytes units = read_file(dir / "pal/UNITS.PAL"),
+                system = read_file(dir / "pal/SYSTEM.PAL");
     FSentry u{}, s{};
     u.data = units.data();
     u.size = int32_t(units.size());
@@ -117,17 +120,20 @@ TEST_F(CommonPalette, APaletteModChainsFromExportToTheViewersStart) {
     UnitsPal from_pal(&u, &s);
     from_pal.set_gamma(1.3);
     EXPECT_EQ(palette_colours(from_pal), edited);
-    const ToolRun exported = run_fsutool({"export", dir / "demo/UNITS.FSU", "-c", dir / "NEW.FS",
-                                          "--all", "-o", dir / "png"});
+    const ToolRun exported = run_fsutool(
+        {"export", dir / "demo/UNITS.FSU", "-c", dir / "NEW.FS", "--all", "-o", dir / "png"});
     EXPECT_EQ(exported.status, 0) << exported.err;
 }
 
 TEST_F(CommonPalette, ListExtractAndReplaceKeepEveryOtherMemberByteForByte) {
     // Members of every name byte the field holds, in an unsorted directory as a stranger's
     // archive may have it; the rewritten one is sorted and found in any case.
-    std::vector<FSmember> members = {{"SYSTEM.PAL", Bytes(96, 7)}, {"UNITS.PAL", Bytes(288, 9)},
-                                     {"../evil", {1, 2}},         {"a/b\x01\xff", {3}},
-                                     {"", {4, 5, 6}},              {"zz_Z.TXT", {}}};
+    std::vector<FSmember> members = {{"SYSTEM.PAL", Bytes(96, 7)},
+                                     {"UNITS.PAL", Bytes(288, 9)},
+                                     {"../evil", {1, 2}},
+                                     {"a/b\x01\xff", {3}},
+                                     {"", {4, 5, 6}},
+                                     {"zz_Z.TXT", {}}};
     const Bytes raw = fs_write(members, false);
     put(dir / "C.FS", raw);
     const ToolRun list = run_fsutool({"common", "list", dir / "C.FS", "--json"});
@@ -142,8 +148,8 @@ TEST_F(CommonPalette, ListExtractAndReplaceKeepEveryOtherMemberByteForByte) {
     }
 
     put(dir / "new.txt", {'n', 'e', 'w'});
-    const ToolRun replaced =
-        run_fsutool({"common", "replace", dir / "C.FS", "ZZ_z.txt", dir / "new.txt", "-o", dir / "R.FS"});
+    const ToolRun replaced = run_fsutool(
+        {"common", "replace", dir / "C.FS", "ZZ_z.txt", dir / "new.txt", "-o", dir / "R.FS"});
     ASSERT_EQ(replaced.status, 0) << replaced.err;
     const FSarchive after((dir / "R.FS").c_str());
     ASSERT_EQ(after.entry_count, original.entry_count);
@@ -158,7 +164,8 @@ TEST_F(CommonPalette, ListExtractAndReplaceKeepEveryOtherMemberByteForByte) {
     }
 
     // Extracted into a folder, the hostile names stay inside it.
-    const ToolRun all = run_fsutool({"common", "extract", dir / "R.FS", "--all", "-o", dir / "out"});
+    const ToolRun all =
+        run_fsutool({"common", "extract", dir / "R.FS", "--all", "-o", dir / "out"});
     ASSERT_EQ(all.status, 0) << all.err;
     size_t inside = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
@@ -168,7 +175,8 @@ TEST_F(CommonPalette, ListExtractAndReplaceKeepEveryOtherMemberByteForByte) {
     EXPECT_EQ(inside, members.size());
     EXPECT_FALSE(fs::exists(dir / "evil"));
     // One member to a file, found in any case.
-    ASSERT_EQ(run_fsutool({"common", "extract", dir / "R.FS", "units.pal", "-o", dir / "u"}).status, 0);
+    ASSERT_EQ(run_fsutool({"common", "extract", dir / "R.FS", "units.pal", "-o", dir / "u"}).status,
+              0);
     EXPECT_EQ(read_file(dir / "u"), Bytes(288, 9));
 }
 
@@ -189,14 +197,32 @@ TEST_F(CommonPalette, RefusalsWriteNothing) {
          {"common", "replace", common, "UNITS.PAL", dir / "short.pal", "-o", dir / "N.FS"},
          2,
          "Can't load palettes! Invalid UNITS.PAL file length."},
-        {"no such member", {"common", "replace", common, "NONE.X", dir / "short.pal", "-o", dir / "N.FS"}, 2, "no member"},
-        {"index 5 lit", {"common", "palette", common, dir / "lit.pal", "-o", dir / "N.FS"}, 2, "Entries 5 are not black"},
-        {"from-pal lit", {"palette", "--from-pal", dir / "lit.pal", "-o", dir / "N.FS"}, 2, "Entries 5"},
+        {"no such member",
+         {"common", "replace", common, "NONE.X", dir / "short.pal", "-o", dir / "N.FS"},
+         2,
+         "no member"},
+        {"index 5 lit",
+         {"common", "palette", common, dir / "lit.pal", "-o", dir / "N.FS"},
+         2,
+         "Entries 5 are not black"},
+        {"from-pal lit",
+         {"palette", "--from-pal", dir / "lit.pal", "-o", dir / "N.FS"},
+         2,
+         "Entries 5"},
         {"existing", {"palette", "-c", common, "-o", common}, 2, "already exists"},
-        {"replace over itself", {"common", "replace", common, "UNITS.PAL", dir / "short.pal", "-o", common}, 1, "COMMON.FS itself"},
+        {"replace over itself",
+         {"common", "replace", common, "UNITS.PAL", dir / "short.pal", "-o", common},
+         1,
+         "COMMON.FS itself"},
         {"unknown action", {"common", "pack", common}, 1, "list, extract, replace or palette"},
-        {"both sources", {"palette", "-c", common, "--from-pal", dir / "lit.pal", "-o", dir / "N.FS"}, 1, "either"},
-        {"bad format", {"palette", "-c", common, "--format", "bmp", "-o", dir / "N.FS"}, 1, "gpl, pal"},
+        {"both sources",
+         {"palette", "-c", common, "--from-pal", dir / "lit.pal", "-o", dir / "N.FS"},
+         1,
+         "either"},
+        {"bad format",
+         {"palette", "-c", common, "--format", "bmp", "-o", dir / "N.FS"},
+         1,
+         "gpl, pal"},
         {"not a COMMON.FS", {"palette", "-c", dir / "lit.pal", "-o", dir / "N.FS"}, 2, "COMMON.FS"},
     };
     const Bytes before = read_file(common);

@@ -27,8 +27,8 @@ void put(const std::string& path, const Bytes& bytes) {
 class PatchChain : public ::testing::Test {
 public:
     void SetUp() override {
-        ASSERT_EQ(std::system((std::string(MKDEMO_PATH) + " '" + (dir / "demo") + "' >/dev/null")
-                                  .c_str()),
+        ASSERT_EQ(std::system(
+                      (std::string(MKDEMO_PATH) + " '" + (dir / "demo") + "' >/dev/null").c_str()),
                   0);
         base = dir / "demo/UNITS.FSU";
         common = dir / "demo/COMMON.FS";
@@ -38,9 +38,9 @@ public:
     std::string mod_of(const std::string& item, uint8_t index, const std::string& name,
                        const std::string& from = "") {
         const std::string pictures = dir / ("pics-" + name);
-        const ToolRun exported = run_fsutool({"export", base, "-c", common, "--item", item,
-                                              "--background", "254", "--shadow", "253", "-o",
-                                              pictures});
+        const ToolRun exported =
+            run_fsutool({"export", base, "-c", common, "--item", item, "--background", "254",
+                         "--shadow", "253", "-o", pictures});
         EXPECT_EQ(exported.status, 0) << exported.err;
         fs::path first;
         for (const auto& e : fs::directory_iterator(pictures))
@@ -78,7 +78,8 @@ TEST_F(PatchChain, APatchAppliedToItsBaseDrawsAsTheModAndStaysSmall) {
         tank += image.packed.size() + 7;
     EXPECT_LT(read_file(dir / "tank.fsupatch").size(), tank + 256);
 
-    const ToolRun applied = run_fsutool({"apply", base, dir / "tank.fsupatch", "-o", dir / "out.FSU"});
+    const ToolRun applied =
+        run_fsutool({"apply", base, dir / "tank.fsupatch", "-o", dir / "out.FSU"});
     ASSERT_EQ(applied.status, 0) << applied.err;
     EXPECT_THAT(applied.out, testing::HasSubstr("#1 TANK: changed by the patch"));
     EXPECT_EQ(run_fsutool({"diff", mod, dir / "out.FSU"}).status, 0);
@@ -103,11 +104,13 @@ TEST_F(PatchChain, APatchAppliedToItsBaseDrawsAsTheModAndStaysSmall) {
 
     // In place: the original kept as .bak; a second run refuses to replace that .bak.
     fs::copy_file(base, dir / "copy.FSU");
-    const ToolRun in_place = run_fsutool({"apply", dir / "copy.FSU", dir / "tank.fsupatch", "--in-place"});
+    const ToolRun in_place =
+        run_fsutool({"apply", dir / "copy.FSU", dir / "tank.fsupatch", "--in-place"});
     ASSERT_EQ(in_place.status, 0) << in_place.err;
     EXPECT_EQ(read_file(dir / "copy.FSU.bak"), read_file(base));
     EXPECT_EQ(read_file(dir / "copy.FSU"), read_file(dir / "out.FSU"));
-    const ToolRun again = run_fsutool({"apply", dir / "copy.FSU", dir / "tank.fsupatch", "--in-place"});
+    const ToolRun again =
+        run_fsutool({"apply", dir / "copy.FSU", dir / "tank.fsupatch", "--in-place"});
     EXPECT_EQ(again.status, 2);
     EXPECT_THAT(again.err, testing::HasSubstr("already exists"));
 }
@@ -116,19 +119,24 @@ TEST_F(PatchChain, OverAnotherModItEqualsTheMergeAndConflictsWriteNothing) {
     const std::string tank = mod_of("TANK", 200, "tank");
     const std::string hawk = mod_of("HAWK", 201, "hawk");
     ASSERT_EQ(run_fsutool({"patch", base, tank, "-o", dir / "tank.fsupatch"}).status, 0);
-    ASSERT_EQ(run_fsutool({"apply", hawk, dir / "tank.fsupatch", "-o", dir / "both.FSU"}).status, 0);
+    ASSERT_EQ(run_fsutool({"apply", hawk, dir / "tank.fsupatch", "-o", dir / "both.FSU"}).status,
+              0);
     ASSERT_EQ(run_fsutool({"merge", base, hawk, tank, "-o", dir / "merged.FSU"}).status, 0);
     EXPECT_EQ(read_file(dir / "both.FSU"), read_file(dir / "merged.FSU"));
 
     // Another edit of the tank: a conflict, listed; nothing written until --force-item.
     const std::string other = mod_of("TANK", 202, "other");
-    const ToolRun refused = run_fsutool({"apply", other, dir / "tank.fsupatch", "-o", dir / "c.FSU", "--json"});
+    const ToolRun refused =
+        run_fsutool({"apply", other, dir / "tank.fsupatch", "-o", dir / "c.FSU", "--json"});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_THAT(refused.out, testing::HasSubstr("conflict: #1 TANK changed by the patch and otherwise in the archive"));
+    EXPECT_THAT(
+        refused.out,
+        testing::HasSubstr("conflict: #1 TANK changed by the patch and otherwise in the archive"));
     EXPECT_THAT(refused.out, testing::HasSubstr("\"written\": false"));
     EXPECT_THAT(refused.err, testing::HasSubstr("1 conflict; nothing written"));
     EXPECT_FALSE(fs::exists(dir / "c.FSU"));
-    const ToolRun forced = run_fsutool({"apply", other, dir / "tank.fsupatch", "-o", dir / "c.FSU", "--force-item"});
+    const ToolRun forced =
+        run_fsutool({"apply", other, dir / "tank.fsupatch", "-o", dir / "c.FSU", "--force-item"});
     ASSERT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(run_fsutool({"diff", tank, dir / "c.FSU"}).status, 0);
 }
@@ -140,19 +148,25 @@ TEST_F(PatchChain, NamesOfEveryByteSurviveThePatch) {
         for (int k = 0; k < 5; ++k)
             name[size_t(k)] = char((first + k) % 256);
         std::vector<uint8_t> px(12, uint8_t(130 + first % 90));
-        archive.items.push_back({name, {FSUwriter::image(std::string{char(first), char(~first), '\0'},
-                                                         FSUwriter::sprite(first % 7, 0, 4, 3, px))}});
+        archive.items.push_back({name,
+                                 {FSUwriter::image(std::string{char(first), char(~first), '\0'},
+                                                   FSUwriter::sprite(first % 7, 0, 4, 3, px))}});
     }
     put(dir / "names.FSU", FSUwriter::archive_bytes(archive));
     FSUwriter::Archive mod = archive;
     std::vector<uint8_t> px(12, 77);
-    mod.items[7].images[0] = FSUwriter::image(mod.items[7].images[0].name, FSUwriter::sprite(1, 1, 4, 3, px));
+    mod.items[7].images[0] =
+        FSUwriter::image(mod.items[7].images[0].name, FSUwriter::sprite(1, 1, 4, 3, px));
     mod.items.erase(mod.items.begin() + 40);
     mod.items.push_back(archive.items[3]);
     mod.items.back().name = std::string("\0\xff_\x01z", 5);
     put(dir / "names-mod.FSU", FSUwriter::archive_bytes(mod));
-    ASSERT_EQ(run_fsutool({"patch", dir / "names.FSU", dir / "names-mod.FSU", "-o", dir / "n.fsupatch"}).status, 0);
-    const ToolRun applied = run_fsutool({"apply", dir / "names.FSU", dir / "n.fsupatch", "-o", dir / "n.FSU"});
+    ASSERT_EQ(
+        run_fsutool({"patch", dir / "names.FSU", dir / "names-mod.FSU", "-o", dir / "n.fsupatch"})
+            .status,
+        0);
+    const ToolRun applied =
+        run_fsutool({"apply", dir / "names.FSU", dir / "n.fsupatch", "-o", dir / "n.FSU"});
     ASSERT_EQ(applied.status, 0) << applied.err;
     EXPECT_EQ(read_file(dir / "n.FSU"), read_file(dir / "names-mod.FSU"));
 }

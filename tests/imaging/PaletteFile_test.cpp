@@ -55,7 +55,8 @@ std::vector<std::string> split_lines(const std::string& text, const std::string&
 }
 
 // What a plain reader of each format finds in the file.
-PaletteColours plain_read(const Bytes& file, PaletteFormat format, std::vector<std::string>* names) {
+PaletteColours plain_read(const Bytes& file, PaletteFormat format,
+                          std::vector<std::string>* names) {
     PaletteColours out{};
     switch (format) {
     case PaletteFormat::gpl: {
@@ -135,8 +136,7 @@ TEST(PaletteFile, EveryFormatHoldsTheExportsColoursAtEachGammaAndReadsBack) {
         PaletteLabels labels;
         labels.gamma = gamma;
         for (const PaletteFormat format : all_formats) {
-            SCOPED_TRACE(std::string(palette_format_name(format)) + " at " +
-                         std::to_string(gamma));
+            SCOPED_TRACE(std::string(palette_format_name(format)) + " at " + std::to_string(gamma));
             const Bytes file = palette_file_bytes(palette_colours(pal), format, labels);
             EXPECT_EQ(plain_read(file, format, nullptr), expected);
             double told = 0;
@@ -235,8 +235,8 @@ TEST(PaletteFile, ReadsPalettesAsOtherProgramsWriteThem) {
         const PaletteColour& c = colours[size_t(i)];
         gimp += std::to_string(c[0]) + "\t" + std::to_string(c[1]) + " " + std::to_string(c[2]) +
                 (i % 2 ? "\tUntitled\r\n" : "\r\n");
-        jasc_lf += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " +
-                   std::to_string(c[2]) + "\n";
+        jasc_lf +=
+            std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + "\n";
         act772.insert(act772.end(), c.begin(), c.end());
         reversed.push_back(255 - i);
     }
@@ -277,16 +277,20 @@ TEST(PaletteFile, RefusesWhatHoldsNo256Colours) {
         {"jasc count", bytes_of("JASC-PAL\r\n0100\r\n255\r\n" + jasc.substr(21)), "counts 255"},
         {"jasc version", bytes_of("JASC-PAL\r\n0200\r\n256\r\n"), "header"},
         {"jasc negative", bytes_of("JASC-PAL\r\n0100\r\n1\r\n-1 0 0\r\n"), "line 4"},
-        {"act count 16", [] {
+        {"act count 16",
+         [] {
              Bytes b(772);
              b[769] = 16;
              return b;
-         }(), "holds 16"},
-        {"png cut", [&] {
+         }(),
+         "holds 16"},
+        {"png cut",
+         [&] {
              Bytes b = palette_file_bytes({}, PaletteFormat::png, {});
              b.resize(b.size() / 2);
              return b;
-         }(), "p"},
+         }(),
+         "p"},
         {"json not json", bytes_of("{\"colours\": ["), "no valid JSON"},
         {"json 3 colours", bytes_of("{\"colours\": [[1,2,3],[1,2,3],[1,2,3]]}"), "holds 3"},
         {"json float", bytes_of("{\"colours\": [[1.5,2,3]]}"), "whole number"},

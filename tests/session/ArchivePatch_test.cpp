@@ -78,17 +78,21 @@ struct RoundCase {
 TEST(ArchivePatch, ApplyingAPatchToItsBaseGivesTheModByteForByte) {
     const Items names = every_name_byte();
     const RoundCase cases[] = {
-        {"one image changed", base, [](Items& m) { m[0].images[2] = FSUwriter::image("A1a", picture(2, 1, 3)); }},
-        {"item added in the middle", base, [](Items& m) { m.insert(m.begin() + 1, unit("NEW__", {"A0a"}, 5)); }},
+        {"one image changed", base,
+         [](Items& m) { m[0].images[2] = FSUwriter::image("A1a", picture(2, 1, 3)); }},
+        {"item added in the middle", base,
+         [](Items& m) { m.insert(m.begin() + 1, unit("NEW__", {"A0a"}, 5)); }},
         {"item removed", base, [](Items& m) { m.erase(m.begin() + 1); }},
         {"items moved", base, [](Items& m) { std::swap(m[0], m[2]); }},
         {"item renamed", base, [](Items& m) { m[1].name = "SCOU2"; }},
-        {"image added and name changed", base, [](Items& m) {
+        {"image added and name changed", base,
+         [](Items& m) {
              m[2].images.push_back(FSUwriter::image("B0a", picture(4, 3)));
              m[2].images[0].name = "Z9z";
          }},
         {"nothing", base, [](Items&) {}},
-        {"every name byte, several changes", names, [](Items& m) {
+        {"every name byte, several changes", names,
+         [](Items& m) {
              m[3].images[0] = FSUwriter::image(m[3].images[0].name, picture(0, 2, 4));
              m.erase(m.begin() + 10);
              std::swap(m[20], m[30]);
@@ -128,14 +132,12 @@ TEST(ArchivePatch, OverAnotherModOfAnotherUnitItEqualsTheMerge) {
         {"two units changed",
          [](Items& m) { m[0].images[0] = FSUwriter::image("A0a", picture(0, 1, 2)); },
          [](Items& m) { m[2].images[0] = FSUwriter::image("A0a", picture(0, 3, 5)); }},
-        {"one removes, the other changes and adds",
-         [](Items& m) { m.erase(m.begin() + 4); },
+        {"one removes, the other changes and adds", [](Items& m) { m.erase(m.begin() + 4); },
          [](Items& m) {
              m[6].images[1] = FSUwriter::image("B0a", picture(1, 8, 1));
              m.push_back(unit("LATE_", {"A0a"}, 9));
          }},
-        {"both add at the end",
-         [](Items& m) { m.push_back(unit("FIRST", {"A0a"}, 11)); },
+        {"both add at the end", [](Items& m) { m.push_back(unit("FIRST", {"A0a"}, 11)); },
          [](Items& m) {
              m[1].images[1] = FSUwriter::image("A1a", picture(1, 2, 3));
              m.push_back(unit("SECND", {"A0a"}, 12));
@@ -146,8 +148,8 @@ TEST(ArchivePatch, OverAnotherModOfAnotherUnitItEqualsTheMerge) {
         const OnDisk base_file(units), one(with(units, c.one)), two(with(units, c.two));
         const MergeResult merged = merge_archives(base_file.path(), {one.path(), two.path()});
         ASSERT_THAT(merged.conflicts, testing::IsEmpty());
-        const PatchResult applied = apply_patch(read_file(one.path()), "one",
-                                                make_patch(base_file.path(), two.path()));
+        const PatchResult applied =
+            apply_patch(read_file(one.path()), "one", make_patch(base_file.path(), two.path()));
         ASSERT_THAT(applied.conflicts, testing::IsEmpty());
         EXPECT_EQ(applied.bytes, merged.bytes);
     }
@@ -168,7 +170,8 @@ TEST(ArchivePatch, ConflictsAreListedAndNothingIsMadeUnlessForced) {
         {"removed in the archive", [](Items& m) { m.erase(m.begin()); }, changed(7),
          "#1 TANK changed by the patch, removed in the archive"},
         {"changed in the archive, removed by the patch", changed(6),
-         [](Items& m) { m.erase(m.begin()); }, "#1 TANK removed by the patch, changed in the archive"},
+         [](Items& m) { m.erase(m.begin()); },
+         "#1 TANK removed by the patch, changed in the archive"},
         {"added differently", [](Items& m) { m.push_back(unit("NEW__", {"A0a"}, 1)); },
          [](Items& m) { m.push_back(unit("NEW__", {"A0a"}, 2)); },
          "NEW added by the patch and differently in the archive"},
@@ -201,7 +204,7 @@ TEST(ArchivePatch, APatchOfOneUnitOfFortyIsWellUnderATenthOfTheArchive) {
     for (int i = 0; i < 40; ++i)
         forty.push_back(unit("U" + std::to_string(100 + i).substr(1) + "__",
                              {"A0a", "B0a", "C0a", "A1a", "B1a", "C1a", "F0a", "F1a"}, i % 9));
-    const OnDisk base_file(forty), mod_file(with(forty, [](Items& m) {
+    const OnDisk base_file(forty), mod_file(with(forty, [](Items&m) {
         m[17].images[3] = FSUwriter::image("A1a", picture(3, 4, 2));
     }));
     const Bytes patch = patch_file_bytes(make_patch(base_file.path(), mod_file.path()));
@@ -218,7 +221,8 @@ void put32(Bytes& out, uint32_t v) {
 // A patch file around `body` with a header that is right for it (its size and checksum), so
 // the record checks themselves are reached.
 Bytes framed(const Bytes& body, uint32_t records, uint32_t base_count, uint16_t version = 1) {
-    Bytes out = {'F', 'S', 'U', 'P', 'A', 'T', 'C', 'H', uint8_t(version), uint8_t(version >> 8), 32, 0};
+    Bytes out = {'F', 'S', 'U', 'P', 'A', 'T', 'C', 'H', uint8_t(version), uint8_t(version >> 8),
+                 32,  0};
     put32(out, uint32_t(body.size()));
     Bytes covered;
     put32(covered, records);
@@ -256,14 +260,15 @@ const Bytes two_names = record(1, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 
 } // namespace
 
 TEST(PatchFile, DamagedAndHostileFilesAreRefused) {
-    const OnDisk base_file(base), mod_file(with(base, [](Items& m) {
+    const OnDisk base_file(base), mod_file(with(base, [](Items&m) {
         m[1].images[0] = FSUwriter::image("A0a", picture(0, 2, 1));
         m.push_back(unit("NEW__", {"A0a"}, 4));
     }));
     const Bytes good = patch_file_bytes(make_patch(base_file.path(), mod_file.path()));
     // Cut anywhere, or any byte changed: refused, never read past the end.
     for (size_t cut = 0; cut < good.size(); ++cut)
-        EXPECT_THROW(read_patch_file(Bytes(good.begin(), good.begin() + ptrdiff_t(cut)), "p"), Exception)
+        EXPECT_THROW(read_patch_file(Bytes(good.begin(), good.begin() + ptrdiff_t(cut)), "p"),
+                     Exception)
             << cut;
     for (size_t at = 0; at < good.size(); ++at) {
         Bytes flipped = good;
@@ -279,29 +284,53 @@ TEST(PatchFile, DamagedAndHostileFilesAreRefused) {
         {"an archive", read_file(base_file.path()), "no patch file"},
         {"appended to", cat({good, {0}}), "appended to"},
         {"a later version", framed(cat({two_names, keep_both}), 2, 2, 2), "version 2"},
-        {"header size", [&] { Bytes b = framed(cat({two_names, keep_both}), 2, 2); b[10] = 40; return b; }(), "header size"},
-        {"record count past the file", framed(cat({two_names, keep_both}), 1000000, 2), "record count"},
+        {"header size",
+         [&] {
+             Bytes b = framed(cat({two_names, keep_both}), 2, 2);
+             b[10] = 40;
+             return b;
+         }(),
+         "header size"},
+        {"record count past the file", framed(cat({two_names, keep_both}), 1000000, 2),
+         "record count"},
         {"item count past the file", framed(cat({two_names, keep_both}), 2, 100000), "item count"},
         {"names not first", framed(cat({keep_both, two_names}), 2, 2), "not its first record"},
         {"names twice", framed(cat({two_names, two_names}), 2, 2), "not its first record"},
         {"names of the wrong length", framed(cat({two_names, keep_both}), 2, 3), "item names take"},
-        {"kept run past the end", framed(cat({two_names, record(2, u32s({1, 0xFFFFFFFF}))}), 2, 2), "kept run"},
-        {"kept run empty", framed(cat({two_names, record(2, u32s({0, 0})), keep_both}), 3, 2), "kept run of 0"},
-        {"an item named twice", framed(cat({two_names, keep_both, record(5, u32s({1, 0, 0}))}), 3, 2), "named by two"},
-        {"an item named by none", framed(cat({two_names, record(2, u32s({0, 1}))}), 2, 2), "named by no record"},
-        {"a removal out of range", framed(cat({two_names, keep_both, record(5, u32s({7, 0, 0}))}), 3, 2), "names item 7"},
-        {"unknown record", framed(cat({two_names, keep_both, record(9, {})}), 3, 2), "unknown type 9"},
-        {"a record longer than its fields", framed(cat({two_names, record(2, u32s({0, 2, 5}))}), 2, 2), "bytes more"},
-        {"a record past the body", framed(cat({two_names, Bytes{2, 0xFF, 0xFF, 0, 0}}), 2, 2), "ends inside a record"},
-        {"bytes after the last record", framed(cat({two_names, keep_both, Bytes{0}}), 2, 2), "after its last record"},
+        {"kept run past the end", framed(cat({two_names, record(2, u32s({1, 0xFFFFFFFF}))}), 2, 2),
+         "kept run"},
+        {"kept run empty", framed(cat({two_names, record(2, u32s({0, 0})), keep_both}), 3, 2),
+         "kept run of 0"},
+        {"an item named twice",
+         framed(cat({two_names, keep_both, record(5, u32s({1, 0, 0}))}), 3, 2), "named by two"},
+        {"an item named by none", framed(cat({two_names, record(2, u32s({0, 1}))}), 2, 2),
+         "named by no record"},
+        {"a removal out of range",
+         framed(cat({two_names, keep_both, record(5, u32s({7, 0, 0}))}), 3, 2), "names item 7"},
+        {"unknown record", framed(cat({two_names, keep_both, record(9, {})}), 3, 2),
+         "unknown type 9"},
+        {"a record longer than its fields",
+         framed(cat({two_names, record(2, u32s({0, 2, 5}))}), 2, 2), "bytes more"},
+        {"a record past the body", framed(cat({two_names, Bytes{2, 0xFF, 0xFF, 0, 0}}), 2, 2),
+         "ends inside a record"},
+        {"bytes after the last record", framed(cat({two_names, keep_both, Bytes{0}}), 2, 2),
+         "after its last record"},
         {"image count past the record",
-         framed(cat({two_names, keep_both, record(4, cat({Bytes{'N', 'E', 'W', '_', '_'}, u32s({0x7FFF})}))}), 3, 2),
+         framed(cat({two_names, keep_both,
+                     record(4, cat({Bytes{'N', 'E', 'W', '_', '_'}, u32s({0x7FFF})}))}),
+                3, 2),
          "more than it holds"},
         {"image of length 0",
-         framed(cat({two_names, keep_both, record(4, cat({Bytes{'N', 'E', 'W', '_', '_'}, u32s({1}), Bytes{'A', '0', 'a'}, u32s({0}), Bytes{1}}))}), 3, 2),
+         framed(cat({two_names, keep_both,
+                     record(4, cat({Bytes{'N', 'E', 'W', '_', '_'}, u32s({1}), Bytes{'A', '0', 'a'},
+                                    u32s({0}), Bytes{1}}))}),
+                3, 2),
          "packed length 0"},
         {"image past the record",
-         framed(cat({two_names, keep_both, record(4, cat({Bytes{'N', 'E', 'W', '_', '_'}, u32s({1}), Bytes{'A', '0', 'a'}, u32s({100}), Bytes{1, 2}}))}), 3, 2),
+         framed(cat({two_names, keep_both,
+                     record(4, cat({Bytes{'N', 'E', 'W', '_', '_'}, u32s({1}), Bytes{'A', '0', 'a'},
+                                    u32s({100}), Bytes{1, 2}}))}),
+                3, 2),
          "ends inside an image's packed bytes"},
     };
     for (const auto& c : cases) {
@@ -310,7 +339,8 @@ TEST(PatchFile, DamagedAndHostileFilesAreRefused) {
             read_patch_file(c.file, "hostile.fsupatch");
             ADD_FAILURE() << "read";
         } catch (const Exception& error) {
-            EXPECT_THAT(error.Message(), testing::StartsWith("Cannot read patch \"hostile.fsupatch\": "));
+            EXPECT_THAT(error.Message(),
+                        testing::StartsWith("Cannot read patch \"hostile.fsupatch\": "));
             EXPECT_THAT(error.Message(), testing::HasSubstr(c.says));
         }
     }

@@ -4,8 +4,8 @@
 // is replaced without --force.
 #include "Args.h"
 #include "CommandLine.h"
-#include "CommonArchive.h"
 #include "Commands.h"
+#include "CommonArchive.h"
 #include "DisplaySettings.h"
 #include "Exception.h"
 #include "ExportNames.h"
@@ -69,8 +69,7 @@ int run_list(const CommonRequest& request, const FSarchive& archive) {
 
 int run_extract(const CommonRequest& request, const FSarchive& archive, const std::string& hint) {
     const std::vector<std::string> asked(request.args.begin() + 2, request.args.end());
-    if (asked.empty() == !request.all)
-        usage_error("give the MEMBER names or --all" + hint);
+    if (asked.empty() == !request.all) usage_error("give the MEMBER names or --all" + hint);
     if (request.out.empty()) usage_error("missing --out DIR|FILE" + hint);
     std::vector<const FSentry*> found;
     std::set<const FSentry*> seen;
@@ -85,8 +84,8 @@ int run_extract(const CommonRequest& request, const FSarchive& archive, const st
         if (seen.insert(e).second) found.push_back(e);
     }
     struct stat info;
-    const bool to_folder =
-        found.size() > 1 || request.all || (::stat(request.out.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    const bool to_folder = found.size() > 1 || request.all ||
+                           (::stat(request.out.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
     std::vector<std::string> targets;
     if (to_folder) {
         require_folder_or_nothing(request.out);
@@ -98,8 +97,10 @@ int run_extract(const CommonRequest& request, const FSarchive& archive, const st
             // A stored name is bytes from a stranger: one safe component inside DIR.
             const std::string name = safe_file_name(e->full_name);
             if (!names.insert(name).second)
-                data_error("members \"" + printable(e->full_name) + "\" and another one are both "
-                           "written as \"" + printable(name) + "\"; extract them one at a time");
+                data_error("members \"" + printable(e->full_name) +
+                           "\" and another one are both "
+                           "written as \"" +
+                           printable(name) + "\"; extract them one at a time");
             targets.push_back(dir + name);
         }
     } else {

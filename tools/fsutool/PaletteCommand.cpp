@@ -40,7 +40,8 @@ PaletteColours read_colours(const std::string& path, const std::string& gamma_te
         bytes = read_picture_file(path);
         colours = read_palette_colours(bytes, path, &gamma);
     });
-    if (command.given("--gamma")) gamma = DisplaySettings::gamma_of(parse_gamma_position(gamma_text));
+    if (command.given("--gamma"))
+        gamma = DisplaySettings::gamma_of(parse_gamma_position(gamma_text));
     return colours;
 }
 
@@ -67,8 +68,7 @@ int run_palette(const PaletteRequest& request, const Subcommand& command) {
     if (command.given("--common") == command.given("--from-pal"))
         usage_error("give either --common COMMON.FS or --from-pal FILE" + hint);
     if (command.given("--from-pal")) {
-        if (command.given("--format") || command.given("--shadow") ||
-            command.given("--background"))
+        if (command.given("--format") || command.given("--shadow") || command.given("--background"))
             usage_error("--from-pal writes UNITS.PAL and SYSTEM.PAL into --out DIR; --format, "
                         "--shadow and --background are for a palette from --common" +
                         hint);
@@ -99,12 +99,13 @@ int run_palette(const PaletteRequest& request, const Subcommand& command) {
     }
     if (!request.force) refuse_existing(request.out);
     std::vector<uint8_t> bytes;
-    core_step([&] { bytes = palette_file_bytes(palette_colours(*session.palette()), format, labels); });
+    core_step(
+        [&] { bytes = palette_file_bytes(palette_colours(*session.palette()), format, labels); });
     write_archive_file(request.out, bytes, request.force);
     char gamma[16];
     std::snprintf(gamma, sizeof gamma, "%.2f", labels.gamma);
-    write_out(std::string("256 colours at gamma ") + gamma + " as " +
-              palette_format_name(format) + " written to " + printable(request.out) + "\n");
+    write_out(std::string("256 colours at gamma ") + gamma + " as " + palette_format_name(format) +
+              " written to " + printable(request.out) + "\n");
     return exit_ok;
 }
 
