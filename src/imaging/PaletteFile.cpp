@@ -383,6 +383,10 @@ PaletteColours read_palette_colours(std::span<const uint8_t> bytes, const std::s
         ++first;
     if (first < bytes.size() && bytes[first] == '{') return read_json(bytes, name, gamma);
     if (bytes.size() == 768 || bytes.size() == 772) return read_act(bytes, name);
+    if (bytes.size() == 288 || bytes.size() == 96)
+        refuse(name, "it is of the size of the game's own UNITS.PAL or SYSTEM.PAL, which hold "
+                     "part of the palette; put such a file into COMMON.FS with fsutool common "
+                     "replace.");
     refuse(name, "it is no GIMP palette, JASC-PAL, Adobe colour table (768 bytes), PNG or JSON "
                  "palette.");
 }

@@ -270,6 +270,7 @@ TEST(PaletteFile, RefusesWhatHoldsNo256Colours) {
         const char* says;
     } cases[] = {
         {"empty", {}, "is no GIMP palette"},
+        {"the game's own UNITS.PAL", Bytes(288, 7), "fsutool common replace"},
         {"gpl cut", bytes_of(gpl_text.substr(0, gpl_text.size() - 40)), "colours; the game's"},
         {"gpl value 256", bytes_of(gpl_text + "256 0 0\n"), "line 261"},
         {"gpl one too many", bytes_of(gpl_text + "1 2 3\n"), "more than 256"},
