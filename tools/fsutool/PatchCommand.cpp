@@ -76,27 +76,6 @@ int run_patch(const PatchRequest& request, const Subcommand& command) {
     return exit_ok;
 }
 
-void write_in_place(const std::string& target, const std::vector<uint8_t>& old_bytes,
-                    const std::vector<uint8_t>& bytes, bool force) {
-    const std::string backup = target + ".bak";
-    const auto bytes_of = [](const std::vector<uint8_t>& b) {
-        return [&b](int fd) { return write_all(fd, b.data(), b.size()); };
-    };
-    TakenOver taken;
-    std::string failed;
-    const int error = replace_keeping_backup(target, backup, bytes_of(old_bytes), bytes_of(bytes),
-                                             force, taken, failed);
-    if (error != 0)
-        data_error("Cannot create file \"" + printable(failed) + "\". " + std::strerror(error));
-    if (!taken.owner || !taken.group)
-        warn("\"" + printable(target) + "\" and \"" + printable(backup) +
-             "\" could not be given the original's owner and group; they are yours, with the "
-             "original's permissions");
-    if (taken.other_names > 0)
-        warn("the original had other names (hard links), which keep the old archive; \"" +
-             printable(target) + "\" is a new file");
-}
-
 int run_apply(const ApplyRequest& request, const Subcommand& command) {
     const std::string hint = command.hint();
     if (command.given("--out") == request.in_place)
@@ -120,7 +99,8 @@ int run_apply(const ApplyRequest& request, const Subcommand& command) {
     const bool written = applied.conflicts.empty();
     if (written) {
         if (request.in_place)
-            write_in_place(target, archive, applied.bytes, request.force);
+            write_keeping_backup(target, target + ".bak", archive.data(), archive.size(),
+                                 applied.bytes, request.force);
         else
             write_archive_file(request.out, applied.bytes, request.force);
     }
