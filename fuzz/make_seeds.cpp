@@ -3,6 +3,7 @@
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "LZencoder.h"
+#include "PatchFile.h"
 #include "PngWriter.h"
 #include "TBitmap.h"
 #include "WriteFile.h"
@@ -113,15 +114,45 @@ void lz_encode_seeds(Corpus& corpus) {
 
 void fs_seeds(Corpus& corpus) {
     const Bytes units = pattern(288, 1, 255), system = pattern(96, 2, 255);
-    corpus.add("fs_archive", fs_write({{"UNITS.PAL", units}, {"SYSTEM.PAL", system}}));
-    corpus.add("fs_archive", fs_write({{"A.PAL", {7, 8, 9}}}));
-    corpus.add("fs_archive", fs_write({}));
-    corpus.add("fs_archive", fs_write({{"UNITS.PAL", units},
-                                       {"SYSTEM.PAL", system},
-                                       {"README", {'h', 'i'}},
-                                       {"X.Y.Z", {}},
-                                       {"LONGNAME.EXT", pattern(40, 3, 255)},
-                                       {"units_2.pal", {1}}}));
+    const std::vector<Bytes> archives = {
+        fs_write({{"UNITS.PAL", units}, {"SYSTEM.PAL", system}}),
+        fs_write({{"A.PAL", {7, 8, 9}}}),
+        fs_write({}),
+        fs_write({{"UNITS.PAL", units},
+                  {"SYSTEM.PAL", system},
+                  {"README", {'h', 'i'}},
+                  {"X.Y.Z", {}},
+                  {"LONGNAME.EXT", pattern(40, 3, 255)},
+                  {"units_2.pal", {1}}}),
+    };
+    // The round trip starts from the same archives, and from one whose directory is unsorted.
+    for (const Bytes& archive : archives) {
+        corpus.add("fs_archive", archive);
+        corpus.add("fs_roundtrip", archive);
+    }
+    corpus.add("fs_roundtrip", fs_write({{"Z", {1}}, {"a", {2}}, {"_", {}}}));
+}
+
+void patch_seeds(Corpus& corpus) {
+    const FSUwriter::Item tank{"TANK_", images({"A0a", "B0a"}, 250, 130)};
+    Patch patch;
+    patch.base_names = {"TANK_", "HAWK_", "MAN__"};
+    PatchStep keep;
+    keep.base = 1;
+    keep.count = 1;
+    PatchStep change;
+    change.kind = PatchStep::change;
+    change.base = 0;
+    change.base_hash = patch_item_hash(tank);
+    change.item = tank;
+    PatchStep add;
+    add.kind = PatchStep::add;
+    add.item = tank;
+    add.item.name = "NEW__";
+    patch.steps = {change, keep, add};
+    patch.removals = {{2, 7}};
+    corpus.add("patch_file", patch_file_bytes(patch));
+    corpus.add("patch_file", patch_file_bytes(Patch{}));
 }
 
 void fsu_seeds(Corpus& corpus) {
@@ -247,6 +278,7 @@ int main(int argc, char** argv) {
     lz_encode_seeds(corpus);
     fs_seeds(corpus);
     fsu_seeds(corpus);
+    patch_seeds(corpus);
     pal_seeds(corpus);
     ini_seeds(corpus);
     export_seeds(corpus);

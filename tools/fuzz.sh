@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=(lz_decode lz_diff lz_encode fs_archive fsu_archive units_pal ini_file export_diff picture_read
+targets=(lz_decode lz_diff lz_encode fs_archive fs_roundtrip patch_file fsu_archive units_pal ini_file export_diff picture_read
   info_json sheet_json thumbnail)
 [ $# -gt 0 ] && targets=("$@")
 build=${FUZZ_BUILD:-build-fuzz}
@@ -22,7 +22,7 @@ workers=${FUZZ_WORKERS:-$(($(nproc) / ${#targets[@]}))}
 [ "$workers" -ge 1 ] || workers=1
 
 # The size caps of the entry points.
-declare -A max_len=([lz_decode]=8193 [lz_diff]=8193 [lz_encode]=16386 [fs_archive]=16384 [fsu_archive]=16384 [units_pal]=1024
+declare -A max_len=([lz_decode]=8193 [lz_diff]=8193 [lz_encode]=16386 [fs_archive]=16384 [fs_roundtrip]=16384 [patch_file]=65536 [fsu_archive]=16384 [units_pal]=1024
   [ini_file]=4096 [export_diff]=4096 [picture_read]=65536 [info_json]=65536 [sheet_json]=65536
   [thumbnail]=16384)
 

@@ -3,6 +3,8 @@
 #include "PaletteWindow.h"
 
 #include "Main.h"
+#include "PaletteFile.h"
+#include "PaletteSave.h"
 #include "PictureBox.h"
 #include "TBitmap.h"
 #include "UnitsPal.h"
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -81,9 +84,23 @@ PaletteWindow::PaletteWindow(TMForm& form) : QWidget(&form, Qt::Window), form_(f
     layout->addWidget(grid_);
     layout->addWidget(line_);
     layout->addWidget(legend);
+    save_button_ = new QPushButton(QStringLiteral("Save palette..."), this);
+    save_button_->setObjectName(QStringLiteral("PaletteSave"));
+    save_ = std::make_unique<PaletteSave>();
+    connect(save_button_, &QPushButton::clicked, this, [this] {
+        if (!form_.pal) return;
+        PaletteLabels labels;
+        labels.gamma = form_.session.settings.gamma();
+        labels.shadow = form_.shadow;
+        labels.background = form_.background;
+        save_->run(form_.ui(), this, *form_.pal, labels, {});
+    });
+    layout->addWidget(save_button_, 0, Qt::AlignLeft);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     follow();
 }
+
+PaletteWindow::~PaletteWindow() = default;
 
 QRect PaletteWindow::swatch_rect(int i) {
     return QRect((i % 16) * swatch, (i / 16) * swatch, swatch, swatch);

@@ -3,7 +3,8 @@
 // (253) codes marked with a letter; hovering a colour names its index and RGB and hex values
 // (as a tooltip and in the line below the grid); a click on a colour paints every pixel of that
 // index in the picture in magenta until the same colour is clicked again (or Esc). It follows
-// gamma changes. May touch: the main window's picture and palette (read only), and Qt.
+// gamma changes. "Save palette..." writes the colours as a palette file for other editors.
+// May touch: the main window's picture and palette (read only), and Qt.
 #pragma once
 
 #include <QColor>
@@ -11,8 +12,11 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
+class PaletteSave;
 class QLabel;
+class QPushButton;
 class TMForm;
 
 class PaletteWindow : public QWidget {
@@ -35,6 +39,8 @@ public:
     QWidget* grid() const { return grid_; }
     bool was_shown() const { return shown_once_; }
     QLabel* line() const { return line_; }
+    QPushButton* save_button() const { return save_button_; }
+    ~PaletteWindow() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -48,6 +54,8 @@ private:
     TMForm& form_;
     QWidget* grid_;
     QLabel* line_;
+    QPushButton* save_button_;
+    std::unique_ptr<PaletteSave> save_;
     std::array<QColor, 256> colours_{};
     bool shown_once_ = false;
 };

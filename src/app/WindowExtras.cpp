@@ -3,6 +3,7 @@
 #include "WindowExtras.h"
 
 #include "AllImagesWindow.h"
+#include "ApplyMod.h"
 #include "BarMapping.h"
 #include "CompareWindow.h"
 #include "DisplaySettings.h"
@@ -71,6 +72,10 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     compare_action_ = new QAction(QStringLiteral("Compare with..."), form.File1);
     compare_action_->setObjectName(QStringLiteral("MMcompare"));
     form.File1->insertAction(form.N1, compare_action_);
+    apply_mod_action_ = new QAction(QStringLiteral("Apply mod..."), form.File1);
+    apply_mod_action_->setObjectName(QStringLiteral("MMapplyMod"));
+    form.File1->insertAction(form.N1, apply_mod_action_);
+    apply_mod_ = std::make_unique<ApplyMod>();
     form.MMexit->setShortcuts(
         {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
@@ -142,6 +147,7 @@ void WindowExtras::connect_menu() {
         window.activateWindow();
     });
     connect(compare_action_, &QAction::triggered, this, [this] { compare_with(); });
+    connect(apply_mod_action_, &QAction::triggered, this, [this] { apply_mod(); });
     connect(m.play, &QAction::triggered, this, [this] { playback_->toggle(); });
     connect(m.speed_items, &QActionGroup::triggered, this,
             [this](QAction* action) { playback_->set_speed(action->data().toInt()); });
@@ -360,6 +366,16 @@ void WindowExtras::compare_with() {
     compare_->show();
     compare_->raise();
     if (all_images_) all_images_->refresh();
+}
+
+void WindowExtras::apply_mod() {
+    if (!form_.fsu || archive_path_.empty()) {
+        form_.ui().message_box(&form_, QStringLiteral("Open an FSU archive first."),
+                               QStringLiteral("Apply mod"), MsgIcon::information, MsgButtons::ok);
+        return;
+    }
+    const std::string written = apply_mod_->run(form_.ui(), &form_, archive_path_);
+    if (!written.empty()) open_path(written); // the modded archive is the one shown now
 }
 
 void WindowExtras::comparison_closed() {

@@ -21,6 +21,7 @@ class QWidget;
 #include <string>
 
 class AllImagesWindow;
+class ApplyMod;
 class CompareWindow;
 class DropOpen;
 class EditMenu;
@@ -90,6 +91,10 @@ public:
     // "File > Compare with...": asks for a second archive and shows it beside the shown one.
     QAction* compare_action() const { return compare_action_; }
     void compare_with();
+    QAction* apply_mod_action() const { return apply_mod_action_; }
+    // "File > Apply mod...": a patch applied to the open archive, written where the person says,
+    // and the result opened.
+    void apply_mod();
     // The comparison open, or none.
     CompareWindow* comparison() const { return compare_; }
     // Its window was closed: it goes, and the all-images window forgets its marks.
@@ -119,6 +124,8 @@ private:
     std::unique_ptr<ExportAll> export_all_;
     std::string archive_path_; // of the archive open, as the file system's bytes
     QAction* compare_action_;
+    QAction* apply_mod_action_;
+    std::unique_ptr<ApplyMod> apply_mod_;
     CompareWindow* compare_ = nullptr;
     std::string start_path_;
     bool started_ = false;

@@ -257,14 +257,15 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
             << item.caption;
         EXPECT_TRUE(item.menu->actions().contains(item.action)) << item.caption;
     }
-    // "Open recent" follows "Open FSU archive", "Compare with..." the exports; the Edit and View
-    // menus stand between File and Help.
+    // "Open recent" follows "Open FSU archive", "Compare with..." and "Apply mod..." the exports;
+    // the Edit and View menus stand between File and Help.
     const QList<QAction*> file = f.File1->actions();
-    // ..., Export animation..., Export all items..., Compare with..., -, Exit
-    ASSERT_EQ(file.size(), 9);
+    // ..., Export animation..., Export all items..., Compare with..., Apply mod..., -, Exit
+    ASSERT_EQ(file.size(), 10);
     EXPECT_EQ(file[6], f.extras->compare_action());
     EXPECT_EQ(file[6]->text(), QStringLiteral("Compare with..."));
-    EXPECT_TRUE(file[7]->isSeparator());
+    EXPECT_EQ(file[7], f.extras->apply_mod_action());
+    EXPECT_TRUE(file[8]->isSeparator());
     ASSERT_EQ(f.MM->actions().size(), 4);
     EXPECT_EQ(f.MM->actions()[0], f.File1->menuAction());
     EXPECT_EQ(f.MM->actions()[3], f.Help1->menuAction());

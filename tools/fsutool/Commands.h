@@ -15,3 +15,6 @@ void add_diff_command(CommandLine& cli);
 void add_merge_command(CommandLine& cli);
 void add_anim_command(CommandLine& cli);
 void add_thumbnail_command(CommandLine& cli);
+void add_palette_command(CommandLine& cli);
+void add_common_command(CommandLine& cli);
+void add_patch_commands(CommandLine& cli);

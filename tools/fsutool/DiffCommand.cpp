@@ -9,6 +9,7 @@
 #include "DiffPicture.h"
 #include "Exception.h"
 #include "ExportNames.h"
+#include "PatchSide.h"
 #include "Selection.h"
 #include "Session.h"
 #include "Tool.h"
@@ -25,8 +26,9 @@ struct DiffRequest {
 
 // The pictures of the changed images into DIR: every target checked before the first is
 // written, nothing replaced without --force.
-void write_pictures(const DiffRequest& request, const ArchiveDiff& diff) {
-    Archive a(request.args[0]), b(request.args[1]);
+void write_pictures(const DiffRequest& request, const ArchiveDiff& diff, const std::string& path_a,
+                    const std::string& path_b) {
+    Archive a(path_a), b(path_b);
     load_common(a, request.common);
     load_common(b, request.common);
     std::vector<std::string> names;
@@ -49,13 +51,22 @@ void write_pictures(const DiffRequest& request, const ArchiveDiff& diff) {
 int run_diff(const DiffRequest& request, const Subcommand& command) {
     if (command.given("--out") && !command.given("--common"))
         usage_error("--out needs --common COMMON.FS" + command.hint());
+    // A patch as either side stands for the other side with the patch applied.
+    const bool patch_a = PatchSide::is_patch(request.args[0]);
+    const bool patch_b = PatchSide::is_patch(request.args[1]);
+    if (patch_a && patch_b) usage_error("at most one of A and B can be a patch" + command.hint());
+    std::unique_ptr<PatchSide> patched;
+    if (patch_a) patched = std::make_unique<PatchSide>(request.args[1], request.args[0]);
+    if (patch_b) patched = std::make_unique<PatchSide>(request.args[0], request.args[1]);
+    const std::string path_a = patch_a ? patched->path() : request.args[0];
+    const std::string path_b = patch_b ? patched->path() : request.args[1];
     ArchiveDiff diff;
     try {
-        diff = diff_archives(request.args[0], request.args[1]);
+        diff = diff_archives(path_a, path_b);
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }
-    if (command.given("--out")) write_pictures(request, diff);
+    if (command.given("--out")) write_pictures(request, diff, path_a, path_b);
     if (request.json) {
         write_out(diff_json(diff, request.args[0], request.args[1]));
     } else {
@@ -77,7 +88,8 @@ void add_diff_command(CommandLine& cli) {
         "item its image count, bounds and grouping, and per image whether it was repacked\n"
         "(drawn the same) or changed, with the changed pixels and their rectangle. Exit\n"
         "status 0 when A and B draw the same, 1 when they differ, 2 on a file error.\n"
-        "With --out, one PNG per changed image shows A, B and the changed pixels side by side.",
+        "With --out, one PNG per changed image shows A, B and the changed pixels side by side.\n"
+        "A patch file (fsutool patch) as A or B stands for the other side with it applied.",
         [request](const Subcommand& given) { return run_diff(*request, given); });
     d.usage_status(exit_data); // 1 is "they differ"
     d.positionals("A B", request->args, 2, 2, "the two FSU archives");

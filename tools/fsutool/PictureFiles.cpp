@@ -5,11 +5,13 @@
 #include "Exception.h"
 #include "ExportNames.h"
 #include "OutputFolder.h"
+#include "SafeFile.h"
 #include "Selection.h"
 #include "Session.h"
 #include "Tool.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 void add_picture_options(Subcommand& command, PictureOptions& options) {
@@ -69,6 +71,36 @@ void write_archive_file(const std::string& path, const std::vector<uint8_t>& byt
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }
+}
+
+void write_keeping_backup(const std::string& target, const std::string& backup,
+                          const uint8_t* old_bytes, size_t old_size,
+                          const std::vector<uint8_t>& bytes, bool replace_backup) {
+    // The original's copy goes first, so that it is on disk before its name is given to the
+    // new file; both take the original's owner, group and mode where permitted.
+    const auto bytes_of = [](const uint8_t* data, size_t size) {
+        return [data, size](int fd) { return write_all(fd, data, size); };
+    };
+    TakenOver taken;
+    std::string failed;
+    const int error =
+        replace_keeping_backup(target, backup, bytes_of(old_bytes, old_size),
+                               bytes_of(bytes.data(), bytes.size()), replace_backup, taken, failed);
+    if (error != 0)
+        data_error("Cannot create file \"" + printable(failed) + "\". " + std::strerror(error));
+    if (!taken.owner || !taken.group)
+        warn("\"" + printable(target) + "\" and \"" + printable(backup) +
+             "\" could not be given the original's " +
+             (taken.owner   ? "group"
+              : taken.group ? "owner"
+                            : "owner and group") +
+             " (only root can give a file away); they are yours, with the original's "
+             "permissions");
+    if (taken.other_names > 0)
+        warn("the original had " + std::to_string(taken.other_names) +
+             (taken.other_names == 1 ? " other name (a hard link), which keeps"
+                                     : " other names (hard links), which keep") +
+             " the old archive; \"" + printable(target) + "\" is a new file");
 }
 
 void refuse_existing(const std::string& path) {

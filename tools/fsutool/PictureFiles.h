@@ -42,5 +42,14 @@ void warn(const std::string& text);
 void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace,
                         int mode = -1);
 
+// --in-place: `target` replaced by `bytes` through a temporary file and a rename, its former
+// content `old_bytes` kept at `backup` first (replaced only with `replace_backup`), both given
+// the original's owner, group and mode where permitted; a data error naming the file that could
+// not be written, warnings for what of the owner could not be kept and for other names (hard
+// links) that keep the old archive.
+void write_keeping_backup(const std::string& target, const std::string& backup,
+                          const uint8_t* old_bytes, size_t old_size,
+                          const std::vector<uint8_t>& bytes, bool replace_backup);
+
 // Data error "\"PATH\" already exists; --force replaces it" when anything holds `path`.
 void refuse_existing(const std::string& path);

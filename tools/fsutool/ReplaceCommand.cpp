@@ -159,31 +159,7 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
     std::vector<uint8_t> bytes;
     core_step([&] { bytes = builder.replace({fsu.data, fsu.data_size}, index, replacements); });
     if (request.in_place) {
-        // The original's copy goes first, so that it is on disk before its name is given to the
-        // new file; both take the original's owner, group and mode where permitted.
-        const auto bytes_of = [](const uint8_t* data, size_t size) {
-            return [data, size](int fd) { return write_all(fd, data, size); };
-        };
-        TakenOver taken;
-        std::string failed;
-        const int error = replace_keeping_backup(target, backup, bytes_of(fsu.data, fsu.data_size),
-                                                 bytes_of(bytes.data(), bytes.size()),
-                                                 request.force, taken, failed);
-        if (error != 0)
-            data_error("Cannot create file \"" + printable(failed) + "\". " + std::strerror(error));
-        if (!taken.owner || !taken.group)
-            warn("\"" + printable(target) + "\" and \"" + printable(backup) +
-                 "\" could not be given the original's " +
-                 (taken.owner   ? "group"
-                  : taken.group ? "owner"
-                                : "owner and group") +
-                 " (only root can give a file away); they are yours, with the original's "
-                 "permissions");
-        if (taken.other_names > 0)
-            warn("the original had " + std::to_string(taken.other_names) +
-                 (taken.other_names == 1 ? " other name (a hard link), which keeps"
-                                         : " other names (hard links), which keep") +
-                 " the old archive; \"" + printable(target) + "\" is a new file");
+        write_keeping_backup(target, backup, fsu.data, fsu.data_size, bytes, request.force);
     } else {
         write_archive_file(target, bytes, request.force);
     }

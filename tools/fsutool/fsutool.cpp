@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
         add_merge_command(cli);
         add_anim_command(cli);
         add_thumbnail_command(cli);
+        add_palette_command(cli);
+        add_common_command(cli);
+        add_patch_commands(cli);
         return cli.run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Failure& failure) {
         status = failure.status;

@@ -1,4 +1,6 @@
-// The module's one class, FsuSession, over WebSession (embind). fsu.js is its only user.
+// The module's one class, FsuSession, over WebSession, and applyPatch (embind). fsu.js is its
+// only user.
+#include "PatchBridge.h"
 #include "WebSession.h"
 
 #include <emscripten/bind.h>
@@ -36,4 +38,5 @@ EMSCRIPTEN_BINDINGS(fsu_core) {
         .function("closeComparison", &WebSession::close_comparison)
         .function("comparison", &WebSession::comparison)
         .function("changedImages", &WebSession::changed_images);
+    emscripten::function("applyPatch", &apply_patch_files);
 }

@@ -37,6 +37,8 @@
 //   fsu.comparison(image, mark, settings) -> {note, item, pixels, width, height, rgba | null}
 //   fsu.changedImages()                  -> the loaded item's images that differ in B
 //   fsu.closeComparison()
+//   fsu.applyPatch(archive, archiveName, patch, patchName) -> {bytes, taken}  a mod's patch
+//                                        applied to an archive's bytes (fsutool apply's rules)
 // settings: {zoom, background, shadow, gammaPosition, checkerboard, shadowAlpha, padding,
 // palette}; a field left out keeps its last value (at first the defaults). draw and the exports
 // throw an FsuError whose message is the text the viewer shows.
@@ -110,6 +112,16 @@ class Fsu {
 
     openArchive(bytes, fileName = 'UNITS.FSU') {
         return this.#open(bytes, fileName, 'UNITS.FSU', (name) => this.#session.openArchive(name));
+    }
+
+    applyPatch(archive, archiveName, patch, patchName = 'MOD.fsupatch') {
+        const out = `${exportDir}/patched.fsu`;
+        // The patch under its own name (the core's messages name it), unless the archive has it.
+        const name = baseName(patchName, 'MOD.fsupatch');
+        const result = check(this.#open(archive, archiveName, 'UNITS.FSU', (a) =>
+            this.#open(patch, name === a ? `patch-${name}` : name, 'MOD.fsupatch',
+                (p) => this.#core.applyPatch(a, p, out))));
+        return { bytes: this.#collect(out), taken: result.taken };
     }
 
     items() { return JSON.parse(this.#session.items()); }

@@ -5,6 +5,7 @@
 import { Bars, set_text } from './bars.js';
 import { can_write_folders, offer, write_into_folder, zip_files } from './exports.js';
 import { Grid } from './grid.js';
+import { attach_patch } from './patch.js';
 import { ItemList } from './list.js';
 import { read_file, sort_dropped, start_core } from './loading.js';
 import { Picture } from './picture.js';
@@ -442,6 +443,10 @@ $('common-input').addEventListener('change', (e) => {
   const file = e.target.files[0];
   if (file) open_common(file);
   e.target.value = '';
+});
+attach_patch({
+  fsu, input: $('patch-input'), shelf: $('downloads'), say, limit: file_limit,
+  archive: () => (opened.archive ? { bytes: opened.archive, name: opened.archive_name } : null),
 });
 // Said once the browser's storage has dropped the file, so that a reload no longer finds it.
 $('common-forget').addEventListener('click', async () => {

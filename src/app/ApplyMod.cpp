@@ -1,0 +1,92 @@
+// ApplyMod: the two dialogs, the question, the session's patch applied and the file written.
+#include "ApplyMod.h"
+
+#include "ArchivePatch.h"
+#include "Exception.h"
+#include "ExportNames.h"
+#include "IndexedImage.h"
+#include "KeptPath.h"
+#include "PngWriter.h"
+#include "Text.h"
+#include "Ui.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fstream>
+
+namespace {
+
+// The whole file, up to `limit` bytes; throws Exception naming it otherwise.
+std::vector<uint8_t> read_whole(const std::string& path, int64_t limit) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw Exception("Cannot open \"" + path + "\".");
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > limit) throw Exception("\"" + path + "\" is too large.");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        throw Exception("Cannot read \"" + path + "\".");
+    return bytes;
+}
+
+} // namespace
+
+ApplyMod::ApplyMod()
+    : patch_dialog(FileDialog::open,
+                   QStringLiteral("Mod patch (*.fsupatch)|*.fsupatch|All files (*.*)|*.*")),
+      save_dialog(FileDialog::save, QStringLiteral("FSU archive (*.fsu)|*.fsu")) {
+    patch_dialog.title = QStringLiteral("Apply mod");
+    save_dialog.title = QStringLiteral("Save the modded archive as");
+}
+
+std::string ApplyMod::run(Ui& ui, QWidget* owner, const std::string& archive) {
+    const auto error_box = [&](const std::string& text) {
+        ui.message_box(owner, QString::fromStdWString(widen(text)), QStringLiteral("Error ..."),
+                       MsgIcon::error, MsgButtons::ok);
+    };
+    const QString folder = QFileInfo(QFile::decodeName(archive.c_str())).absolutePath();
+    if (patch_dialog.initial_dir.isEmpty()) patch_dialog.initial_dir = folder;
+    // The folder of the last patch is kept, not its name: a name kept selected in the list
+    // would be taken together with the one typed next.
+    patch_dialog.file_name.clear();
+    if (!patch_dialog.execute(ui, owner)) return {};
+    const std::string patch_path = QFile::encodeName(patch_dialog.file_name).toStdString();
+    patch_dialog.initial_dir = QFileInfo(patch_dialog.file_name).absolutePath();
+    PatchResult applied;
+    try {
+        const Patch patch = read_patch_file(read_whole(patch_path, max_patch_file), patch_path);
+        applied = apply_patch(read_whole(archive, int64_t(1) << 32), archive, patch);
+    } catch (const Exception& error) {
+        error_box(error.Message());
+        return {};
+    }
+    if (!applied.conflicts.empty()) {
+        error_box(conflicts_message(applied));
+        return {};
+    }
+    const std::string base =
+        QFileInfo(QFile::decodeName(archive.c_str())).completeBaseName().toStdString();
+    const KeptPath proposed(QFile::encodeName(folder).toStdString() + "/" + base + "-modded.FSU");
+    save_dialog.file_name = proposed.shown;
+    save_dialog.initial_dir = folder;
+    if (!save_dialog.execute(ui, owner)) return {};
+    const std::string path = proposed.resolve(save_dialog.file_name);
+    if (!existing_paths({path}).empty() &&
+        ui.message_box(owner,
+                       QStringLiteral("Some files already exists in this folder!\n"
+                                      "Do you want to overwrite them?"),
+                       QStringLiteral("Warning ..."), MsgIcon::warning,
+                       MsgButtons::yes_no) != MsgResult::yes)
+        return {};
+    repaint_after_dialog(owner);
+    try {
+        save_file(path, applied.bytes);
+    } catch (const Exception& error) {
+        error_box(error.Message());
+        return {};
+    }
+    ui.message_box(owner, QStringLiteral("Mod successfully applied!"), QStringLiteral("Info ..."),
+                   MsgIcon::information, MsgButtons::ok);
+    return path;
+}

@@ -1,0 +1,64 @@
+// PaletteSave: the dialog, the question, then the core's palette file written by the safe write.
+#include "PaletteSave.h"
+
+#include "Application.h"
+#include "ExportNames.h"
+#include "KeptPath.h"
+#include "PaletteFile.h"
+#include "PngWriter.h"
+#include "Ui.h"
+
+#include <cctype>
+
+namespace {
+
+// In the order of the dialog's types.
+constexpr PaletteFormat formats[] = {PaletteFormat::gpl, PaletteFormat::pal, PaletteFormat::act,
+                                     PaletteFormat::png, PaletteFormat::json};
+
+PaletteFormat format_of(int filter_index) {
+    return filter_index >= 0 && filter_index < 5 ? formats[filter_index] : PaletteFormat::gpl;
+}
+
+} // namespace
+
+PaletteSave::PaletteSave()
+    : dialog(FileDialog::save,
+             QStringLiteral("GIMP palette (*.gpl)|*.gpl|JASC-PAL palette (*.pal)|*.pal|"
+                            "Adobe colour table (*.act)|*.act|PNG swatch, 16 x 16 (*.png)|*.png|"
+                            "JSON (*.json)|*.json")) {}
+
+std::string PaletteSave::run(Ui& ui, QWidget* owner, const UnitsPal& pal,
+                             const PaletteLabels& labels, const std::string& folder) {
+    std::string proposed = folder;
+    if (!proposed.empty() && proposed.back() != '/') proposed += '/';
+    const KeptPath first(proposed + "units-palette." +
+                         palette_format_name(format_of(dialog.filter_index)));
+    if (dialog.file_name.isEmpty()) dialog.file_name = first.shown;
+    if (dialog.initial_dir.isEmpty()) dialog.initial_dir = KeptPath::display(folder);
+    if (!dialog.execute(ui, owner)) return {};
+    const PaletteFormat format = format_of(dialog.filter_index);
+    std::string path = first.resolve(dialog.file_name);
+    PaletteFormat named = format;
+    if (!palette_format_of_path(path, named) || named != format)
+        path += std::string(".") + palette_format_name(format);
+    if (!existing_paths({path}).empty() &&
+        ui.message_box(owner,
+                       QStringLiteral("Some files already exists in this folder!\n"
+                                      "Do you want to overwrite them?"),
+                       QStringLiteral("Warning ..."), MsgIcon::warning,
+                       MsgButtons::yes_no) != MsgResult::yes)
+        return {};
+    repaint_after_dialog(owner);
+    try {
+        save_file(path, palette_file_bytes(palette_colours(pal), format, labels));
+    } catch (...) {
+        TApplication* app = TApplication::instance();
+        if (!app) throw;
+        app->ShowCurrentException();
+        return {};
+    }
+    ui.message_box(owner, QStringLiteral("Palette successfully saved!"), QStringLiteral("Info ..."),
+                   MsgIcon::information, MsgButtons::ok);
+    return path;
+}

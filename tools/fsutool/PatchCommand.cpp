@@ -1,0 +1,193 @@
+// fsutool patch and apply: a mod shared as a small patch file (the session's ArchivePatch and
+// PatchFile), and a patch applied to an archive three-way, item by item. Conflicts are listed
+// and nothing is written (exit 2) unless --force-item; every file is written through the safe
+// write, nothing existing replaced without --force, --in-place keeping ARCHIVE.bak.
+#include "ArchivePatch.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "Exception.h"
+#include "PatchSide.h"
+#include "PictureFiles.h"
+#include "SafeFile.h"
+#include "Tool.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The version of the JSON below; raised when a field changes meaning or goes away.
+constexpr int apply_json_version = 1;
+
+struct PatchRequest {
+    std::vector<std::string> args;
+    std::string out;
+    bool force = false;
+};
+
+struct ApplyRequest {
+    std::vector<std::string> args;
+    std::string out;
+    bool in_place = false, force = false, force_item = false, json = false;
+};
+
+// The whole file at `path`, up to `limit` bytes; a data error naming it otherwise.
+std::vector<uint8_t> read_whole(const std::string& path, int64_t limit) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error) data_error("Cannot read \"" + printable(path) + "\": " + error.message());
+    if (int64_t(size) > limit)
+        data_error("\"" + printable(path) + "\" is larger than any file of its kind");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(size);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
+        data_error("Cannot read \"" + printable(path) + "\"");
+    return bytes;
+}
+
+int run_patch(const PatchRequest& request, const Subcommand& command) {
+    if (!command.given("--out")) usage_error("missing --out MOD.fsupatch" + command.hint());
+    if (!request.force) refuse_existing(request.out);
+    std::vector<uint8_t> bytes;
+    Patch patch;
+    core_step([&] {
+        patch = make_patch(request.args[0], request.args[1]);
+        bytes = patch_file_bytes(patch);
+    });
+    write_archive_file(request.out, bytes, request.force);
+    size_t changed = 0, added = 0;
+    for (const PatchStep& step : patch.steps) {
+        changed += step.kind == PatchStep::change;
+        added += step.kind == PatchStep::add;
+    }
+    write_out(counted(int64_t(changed), "item") + " changed, " + std::to_string(added) +
+              " added, " + std::to_string(patch.removals.size()) + " removed; " +
+              counted(int64_t(bytes.size()), "byte") + " written to " + printable(request.out) +
+              "\n");
+    return exit_ok;
+}
+
+int run_apply(const ApplyRequest& request, const Subcommand& command) {
+    const std::string hint = command.hint();
+    if (command.given("--out") == request.in_place)
+        usage_error("give either --out OUT.FSU or --in-place" + hint);
+    const std::string& source = request.args[0];
+    std::error_code resolve_error;
+    const std::string real = request.in_place ? fs::canonical(source, resolve_error).string() : "";
+    const std::string target = !request.in_place ? request.out : resolve_error ? source : real;
+    std::error_code same_error;
+    if (!request.in_place && fs::equivalent(source, target, same_error))
+        usage_error("--out names ARCHIVE itself; --in-place replaces it and keeps a .bak" + hint);
+    if (!request.force) refuse_existing(request.in_place ? target + ".bak" : target);
+
+    const std::vector<uint8_t> patch_bytes = read_whole(request.args[1], max_patch_file);
+    Patch patch;
+    core_step([&] { patch = read_patch_file(patch_bytes, request.args[1]); });
+    std::vector<uint8_t> archive;
+    archive = read_whole(source, int64_t(1) << 32);
+    PatchResult applied;
+    core_step([&] { applied = apply_patch(archive, source, patch, request.force_item); });
+    const bool written = applied.conflicts.empty();
+    if (written) {
+        if (request.in_place)
+            write_keeping_backup(target, target + ".bak", archive.data(), archive.size(),
+                                 applied.bytes, request.force);
+        else
+            write_archive_file(request.out, applied.bytes, request.force);
+    }
+    if (request.json) {
+        const nlohmann::ordered_json doc = {{"version", apply_json_version},
+                                            {"taken", applied.taken},
+                                            {"conflicts", applied.conflicts},
+                                            {"written", written}};
+        write_out(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    } else {
+        std::string text;
+        for (const std::string& line : applied.taken)
+            text += printable(line) + "\n";
+        for (const std::string& line : applied.conflicts)
+            text += printable(line) + "\n";
+        write_out(text);
+    }
+    if (!written)
+        data_error(counted(int64_t(applied.conflicts.size()), "conflict") +
+                   "; nothing written (--force-item lets the patch's items win them)");
+    return exit_ok;
+}
+
+} // namespace
+
+void add_patch_commands(CommandLine& cli) {
+    auto patch = std::make_shared<PatchRequest>();
+    Subcommand& p = cli.add(
+        "patch",
+        "a mod as a small patch file\n"
+        "Writes MOD.fsupatch: only what MOD changes against BASE, items paired as diff pairs\n"
+        "them: each changed item whole (packed images, names) with a hash of BASE's item it was\n"
+        "made against, the items added and removed, and MOD's order. fsutool apply applies it\n"
+        "to BASE or to another mod of BASE; fsutool diff ARCHIVE MOD.fsupatch shows what it\n"
+        "changes. Nothing existing is replaced without --force.",
+        [patch](const Subcommand& given) { return run_patch(*patch, given); });
+    p.positionals("BASE MOD", patch->args, 2, 2, "the original archive and the modded one");
+    p.value("-o,--out", "MOD.fsupatch", patch->out, "the patch file to write");
+    p.flag("-f,--force", patch->force, "replace an existing patch file");
+
+    auto apply = std::make_shared<ApplyRequest>();
+    Subcommand& a = cli.add(
+        "apply",
+        "a patch applied to an archive\n"
+        "Three-way, item by item: an item the patch changes is taken where ARCHIVE still holds\n"
+        "the item the patch was made against; where ARCHIVE changed it otherwise, removed an\n"
+        "item the patch changes, changed one it removes, or added one of the same name\n"
+        "differently, that is a conflict: all are listed and nothing is written (exit 2),\n"
+        "unless --force-item lets the patch's items win. Items the patch does not touch stay as\n"
+        "ARCHIVE has them, so a patch applies over other mods of other items. Writes OUT.FSU,\n"
+        "or with --in-place ARCHIVE itself keeping the original as ARCHIVE.bak. Nothing\n"
+        "existing is replaced without --force.",
+        [apply](const Subcommand& given) { return run_apply(*apply, given); });
+    a.positionals("ARCHIVE MOD.fsupatch", apply->args, 2, 2, "the archive and the patch");
+    a.value("-o,--out", "OUT.FSU", apply->out, "the patched archive to write");
+    a.flag("--in-place", apply->in_place, "replace ARCHIVE itself and keep ARCHIVE.bak");
+    a.flag("--force-item", apply->force_item, "the patch's items win the conflicts");
+    a.flag("--json", apply->json, "a JSON object: version, taken, conflicts, written");
+    a.flag("-f,--force", apply->force, "replace an existing OUT.FSU (or ARCHIVE.bak)");
+}
+
+bool PatchSide::is_patch(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    uint8_t head[8] = {};
+    return in.read(reinterpret_cast<char*>(head), sizeof head) && looks_like_patch(head);
+}
+
+PatchSide::PatchSide(const std::string& archive, const std::string& patch_path) {
+    const std::vector<uint8_t> patch_bytes = read_whole(patch_path, max_patch_file);
+    Patch patch;
+    core_step([&] { patch = read_patch_file(patch_bytes, patch_path); });
+    const std::vector<uint8_t> bytes = read_whole(archive, int64_t(1) << 32);
+    PatchResult applied;
+    core_step([&] { applied = apply_patch(bytes, archive, patch); });
+    if (!applied.conflicts.empty())
+        data_error("\"" + printable(patch_path) + "\" does not apply to \"" + printable(archive) +
+                   "\": " + counted(int64_t(applied.conflicts.size()), "conflict") +
+                   " (see fsutool apply)");
+    std::string name = (fs::temp_directory_path() / "fsutool-patched-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) data_error(std::string("Cannot create a temporary file: ") + std::strerror(errno));
+    path_ = name;
+    const bool ok = write_all(fd, applied.bytes.data(), applied.bytes.size());
+    ::close(fd);
+    if (!ok) data_error("Cannot write the temporary file \"" + printable(path_) + "\"");
+}
+
+PatchSide::~PatchSide() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
