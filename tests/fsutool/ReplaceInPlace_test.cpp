@@ -171,6 +171,11 @@ TEST_F(ReplaceInPlace, AGroupMemberKeepsTheGroupAndModeAndIsToldOfTheOwner) {
     if (const std::string closed = closed_to_others(dir.path()); !closed.empty())
         GTEST_SKIP() << "other users cannot enter " << closed << ", where the scratch folder "
                      << dir.str() << " lies; set TMPDIR to a folder they can reach";
+    // The fixture readable by that user whatever root's umask.
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        fs::permissions(entry.path(),
+                        entry.is_directory() ? fs::perms::all : fs::perms::others_read,
+                        fs::perm_options::add);
     ASSERT_EQ(::chown(archive.c_str(), 65534, shared_group), 0);
     ASSERT_EQ(::chmod(archive.c_str(), 0660), 0);
     const ToolRun r = run_as(other_user, own_group, {shared_group}, args());
