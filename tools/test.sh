@@ -11,9 +11,17 @@ cd "$(dirname "$0")/.."
 ./tools/deps.sh
 jobs=$(nproc)
 
+# The tests a ctest run skipped, each with the reason it gave (ctest shows only failures' output).
+say_skipped() {
+  awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+       / Skipped$/ { getline why; print "skipped: " name ": " why }' \
+    "$1/Testing/Temporary/LastTest.log"
+}
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+say_skipped build
 ./tools/check-install.sh build
 
 # The core as WebAssembly (build-web/) and the module's node tests against build/'s fsutool;
@@ -26,8 +34,10 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFSU_SANITIZE=ON -DF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+say_skipped build-asan
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
   -DFSU_FUZZ=ON -DFSU_BUILD_APP=OFF -DFSU_BUILD_BENCH=OFF
 cmake --build build-fuzz --target fuzz_targets -j "$jobs"
 ctest --test-dir build-fuzz -L fuzz --output-on-failure -j "$jobs"
+say_skipped build-fuzz

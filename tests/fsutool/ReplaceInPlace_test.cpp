@@ -3,7 +3,8 @@
 // the archive's group keeps the group, and is told the owner could not be kept); a hard link
 // to the original is named as keeping the old archive; a write that fails (a full disk, here a
 // file size limit) takes away the .bak it made and leaves the original as it was.
-// Owners matter here, so these run as other users; without root to switch users they skip.
+// Owners matter here, so two of these give files away or run as another user; without root
+// they skip.
 // The other user runs a copy of fsutool in the test's own scratch folder, so that where the
 // checkout lies (a home folder of mode 0700) does not matter.
 #include "ChildProcess.h"
@@ -60,7 +61,6 @@ std::ostream& operator<<(std::ostream& out, const Owner& o) {
 class ReplaceInPlace : public testing::Test {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "needs root to run fsutool as other users";
         fs::permissions(dir.path(), fs::perms::all);
         fs::copy_file(FSUTOOL_PATH, tool);
         fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -155,6 +155,7 @@ protected:
 } // namespace
 
 TEST_F(ReplaceInPlace, RootKeepsTheUsersOwnerGroupAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
     ASSERT_EQ(::chown(archive.c_str(), other_user, shared_group), 0);
     ASSERT_EQ(::chmod(archive.c_str(), 0640), 0);
     const ToolRun r = run_fsutool(args());
@@ -166,9 +167,15 @@ TEST_F(ReplaceInPlace, RootKeepsTheUsersOwnerGroupAndMode) {
 }
 
 TEST_F(ReplaceInPlace, AGroupMemberKeepsTheGroupAndModeAndIsToldOfTheOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run fsutool as another user";
     if (const std::string closed = closed_to_others(dir.path()); !closed.empty())
         GTEST_SKIP() << "other users cannot enter " << closed << ", where the scratch folder "
                      << dir.str() << " lies; set TMPDIR to a folder they can reach";
+    // The fixture readable by that user whatever root's umask.
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        fs::permissions(entry.path(),
+                        entry.is_directory() ? fs::perms::all : fs::perms::others_read,
+                        fs::perm_options::add);
     ASSERT_EQ(::chown(archive.c_str(), 65534, shared_group), 0);
     ASSERT_EQ(::chmod(archive.c_str(), 0660), 0);
     const ToolRun r = run_as(other_user, own_group, {shared_group}, args());
