@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -212,6 +213,9 @@ int32_t FSUarchive::load_item(int32_t index) {
     y_min = bound_start;
     y_max = 0;
 
+    // The first image of each packed range: entries naming a range again share its row spans,
+    // as decoding the same bytes gives the same rows.
+    std::unordered_map<uint64_t, int32_t> decoded;
     for (int32_t i = 0; i < image_count; ++i) {
         FSUimage& image = images[i];
         const uint8_t* name = nullptr;
@@ -219,6 +223,13 @@ int32_t FSUarchive::load_item(int32_t index) {
         int32_t packed_len = 0;
         if (!file.bytes(3, name) || !file.u32(packed_at) || !file.i16(packed_len))
             return fail(3, unpack);
+        const auto [first, fresh] =
+            decoded.try_emplace(uint64_t{packed_at} << 16 | uint16_t(packed_len), i);
+        if (!fresh) {
+            image = images[first->second];
+            std::memcpy(image.name, name, 3);
+            continue;
+        }
         std::memcpy(image.name, name, 3);
         image.name[3] = '\0';
 

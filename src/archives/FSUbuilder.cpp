@@ -9,6 +9,8 @@
 #include "LZWdct.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -36,9 +38,6 @@ public:
     std::string text(size_t at, size_t width) const {
         return {reinterpret_cast<const char*>(bytes_.data() + at), width};
     }
-    std::vector<uint8_t> range(size_t at, size_t size) const {
-        return {bytes_.begin() + ptrdiff_t(at), bytes_.begin() + ptrdiff_t(at + size)};
-    }
 
 private:
     std::span<const uint8_t> bytes_;
@@ -53,10 +52,12 @@ std::string item_label(size_t index, const std::string& raw_name) {
     return "item " + std::to_string(index) + " (" + shown + ")";
 }
 
-// The whole file as the writer describes it; every image keeps its packed bytes.
+// The whole file as the writer describes it; every image keeps its packed bytes, as a range of
+// one copy of the file that all of them share.
 FSUwriter::Archive read_archive(std::span<const uint8_t> bytes,
                                 const std::string& doing = "Cannot replace images") {
     const FileBytes file(bytes);
+    PackedBytes::Source shared;
     if (!file.has(0, 8)) damaged("it is shorter than its 8-byte header.", doing);
     FSUwriter::Archive archive;
     archive.first_word = file.u32(0);
@@ -84,7 +85,9 @@ FSUwriter::Archive read_archive(std::span<const uint8_t> bytes,
                 damaged(label + ", image " + std::to_string(k) +
                             ": its packed bytes do not lie inside the file.",
                         doing);
-            item.images.push_back({name, file.range(offset, size_t(length)), {}, {}});
+            if (!shared)
+                shared = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+            item.images.push_back({name, PackedBytes(shared, offset, size_t(length)), {}, {}});
         }
         archive.items.push_back(std::move(item));
     }
@@ -105,7 +108,7 @@ ImageBounds item_bounds(const std::vector<ImageBounds>& images) {
 
 // The bounds the reader finds for a packed image, decoded as load_item decodes it; the
 // decoder's module-wide options are put back afterwards.
-ImageBounds packed_bounds(const std::vector<uint8_t>& packed) {
+ImageBounds packed_bounds(std::span<const uint8_t> packed) {
     const LZoptions options = lz_options();
     const LZdictBuffer sizes = lz_dictionary();
     lz_setup(3, 0x10000, 0x10000, 0x10000);
@@ -237,10 +240,17 @@ std::vector<uint8_t> FSUbuilder::replace(std::span<const uint8_t> bytes, int32_t
         if (progress) progress(++done, images.size());
     }
     // Only when no new image keeps the whole frame do the kept ones' bounds matter.
+    // A range that several entries name is decoded once.
     check_edges(edges, [&] {
         std::vector<ImageBounds> kept;
-        for (size_t k = 0; k < before.size(); ++k)
-            if (!seen.count(int32_t(k))) kept.push_back(packed_bounds(before[k].packed));
+        std::map<std::pair<const uint8_t*, size_t>, ImageBounds> decoded;
+        for (size_t k = 0; k < before.size(); ++k) {
+            if (seen.count(int32_t(k))) continue;
+            const PackedBytes& packed = before[k].packed;
+            const auto [at, fresh] = decoded.try_emplace({packed.data(), packed.size()});
+            if (fresh) at->second = packed_bounds(packed);
+            kept.push_back(at->second);
+        }
         return kept;
     });
     return FSUwriter::archive_bytes(archive);
