@@ -89,3 +89,27 @@ TEST(HostileFolders, ReplaceRefusesAnItemWithImagesAndAnEmptyBox) {
                      "empty, and the item has images\n");
     EXPECT_FALSE(fs::exists(dir / "new.fsu"));
 }
+
+// A PNG of 2 KB whose header claims 16384 x 16384 palette pixels, for an item of 10 x 8: pack
+// refuses it by its declared size, naming the size the box needs, without taking its rows'
+// 256 MiB (before, the rows were zero-filled and the file then called damaged).
+TEST(HostileFolders, ADeclaredSizeIsCheckedAgainstTheBoxFirst) {
+    TempDir dir("hostile_liar");
+    const std::string info = R"([{"index": 1, "name": "LIAR", "x_min": 0, "y_min": 0,
+        "x_max": 10, "y_max": 8, "images": [{"name": "A"}]}])";
+    write_file(dir / "info.json", Bytes(info.begin(), info.end()));
+    fs::create_directory(dir / "1-LIAR");
+    write_bomb(dir / "1-LIAR/A.png", 16384);
+    // Cut after its first IDAT's worth: the header stays, the rows are missing.
+    Bytes png = read_file(dir / "1-LIAR/A.png");
+    png.resize(2048);
+    write_file(dir / "1-LIAR/A.png", png);
+    struct rusage usage {};
+    const ToolRun r = run_fsutool({"pack", dir.str(), "-o", dir / "out.fsu"}, 0, {}, &usage);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is 16384 x 16384 pixels; image \"A\" of item #1 \"LIAR\" needs 10 x 8"),
+              std::string::npos)
+        << r.err;
+    RecordProperty("peak_mib", int(usage.ru_maxrss / 1024));
+    EXPECT_LT(usage.ru_maxrss / 1024, 64);
+}
