@@ -77,3 +77,18 @@ inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks
     std::filesystem::remove(err_path);
     return run;
 }
+
+// Runs `make` (writing a large fixture) in a child process of its own. A program started by
+// run_fsutool inherits the peak memory of the process that starts it, as Linux keeps the
+// high-water mark across exec: a fixture built here would count in the program's ru_maxrss.
+inline void make_in_child(const std::function<void()>& make) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        make();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the fixture could not be made");
+}
