@@ -48,7 +48,7 @@ IndexedImage PictureRules::indices(FilePicture picture, const std::string& path,
     }
     if (picture.indexed && match->own_table(picture.table))
         return {picture.width, picture.height, std::move(picture.pixels)};
-    ColourMatchResult result = match->match(picture, before);
+    ColourMatchResult result = match->match(picture, before, nearest);
     picture.pixels = {}; // one copy of the picture at a time
     if (result.unmatched > 0) {
         const std::string counted = pixels_text(result.unmatched) + " of " +
