@@ -49,7 +49,7 @@ private:
 
 std::string item_label(size_t index, const std::string& raw_name) {
     const std::string shown = raw_name.substr(0, std::min(raw_name.find('\0'), raw_name.find('_')));
-    return "item " + std::to_string(index) + " (" + shown + ")";
+    return "item #" + std::to_string(index + 1) + " \"" + shown + "\"";
 }
 
 // The whole file as the writer describes it; every image keeps its packed bytes, as a range of
@@ -82,7 +82,7 @@ FSUwriter::Archive read_archive(std::span<const uint8_t> bytes,
             const uint32_t offset = file.u32(at + image_name_bytes);
             const int32_t length = file.i16(at + image_name_bytes + 4);
             if (length <= 0 || !file.has(offset, uint32_t(length)))
-                damaged(label + ", image " + std::to_string(k) +
+                damaged(label + ", image #" + std::to_string(k + 1) +
                             ": its packed bytes do not lie inside the file.",
                         doing);
             if (!shared)
@@ -175,7 +175,7 @@ std::vector<uint8_t> FSUbuilder::build(const std::vector<NewItem>& items, uint32
                                        const BuildProgress& progress) {
     size_t total = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-        const std::string label = "item " + std::to_string(i);
+        const std::string label = "item #" + std::to_string(i + 1);
         check_name(label, items[i].name, item_name_bytes);
         if (items[i].images.size() > max_images)
             throw Exception("Cannot build the archive: " + label + " has " +
@@ -216,19 +216,20 @@ std::vector<uint8_t> FSUbuilder::replace(std::span<const uint8_t> bytes, int32_t
                                          const BuildProgress& progress) {
     FSUwriter::Archive archive = read_archive(bytes);
     if (item < 0 || size_t(item) >= archive.items.size())
-        throw Exception("Cannot replace images: the archive has no item " + std::to_string(item) +
-                        "; it holds " + std::to_string(archive.items.size()) + ".");
+        throw Exception("Cannot replace images: the archive has no item #" +
+                        std::to_string(item + 1) + "; it holds " +
+                        std::to_string(archive.items.size()) + ".");
     FSUwriter::Item& target = archive.items[size_t(item)];
     const std::string where = item_label(size_t(item), target.name);
     std::set<int32_t> seen;
     for (const ImageReplacement& r : images) {
         if (r.index < 0 || size_t(r.index) >= target.images.size())
-            throw Exception("Cannot replace images: " + where + " has no image " +
-                            std::to_string(r.index) + "; it holds " +
+            throw Exception("Cannot replace images: " + where + " has no image #" +
+                            std::to_string(r.index + 1) + "; it holds " +
                             std::to_string(target.images.size()) + ".");
         if (!seen.insert(r.index).second)
-            throw Exception("Cannot replace images: image " + std::to_string(r.index) + " of " +
-                            where + " is given twice.");
+            throw Exception("Cannot replace images: image #" + std::to_string(r.index + 1) +
+                            " of " + where + " is given twice.");
     }
     size_t done = 0;
     ItemEdges edges;
