@@ -205,6 +205,25 @@ TEST_F(Thumbnailer, AnItemFarIntoAHugeFileCostsNoMoreMemoryThanOneNearItsStart) 
 #endif
 }
 
+// A config.ini of 1 GiB (its key at the start, then a sparse hole): the thumbnailer reads only
+// its first bytes for the key it needs, and takes its colours from the COMMON.FS it names
+// (before, the whole file was read: a gigabyte for one key).
+TEST_F(Thumbnailer, ReadsOnlyTheStartOfAHugeConfigIni) {
+    const std::string archive = put("game/UNITS.FSU", one_image_archive());
+    put("elsewhere/COMMON.FS", fs_write({{"UNITS.PAL", units_pal}, {"SYSTEM.PAL", system_pal}}));
+    const std::string_view key = "[PATH]\ncommon_path=../../elsewhere/COMMON.FS\n";
+    const std::string config = put("config/fsuview/config.ini", Bytes(key.begin(), key.end()));
+    ASSERT_EQ(thumbnail(archive, 64).status, 0);
+    const Bytes small = read_file(out());
+    fs::resize_file(config, uint64_t(1) << 30);
+    struct rusage usage {};
+    const ToolRun r = run_fsutool(exec_line(archive, out(), 64), 0, {}, &usage);
+    ASSERT_EQ(r.status, 0) << r.err;
+    RecordProperty("peak_kib", int(usage.ru_maxrss));
+    EXPECT_LT(usage.ru_maxrss, 16 * 1024);
+    EXPECT_EQ(read_file(out()), small); // the same colours, from the same key
+}
+
 // Nine items whose first images are LZ bombs (an 8 x 8 picture, then 40 MB of zero bytes in
 // some 30 KB packed), one of them a large picture of 1,000 x 1,000: the thumbnail decodes each
 // only as far as its rows, holds one large picture at a time and draws them all within
