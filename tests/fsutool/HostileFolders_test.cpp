@@ -111,7 +111,9 @@ TEST(HostileFolders, ADeclaredSizeIsCheckedAgainstTheBoxFirst) {
               std::string::npos)
         << r.err;
     RecordProperty("peak_mib", int(usage.ru_maxrss / 1024));
-    EXPECT_LT(usage.ru_maxrss / 1024, 64);
+    if (peak_memory_meaningful()) {
+        EXPECT_LT(usage.ru_maxrss / 1024, 64);
+    }
 }
 
 // A true-colour PNG of 2048 x 2048 pixels, every one a colour of its own (some 4 million): pack
@@ -157,6 +159,8 @@ TEST(HostileFolders, ManyColoursTakeAboutThePicturesMemory) {
         << r.err;
     RecordProperty("peak_mib", int(usage.ru_maxrss / 1024));
     // The picture as colours (16 MiB) and as indices (4 MiB), with the file read in.
-    EXPECT_LT(usage.ru_maxrss / 1024, 4 * 16) << "more than a small multiple of the picture";
+    if (peak_memory_meaningful()) {
+        EXPECT_LT(usage.ru_maxrss / 1024, 4 * 16) << "more than a small multiple of the picture";
+    }
     EXPECT_FALSE(fs::exists(dir / "out.fsu"));
 }

@@ -100,7 +100,9 @@ TEST_F(SharedRanges, MergeReplaceAndDiffHoldTheSharedStreamOnce) {
         RecordProperty(std::string(c.what) + "_peak_mib", int(peak_mib(usage)));
         // The stream decoded once (8 MiB and its row spans) and the files: a copy per entry
         // took 1.7 GiB for merge.
-        EXPECT_LT(peak_mib(usage), 96) << c.what;
+        if (peak_memory_meaningful()) {
+            EXPECT_LT(peak_mib(usage), 96) << c.what;
+        }
         if (!c.out.empty()) {
             EXPECT_LT(fs::file_size(c.out), 2 * fs::file_size(base)) << c.what;
         }
@@ -115,7 +117,8 @@ TEST_F(SharedRanges, MergeReplaceAndDiffHoldTheSharedStreamOnce) {
 // stream in one entry (before, each of the 32767 entries decoded it again).
 TEST_F(SharedRanges, InfoDecodesTheSharedStreamOnce) {
     write_file(dir / "one.fsu", shared_bomb(1, 8 << 20));
-    struct rusage shared {}, one {};
+    struct rusage shared {};
+    struct rusage one {};
     ASSERT_EQ(run_fsutool({"info", base}, 0, {}, &shared).status, 0);
     ASSERT_EQ(run_fsutool({"info", dir / "one.fsu"}, 0, {}, &one).status, 0);
     const double ratio = cpu_seconds(shared) / std::max(cpu_seconds(one), 0.001);

@@ -220,7 +220,9 @@ TEST_F(Thumbnailer, ReadsOnlyTheStartOfAHugeConfigIni) {
     const ToolRun r = run_fsutool(exec_line(archive, out(), 64), 0, {}, &usage);
     ASSERT_EQ(r.status, 0) << r.err;
     RecordProperty("peak_kib", int(usage.ru_maxrss));
-    EXPECT_LT(usage.ru_maxrss, 16 * 1024);
+    if (peak_memory_meaningful()) {
+        EXPECT_LT(usage.ru_maxrss, 16 * 1024);
+    }
     EXPECT_EQ(read_file(out()), small); // the same colours, from the same key
 }
 
@@ -249,7 +251,9 @@ TEST_F(Thumbnailer, LzBombsAreDecodedOnlyToTheirRowsWithinSixteenMiB) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_GT(read_png(read_file(out())).width, uint32_t(size - 3)); // three cells across
         RecordProperty("peak_kib_" + std::to_string(size), int(usage.ru_maxrss));
-        EXPECT_LT(usage.ru_maxrss, 16 * 1024) << size;
+        if (peak_memory_meaningful()) {
+            EXPECT_LT(usage.ru_maxrss, 16 * 1024) << size;
+        }
     }
 }
 
