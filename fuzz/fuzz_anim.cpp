@@ -93,6 +93,7 @@ void check_frames(Choices& in) {
         for (size_t b = 0; b < 8; ++b)
             opaque[i + b] = (bits >> b & 1) != 0;
     }
+    opaque[transparent] = false; // as the writer's colours have it: the background has alpha 0
     // Few distinct values, so that pictures share pixels as a unit's frames do.
     std::vector<std::vector<uint8_t>> pictures;
     for (int i = 0; i < count; ++i) {
