@@ -173,6 +173,57 @@ void fsu_seeds(Corpus& corpus) {
     corpus.add("thumbnail", FSUwriter::archive_bytes({253, {slopes, standing, tall}}));
 }
 
+// Archives cut from one input as ArchiveCuts.h reads them: every one but the last after its
+// 16-bit length.
+Bytes cuts(std::initializer_list<Bytes> archives, Bytes head = {}) {
+    size_t k = 0;
+    for (const Bytes& a : archives) {
+        if (++k < archives.size()) {
+            head.push_back(uint8_t(a.size()));
+            head.push_back(uint8_t(a.size() >> 8));
+        }
+        head.insert(head.end(), a.begin(), a.end());
+    }
+    return head;
+}
+
+// diff and merge: a base and versions of it as mods make them (an image changed, an item added,
+// removed or renamed, items moved), and one item whose entries share one stream.
+void diff_merge_seeds(Corpus& corpus) {
+    using FSUwriter::Item;
+    const Item tank{"TANK_", images({"A0a", "B0a", "A1a", "B1a"}, 10, 130)};
+    const Item man{"MAN__", images({"A0a", "B0a", "F0a"}, 4, 200)};
+    const Item hut{"HUT__", images({"F0a", "F1a"}, 0, 160)};
+    Item tank2 = tank;
+    tank2.images[1] = images({"B0a"}, 11, 131)[0];
+    Item shared{"SHARE", images({"A0a"}, 3, 90)};
+    for (int k = 1; k < 6; ++k)
+        shared.images.push_back({"A" + std::to_string(k) + "a", shared.images[0].packed, {}, {}});
+    const Bytes base = FSUwriter::archive_bytes({0, {tank, man, hut}});
+    const Bytes changed = FSUwriter::archive_bytes({0, {tank2, man, hut}});
+    const Bytes added = FSUwriter::archive_bytes({0, {tank, man, hut, shared}});
+    const Bytes moved = FSUwriter::archive_bytes({0, {hut, tank, man}});
+    Item renamed = man;
+    renamed.name = "WOMAN";
+    const Bytes other = FSUwriter::archive_bytes({0, {tank2, renamed}});
+    for (const Bytes& b : {changed, added, moved, other})
+        corpus.add("diff_archives", cuts({base, b}));
+    for (const uint8_t choice : {0, 1, 2, 3, 5})
+        for (const auto& [one, two] :
+             {std::pair{changed, added}, {changed, other}, {moved, added}, {other, changed}})
+            corpus.add("merge_archives", cuts({base, one, two}, {choice}));
+}
+
+// The animation target: names first, then the pictures' choices.
+void anim_seeds(Corpus& corpus) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        Bytes input{uint8_t(8 * seed)};
+        const Bytes rest = pattern(400 * seed, seed, 255);
+        input.insert(input.end(), rest.begin(), rest.end());
+        corpus.add("anim", input);
+    }
+}
+
 void pal_seeds(Corpus& corpus) {
     for (size_t units_size : {288, 287, 0})
         for (size_t system_size : {96, 97}) {
@@ -284,5 +335,7 @@ int main(int argc, char** argv) {
     export_seeds(corpus);
     picture_seeds(corpus);
     pack_seeds(corpus);
+    diff_merge_seeds(corpus);
+    anim_seeds(corpus);
     return 0;
 }

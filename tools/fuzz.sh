@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=(lz_decode lz_diff lz_encode fs_archive fs_roundtrip patch_file fsu_archive units_pal ini_file export_diff picture_read
-  info_json sheet_json thumbnail)
+  info_json sheet_json thumbnail diff_archives merge_archives anim)
 [ $# -gt 0 ] && targets=("$@")
 build=${FUZZ_BUILD:-build-fuzz}
 workers=${FUZZ_WORKERS:-$(($(nproc) / ${#targets[@]}))}
@@ -24,7 +24,7 @@ workers=${FUZZ_WORKERS:-$(($(nproc) / ${#targets[@]}))}
 # The size caps of the entry points.
 declare -A max_len=([lz_decode]=8193 [lz_diff]=8193 [lz_encode]=16386 [fs_archive]=16384 [fs_roundtrip]=16384 [patch_file]=65536 [fsu_archive]=16384 [units_pal]=1024
   [ini_file]=4096 [export_diff]=4096 [picture_read]=65536 [info_json]=65536 [sheet_json]=65536
-  [thumbnail]=16384)
+  [thumbnail]=16384 [diff_archives]=8192 [merge_archives]=12288 [anim]=4096)
 
 ./tools/deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -23,6 +23,7 @@
 #include "SheetExport.h"
 #include "StatusBar.h"
 #include "TBitmap.h"
+#include "FileLock.h"
 #include "TIniFile.h"
 #include "Text.h"
 #include "Ui.h"
@@ -336,6 +337,8 @@ void TMForm::FormShow() {
         return stop();
     }
     ini = std::make_unique<TIniFile>(config, decimal_separator());
+    // One wait for another process's lock for all the reads of the start-up, not one per key.
+    ini->wait_budget(FileLock::wait_limit);
     if (!ini->readable()) {
         // Nothing of it is known, so nothing may be written back over it at the close.
         const std::string reason = ini->read_failure();
@@ -421,6 +424,9 @@ void TMForm::FormClose() {
             if (!failure) failure = std::current_exception();
         }
     };
+    // One wait for the lock for all the keys of the close; a key that cannot have it is kept
+    // and tried again with the next, never written unlocked, and the failure is said.
+    if (ini) ini->wait_budget(FileLock::wait_limit);
     if (ini) {
         if (settings_read_ > 0)
             write(

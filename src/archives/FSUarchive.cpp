@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -217,6 +218,9 @@ int32_t FSUarchive::load_item(int32_t index) {
     y_min = bound_start;
     y_max = 0;
 
+    // The first image of each packed range: entries naming a range again share its row spans,
+    // as decoding the same bytes gives the same rows.
+    std::unordered_map<uint64_t, int32_t> decoded;
     for (int32_t i = 0; i < image_count; ++i) {
         FSUimage& image = images[i];
         const uint8_t* name = nullptr;
@@ -224,6 +228,13 @@ int32_t FSUarchive::load_item(int32_t index) {
         int32_t packed_len = 0;
         if (!file.bytes(3, name) || !file.u32(packed_at) || !file.i16(packed_len))
             return fail(3, unpack);
+        const auto [first, fresh] =
+            decoded.try_emplace(uint64_t{packed_at} << 16 | uint16_t(packed_len), i);
+        if (!fresh) {
+            image = images[first->second];
+            std::memcpy(image.name, name, 3);
+            continue;
+        }
         std::memcpy(image.name, name, 3);
         image.name[3] = '\0';
 
@@ -233,11 +244,15 @@ int32_t FSUarchive::load_item(int32_t index) {
             !range.bytes(static_cast<size_t>(packed_len), packed))
             return fail(3, unpack);
         int32_t unpacked = 0;
-        if (lz_decode(packed, packed + packed_len, &unpack, &unpack_cap, &unpacked) != 0)
-            return fail(3, unpack);
+        const int32_t decoded =
+            lz_decode_within(packed, packed + packed_len, &unpack, &unpack_cap, &unpacked,
+                             unpack_limit > 0 ? unpack_limit : std::numeric_limits<int32_t>::max());
+        if (decoded != 0 && decoded != 6) return fail(3, unpack);
 
         FSUimageHeader header;
         if (!fsu_read_header(unpack, unpacked, &header)) return fail(3, unpack);
+        if (decoded == 6 && !fsu_rows_complete(unpack, unpacked, header.rows))
+            return fail(5, unpack);
         // The unpacked size, and 2 bytes for each declared row beyond the data, which is all
         // the conversion can write.
         const int64_t need = fsu_spans_room(unpack, unpacked, header.rows);

@@ -49,7 +49,7 @@ public:
 
     // Decodes every image of item `index`. 0 success; 1 no data or index out of range (nothing
     // changes); 2 image table not allocated; 3 decoder failure or a damaged item; 4 span store
-    // not grown. Results 2 to 4 release the archive.
+    // not grown; 5 an image's rows reach past unpack_limit. Results 2 to 5 release the archive.
     int32_t load_item(int32_t index);
 
     // The bytes of item `index`'s name as the list shows it (up to its first '_' or zero, at
@@ -93,6 +93,10 @@ public:
     int32_t slope_count = 0;
     // Bytes of `data`; every look-up into the file is checked against it.
     size_t data_size = 0;
+    // When above 0, the most bytes load_item decodes of an image's stream: a stream holding more
+    // is read to its rows alone when they lie whole in those bytes (what follows them is never
+    // drawn); load_item gives 5 otherwise. For a reader with a fixed budget (the thumbnail).
+    int32_t unpack_limit = 0;
 
 private:
     void load_file(const std::string& path);

@@ -9,6 +9,8 @@
 #include "LZWdct.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -36,9 +38,6 @@ public:
     std::string text(size_t at, size_t width) const {
         return {reinterpret_cast<const char*>(bytes_.data() + at), width};
     }
-    std::vector<uint8_t> range(size_t at, size_t size) const {
-        return {bytes_.begin() + ptrdiff_t(at), bytes_.begin() + ptrdiff_t(at + size)};
-    }
 
 private:
     std::span<const uint8_t> bytes_;
@@ -50,13 +49,15 @@ private:
 
 std::string item_label(size_t index, const std::string& raw_name) {
     const std::string shown = raw_name.substr(0, std::min(raw_name.find('\0'), raw_name.find('_')));
-    return "item " + std::to_string(index) + " (" + shown + ")";
+    return "item #" + std::to_string(index + 1) + " \"" + shown + "\"";
 }
 
-// The whole file as the writer describes it; every image keeps its packed bytes.
+// The whole file as the writer describes it; every image keeps its packed bytes, as a range of
+// one copy of the file that all of them share.
 FSUwriter::Archive read_archive(std::span<const uint8_t> bytes,
                                 const std::string& doing = "Cannot replace images") {
     const FileBytes file(bytes);
+    PackedBytes::Source shared;
     if (!file.has(0, 8)) damaged("it is shorter than its 8-byte header.", doing);
     FSUwriter::Archive archive;
     archive.first_word = file.u32(0);
@@ -82,10 +83,12 @@ FSUwriter::Archive read_archive(std::span<const uint8_t> bytes,
             const uint32_t offset = file.u32(at + image_name_bytes);
             const int32_t length = file.i16(at + image_name_bytes + 4);
             if (length <= 0 || !file.has(offset, uint32_t(length)))
-                damaged(label + ", image " + std::to_string(k) +
+                damaged(label + ", image #" + std::to_string(k + 1) +
                             ": its packed bytes do not lie inside the file.",
                         doing);
-            item.images.push_back({name, file.range(offset, size_t(length)), {}, {}});
+            if (!shared)
+                shared = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+            item.images.push_back({name, PackedBytes(shared, offset, size_t(length)), {}, {}});
         }
         archive.items.push_back(std::move(item));
     }
@@ -106,7 +109,7 @@ ImageBounds item_bounds(const std::vector<ImageBounds>& images) {
 
 // The bounds the reader finds for a packed image, decoded as load_item decodes it; the
 // decoder's module-wide options are put back afterwards.
-ImageBounds packed_bounds(const std::vector<uint8_t>& packed) {
+ImageBounds packed_bounds(std::span<const uint8_t> packed) {
     const LZoptions options = lz_options();
     const LZdictBuffer sizes = lz_dictionary();
     lz_setup(3, 0x10000, 0x10000, 0x10000);
@@ -173,7 +176,7 @@ std::vector<uint8_t> FSUbuilder::build(const std::vector<NewItem>& items, uint32
                                        const BuildProgress& progress) {
     size_t total = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-        const std::string label = "item " + std::to_string(i);
+        const std::string label = "item #" + std::to_string(i + 1);
         check_name(label, items[i].name, item_name_bytes);
         if (items[i].images.size() > max_images)
             throw Exception("Cannot build the archive: " + label + " has " +
@@ -214,19 +217,20 @@ std::vector<uint8_t> FSUbuilder::replace(std::span<const uint8_t> bytes, int32_t
                                          const BuildProgress& progress) {
     FSUwriter::Archive archive = read_archive(bytes);
     if (item < 0 || size_t(item) >= archive.items.size())
-        throw Exception("Cannot replace images: the archive has no item " + std::to_string(item) +
-                        "; it holds " + std::to_string(archive.items.size()) + ".");
+        throw Exception("Cannot replace images: the archive has no item #" +
+                        std::to_string(item + 1) + "; it holds " +
+                        std::to_string(archive.items.size()) + ".");
     FSUwriter::Item& target = archive.items[size_t(item)];
     const std::string where = item_label(size_t(item), target.name);
     std::set<int32_t> seen;
     for (const ImageReplacement& r : images) {
         if (r.index < 0 || size_t(r.index) >= target.images.size())
-            throw Exception("Cannot replace images: " + where + " has no image " +
-                            std::to_string(r.index) + "; it holds " +
+            throw Exception("Cannot replace images: " + where + " has no image #" +
+                            std::to_string(r.index + 1) + "; it holds " +
                             std::to_string(target.images.size()) + ".");
         if (!seen.insert(r.index).second)
-            throw Exception("Cannot replace images: image " + std::to_string(r.index) + " of " +
-                            where + " is given twice.");
+            throw Exception("Cannot replace images: image #" + std::to_string(r.index + 1) +
+                            " of " + where + " is given twice.");
     }
     size_t done = 0;
     ItemEdges edges;
@@ -238,10 +242,17 @@ std::vector<uint8_t> FSUbuilder::replace(std::span<const uint8_t> bytes, int32_t
         if (progress) progress(++done, images.size());
     }
     // Only when no new image keeps the whole frame do the kept ones' bounds matter.
+    // A range that several entries name is decoded once.
     check_edges(edges, [&] {
         std::vector<ImageBounds> kept;
-        for (size_t k = 0; k < before.size(); ++k)
-            if (!seen.count(int32_t(k))) kept.push_back(packed_bounds(before[k].packed));
+        std::map<std::pair<const uint8_t*, size_t>, ImageBounds> decoded;
+        for (size_t k = 0; k < before.size(); ++k) {
+            if (seen.count(int32_t(k))) continue;
+            const PackedBytes& packed = before[k].packed;
+            const auto [at, fresh] = decoded.try_emplace({packed.data(), packed.size()});
+            if (fresh) at->second = packed_bounds(packed);
+            kept.push_back(at->second);
+        }
         return kept;
     });
     return FSUwriter::archive_bytes(archive);

@@ -47,6 +47,19 @@ int64_t fsu_spans_room(const uint8_t* unpacked, int32_t size, int32_t rows) {
     return static_cast<int64_t>(size) + 2 * beyond;
 }
 
+bool fsu_rows_complete(const uint8_t* unpacked, int32_t size, int32_t rows) {
+    if (size < 4) return false;
+    ByteReader reader(unpacked, static_cast<size_t>(size));
+    reader.seek(4);
+    for (int32_t read = 0; read < rows; ++read) {
+        const uint8_t* header = nullptr;
+        if (reader.remaining() < 5 || !reader.bytes(4, header) ||
+            !reader.skip(4 * size_t{header[2]} + 8 * size_t{header[3]}))
+            return false;
+    }
+    return true;
+}
+
 FSUrowSpans fsu_convert_rows(const uint8_t* unpacked, int32_t size, int32_t rows, uint8_t* out) {
     const uint8_t* p = unpacked + 4;
     const uint8_t* const end = unpacked + size;

@@ -21,6 +21,10 @@ bool fsu_read_header(const uint8_t* unpacked, int32_t size, FSUimageHeader* head
 // no more than its size.
 int64_t fsu_spans_room(const uint8_t* unpacked, int32_t size, int32_t rows);
 
+// Whether the first `rows` row records lie whole inside the `size` >= 4 bytes (the rest of the
+// image unread): the conversion of those bytes then gives every row as the whole image does.
+bool fsu_rows_complete(const uint8_t* unpacked, int32_t size, int32_t rows);
+
 struct FSUrowSpans {
     int32_t left;  // smallest x of a row with groups, 256 when there is none
     int32_t right; // largest x + n over the rows read, n in full, at least 0

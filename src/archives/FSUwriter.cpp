@@ -5,6 +5,9 @@
 #include "Exception.h"
 #include "LZencoder.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace FSUwriter {
 
 namespace {
@@ -78,8 +81,74 @@ Image image(std::string name, const Unpacked& unpacked) {
     return image(std::move(name), unpacked_bytes(unpacked));
 }
 
+namespace {
+
+// The ranges the archive's entries name in each buffer, joined where they overlap, each with
+// where it went in the file once written.
+class SharedRanges {
+public:
+    explicit SharedRanges(const Archive& archive) {
+        std::unordered_map<const void*, std::vector<Joined>> named;
+        for (const Item& item : archive.items)
+            for (const Image& image : item.images)
+                if (!image.offset && !image.packed.empty())
+                    named[image.packed.source()].push_back(
+                        {image.packed.offset(), image.packed.offset() + image.packed.size()});
+        for (auto& [source, ranges] : named) {
+            std::sort(ranges.begin(), ranges.end(),
+                      [](const Joined& a, const Joined& b) { return a.begin < b.begin; });
+            std::vector<Joined>& joined = joined_[source];
+            for (const Joined& r : ranges)
+                if (!joined.empty() && r.begin < joined.back().end)
+                    joined.back().end = std::max(joined.back().end, r.end);
+                else
+                    joined.push_back(r);
+            for (const Joined& r : joined)
+                bytes_ += r.end - r.begin;
+        }
+    }
+
+    // Every byte the joined ranges hold.
+    size_t bytes() const { return bytes_; }
+
+    // Where `packed` lies in the file, its joined range written at the end of `out` first when
+    // it is not yet.
+    uint32_t place(const PackedBytes& packed, ByteWriter& out) {
+        std::vector<Joined>& joined = joined_[packed.source()];
+        const auto after = std::upper_bound(
+            joined.begin(), joined.end(), packed.offset(),
+            [](size_t at, const Joined& r) { return at < r.begin; });
+        Joined& range = *(after - 1); // the constructor saw this range: one starts at or before it
+        if (range.written < 0) {
+            range.written = int64_t(out.size());
+            out.raw({packed.data() - (packed.offset() - range.begin), range.end - range.begin});
+        }
+        return static_cast<uint32_t>(size_t(range.written) + (packed.offset() - range.begin));
+    }
+
+private:
+    struct Joined {
+        size_t begin = 0;
+        size_t end = 0;
+        int64_t written = -1;
+    };
+    std::unordered_map<const void*, std::vector<Joined>> joined_;
+    size_t bytes_ = 0;
+};
+
+} // namespace
+
 std::vector<uint8_t> archive_bytes(const Archive& archive) {
+    SharedRanges shared(archive);
     ByteWriter out(ByteWriter::default_limit, "FSU archive");
+    // The file's size is known before a byte is written, so the buffer is had once.
+    size_t size = 8 + shared.bytes();
+    for (const Item& item : archive.items) {
+        size += 9 + 2 + 9 * item.images.size();
+        for (const Image& image : item.images)
+            if (image.offset) size += image.packed.size();
+    }
+    if (size <= ByteWriter::default_limit) out.reserve(size);
     out.u32(archive.first_word);
     out.i32(archive.item_count.value_or(static_cast<int32_t>(archive.items.size())));
     const size_t directory = out.size();
@@ -102,9 +171,14 @@ std::vector<uint8_t> archive_bytes(const Archive& archive) {
         }
         for (size_t k = 0; k < item.images.size(); ++k) {
             const Image& image = item.images[k];
-            out.patch_u32(table + 9 * k + 3,
-                          image.offset.value_or(static_cast<uint32_t>(out.size())));
-            out.raw(image.packed);
+            uint32_t at = static_cast<uint32_t>(out.size());
+            if (image.offset) {
+                at = *image.offset;
+                out.raw(image.packed);
+            } else if (!image.packed.empty()) {
+                at = shared.place(image.packed, out);
+            }
+            out.patch_u32(table + 9 * k + 3, at);
         }
     }
     return out.take();

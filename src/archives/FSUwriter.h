@@ -5,6 +5,8 @@
 // variants for tests. Core code: standard C++ and src/platform only; no file access.
 #pragma once
 
+#include "PackedBytes.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -46,10 +48,11 @@ Unpacked sprite(int32_t x, int32_t y, int32_t width, int32_t height,
                 std::span<const uint8_t> pixels);
 
 // One entry of an item's image table. `offset` and `packed_length` default to where the writer
-// puts `packed` and its size.
+// puts `packed` and its size. Entries whose `packed` are copies of one range (PackedBytes'
+// source and offset) share one copy of it in the file.
 struct Image {
     std::string name{}; // 3 characters, cut or padded with zero bytes
-    std::vector<uint8_t> packed{};
+    PackedBytes packed{};
     std::optional<uint32_t> offset{};
     std::optional<int32_t> packed_length{};
 };
@@ -72,8 +75,13 @@ struct Archive {
 };
 
 // The whole file: header, directory, then per item its image table and its packed images.
-// Throws Exception for a packed image longer than the 16-bit length field holds unless its
-// packed_length is given, and for a file past the 32-bit offsets.
+// The packed ranges of one shared buffer (an archive read by FSUbuilder::read_packed) are
+// written once each: ranges that overlap are written as their union, where the first entry
+// that names it stands, and every entry points into it; so the file holds no more of a buffer
+// than its entries name, however many name it. An image with an `offset` given has its bytes
+// written where it stands, as they are. Throws Exception for a packed image longer than the
+// 16-bit length field holds unless its packed_length is given, and for a file past the 32-bit
+// offsets.
 std::vector<uint8_t> archive_bytes(const Archive& archive);
 
 } // namespace FSUwriter

@@ -272,7 +272,7 @@ int32_t read_bits(const uint8_t*& pos, int32_t& bit, const uint8_t* end, int32_t
 }
 
 // What ends the codes of a block.
-enum class Stop { end, overlong, invalid, dictionary_memory, output_memory };
+enum class Stop { end, overlong, invalid, dictionary_memory, output_memory, output_limit };
 
 // One decode's state from the set-up to the end.
 struct Run {
@@ -286,6 +286,7 @@ struct Run {
     int32_t cap;
     int32_t len;
     int32_t bit_pos = 7;
+    int32_t out_limit = std::numeric_limits<int32_t>::max(); // the block grows no further
 };
 
 // Where an entry's string lies: its address (as a number, so that moving the caller's block
@@ -440,10 +441,14 @@ Places kept_places;
         } else {
             const auto len = static_cast<int32_t>(put - out);
             if (cur_len > cap - len) {
+                if (cur_len > run.out_limit - len) {
+                    stop = Stop::output_limit;
+                    break;
+                }
                 int32_t grown = 0;
                 void* block = nullptr;
                 if (grown_capacity(cap, cur_len, run.out_step, &grown))
-                    block = heap_realloc(out, static_cast<size_t>(grown));
+                    block = heap_realloc(out, static_cast<size_t>(std::min(grown, run.out_limit)));
                 if (!block) {
                     stop = Stop::output_memory;
                     break;
@@ -454,7 +459,7 @@ Places kept_places;
                 for (int32_t k = clear; k <= slot; ++k)
                     places[k].at += shift;
                 out = static_cast<uint8_t*>(block);
-                cap = grown;
+                cap = std::min(grown, run.out_limit);
                 put = out + len;
                 fast_end = cap > 15 ? out + (cap - 15) : out;
                 from = bytes_at(places[code].at);
@@ -595,6 +600,12 @@ int32_t LZWdct::get_entry(int32_t code, LZstring* ref) const {
 
 int32_t lz_decode(const uint8_t* src, const uint8_t* end, uint8_t** out_buf, int32_t* out_cap,
                   int32_t* out_len) {
+    return lz_decode_within(src, end, out_buf, out_cap, out_len,
+                            std::numeric_limits<int32_t>::max());
+}
+
+int32_t lz_decode_within(const uint8_t* src, const uint8_t* end, uint8_t** out_buf,
+                         int32_t* out_cap, int32_t* out_len, int32_t max_len) {
     if (!src || !end || !out_buf || !out_cap || !out_len) return 1;
     if (*out_len > *out_cap || !(src < end)) return 1;
     const int32_t start_len = *out_len;
@@ -622,6 +633,7 @@ int32_t lz_decode(const uint8_t* src, const uint8_t* end, uint8_t** out_buf, int
     Run run{
         pos,      end,      Work::of(*dct), dct->alphabet_size, dct->init_width, options.out_step,
         *out_buf, *out_cap, *out_len};
+    run.out_limit = std::max(max_len, *out_cap);
     const Stop stop = decode_codes(run);
     run.w.store(*dct);
     reader.bit_pos = run.bit_pos;
@@ -642,5 +654,5 @@ int32_t lz_decode(const uint8_t* src, const uint8_t* end, uint8_t** out_buf, int
     if (stop == Stop::dictionary_memory) return fail(5, start_len, out_buf, out_cap, out_len);
     *out_len = run.len;
     if (!options.keep_dictionary) lz_free_dictionary();
-    return 0;
+    return stop == Stop::output_limit ? 6 : 0;
 }

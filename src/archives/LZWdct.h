@@ -42,6 +42,12 @@ void lz_free_dictionary();
 int32_t lz_decode(const uint8_t* src, const uint8_t* end, uint8_t** out_buf, int32_t* out_cap,
                   int32_t* out_len);
 
+// lz_decode whose block grows to at most `max_len` bytes (or stays at its capacity when that is
+// more): result 6 when the stream holds more than fits, *out_len then the bytes decoded before
+// the string that did not fit, nothing released. For a reader that needs only the first bytes.
+int32_t lz_decode_within(const uint8_t* src, const uint8_t* end, uint8_t** out_buf,
+                         int32_t* out_cap, int32_t* out_len, int32_t max_len);
+
 // Reads the next code of `width` bits (1 to 12) at *pos and moves *pos on; -1 at the end of the
 // data. A code is delivered only when at least one bit of the block follows it. Width 0 starts
 // the reader: *pos then holds the block end, and the result is 0.

@@ -1,7 +1,6 @@
 #include "ColourMatch.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -89,7 +88,60 @@ uint8_t ColourMatch::nearest(const Rgba& colour) const {
     return found;
 }
 
-ColourMatchResult ColourMatch::match(const FilePicture& picture, const IndexedImage* before) const {
+// The export's distinct colours (at most 256) with their choices, in an open-addressed table.
+class ColourMatch::ExportColours {
+public:
+    explicit ExportColours(const ColourMatch& match) {
+        for (size_t n = 0; n < match.own_.size(); ++n) {
+            if (!match.entry_[n]) continue;
+            const uint32_t k = key(match.own_[n]);
+            size_t at = slot(k);
+            while (used_[at] && keys_[at] != k)
+                at = (at + 1) % slots;
+            if (used_[at]) continue;
+            used_[at] = true;
+            keys_[at] = k;
+            choices_[at] = match.choose(match.own_[n], -1);
+        }
+    }
+    const Choice* find(uint32_t k) const {
+        for (size_t at = slot(k);; at = (at + 1) % slots) {
+            if (!used_[at]) return nullptr;
+            if (keys_[at] == k) return &choices_[at];
+        }
+    }
+
+private:
+    static constexpr size_t slots = 512; // twice the entries, so a probe ends soon
+    static size_t slot(uint32_t k) { return (k * 2654435761u) >> 23; }
+    std::array<uint32_t, slots> keys_{};
+    std::array<bool, slots> used_{};
+    std::array<Choice, slots> choices_{};
+};
+
+// The nearest entry of the last colours asked for, one per slot.
+class ColourMatch::NearestCache {
+public:
+    uint8_t nearest(const ColourMatch& match, const Rgba& colour) {
+        const uint32_t k = key(colour);
+        const size_t at = (k * 2654435761u) >> 20;
+        if (!used_[at] || keys_[at] != k) {
+            used_[at] = true;
+            keys_[at] = k;
+            entries_[at] = match.nearest(colour);
+        }
+        return entries_[at];
+    }
+
+private:
+    static constexpr size_t slots = 4096;
+    std::vector<uint32_t> keys_ = std::vector<uint32_t>(slots);
+    std::vector<bool> used_ = std::vector<bool>(slots);
+    std::vector<uint8_t> entries_ = std::vector<uint8_t>(slots);
+};
+
+ColourMatchResult ColourMatch::match(const FilePicture& picture, const IndexedImage* before,
+                                     bool find_nearest) const {
     ColourMatchResult out;
     const size_t count = size_t(picture.width) * size_t(picture.height);
     out.indices.resize(count);
@@ -128,14 +180,24 @@ ColourMatchResult ColourMatch::match(const FilePicture& picture, const IndexedIm
             out.indices[p] = pick(choices[picture.pixels[p]], p);
         return out;
     }
-    // An edited sprite holds few colours: each is looked up once.
-    std::unordered_map<uint32_t, Choice> seen;
+    // The export's colours in a table of their own, each with its choice made once; a colour in
+    // none is unmatched, its nearest entry kept in a small cache.
+    const ExportColours table(*this);
+    NearestCache cache;
+    const Choice transparent_choice = choose({0, 0, 0, 0}, -1);
+    Choice missing;
+    missing.matched = false;
     for (size_t p = 0; p < count; ++p) {
         const uint8_t* at = picture.pixels.data() + 4 * p;
         const Rgba colour = {at[0], at[1], at[2], at[3]};
-        auto found = seen.find(key(colour));
-        if (found == seen.end()) found = seen.emplace(key(colour), choose(colour, -1)).first;
-        out.indices[p] = pick(found->second, p);
+        if (alpha_zero_transparent_ && colour[3] == 0) {
+            out.indices[p] = pick(transparent_choice, p);
+        } else if (const Choice* found = table.find(key(colour))) {
+            out.indices[p] = pick(*found, p);
+        } else {
+            missing.entry = find_nearest ? cache.nearest(*this, colour) : 0;
+            out.indices[p] = pick(missing, p);
+        }
     }
     return out;
 }

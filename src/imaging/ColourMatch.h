@@ -39,8 +39,11 @@ public:
     // pixel had: its index in an indexed file when that is one of them, else its index in
     // `before` (the drawing the file was exported from, at 1x or doubled, when there is one),
     // else the lowest. A colour in no entry (or an index past the file's table) counts as
-    // unmatched and takes the nearest entry.
-    ColourMatchResult match(const FilePicture& picture, const IndexedImage* before = nullptr) const;
+    // unmatched and takes the nearest entry, or entry 0 without `find_nearest` (for a caller
+    // that refuses the picture then). Colours are looked up in a table of the export's own, so
+    // the memory taken is the indices alone, however many colours the file holds.
+    ColourMatchResult match(const FilePicture& picture, const IndexedImage* before = nullptr,
+                            bool find_nearest = true) const;
 
 private:
     // What a colour takes, with `had` its index in an indexed file (-1 for none).
@@ -50,6 +53,8 @@ private:
         uint8_t entry = 0; // the file's own index, else the lowest, else the nearest
         std::bitset<ColorPalette::entry_count> tied;
     };
+    class ExportColours;
+    class NearestCache;
     Choice choose(const Rgba& colour, int32_t had) const;
     uint8_t nearest(const Rgba& colour) const;
 

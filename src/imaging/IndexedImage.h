@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct FilePicture {
     std::vector<uint8_t> pixels; // indexed: width x height indices; else 4 bytes per pixel
     std::vector<Rgba> table;     // indexed: the file's colours (an index past it has none)
 };
+
+// Called by a reader with a picture's declared width and height before it takes any memory for
+// its pixels; raises Exception for a size its caller cannot use (an item's box).
+using PictureSizeCheck = std::function<void(int64_t width, int64_t height)>;
 
 // Largest picture the readers take: width x height at most this many pixels, so a hostile
 // header cannot make them ask for more memory than a sprite could ever need.

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The text and other ancillary chunks libpng keeps, one counted for the end of the file.
+constexpr int max_ancillary_chunks = 128;
+
 // What the libpng callbacks share with the reader: the file as a cursor and the first error.
 struct Source {
     const uint8_t* data;
@@ -73,7 +76,21 @@ namespace {
 
 // Either reader: `colours` takes any PNG (as FilePicture describes the result), else only an
 // 8-bit palette file is read.
-FilePicture decode(std::span<const uint8_t> bytes, const std::string& name, bool colours) {
+// What libpng's message means when a cap set below was met, said as such; else empty.
+std::string limit_met(const char* message) {
+    const std::string text = message;
+    if (text.find("chunk cache") != std::string::npos)
+        return "It has more than " + std::to_string(max_ancillary_chunks - 1) +
+               " text or other ancillary chunks, the most this reader takes.";
+    if (text.find("chunk data is too large") != std::string::npos ||
+        text.find("too large to fit in memory") != std::string::npos)
+        return "It has an ancillary chunk (text, profile) past 8 MiB decompressed, the most this "
+               "reader takes.";
+    return {};
+}
+
+FilePicture decode(std::span<const uint8_t> bytes, const std::string& name, bool colours,
+                   const PictureSizeCheck& check) {
     const auto fail = [&](const std::string& why) -> FilePicture {
         throw Exception("Cannot read \"" + name + "\". " + why);
     };
@@ -91,13 +108,15 @@ FilePicture decode(std::span<const uint8_t> bytes, const std::string& name, bool
     // pixels, no ancillary chunk (text, profiles) past 8 MiB once decompressed.
     png_set_user_limits(s.png, max_picture_side, max_picture_side);
     png_set_chunk_malloc_max(s.png, png_alloc_size_t(8) << 20);
-    png_set_chunk_cache_max(s.png, 128);
+    png_set_chunk_cache_max(s.png, max_ancillary_chunks);
     // Missing image data or a bad CRC is an error here, not a warning over a half-read picture.
     png_set_benign_errors(s.png, 0);
 
     Header header;
-    if (!read_header(s.png, s.info, &header))
-        return fail(std::string("It is damaged: ") + source.message);
+    if (!read_header(s.png, s.info, &header)) {
+        const std::string limit = limit_met(source.message);
+        return fail(limit.empty() ? std::string("It is damaged: ") + source.message : limit);
+    }
     const bool palette = header.colour == PNG_COLOR_TYPE_PALETTE;
     if (!colours && (!palette || header.depth != 8))
         return fail("It is not an 8-bit palette PNG (colour type " + std::to_string(header.colour) +
@@ -105,6 +124,7 @@ FilePicture decode(std::span<const uint8_t> bytes, const std::string& name, bool
     // Four bytes a pixel for colours: the same memory as the cap on indices allows.
     const int64_t cap = palette ? max_picture_pixels : max_picture_pixels / 4;
     if (int64_t(header.width) * header.height > cap) return fail("The picture is too large.");
+    if (check) check(header.width, header.height);
 
     FilePicture picture;
     picture.width = int32_t(header.width);
@@ -134,20 +154,23 @@ FilePicture decode(std::span<const uint8_t> bytes, const std::string& name, bool
     std::vector<png_bytep> rows(header.height);
     for (png_uint_32 r = 0; r < header.height; ++r)
         rows[r] = picture.pixels.data() + size_t(r) * stride;
-    if (!read_rows(s.png, s.info, rows.data()))
-        return fail(std::string("It is damaged: ") + source.message);
+    if (!read_rows(s.png, s.info, rows.data())) {
+        const std::string limit = limit_met(source.message);
+        return fail(limit.empty() ? std::string("It is damaged: ") + source.message : limit);
+    }
     return picture;
 }
 
 } // namespace
 
 IndexedImage PngReader::read(std::span<const uint8_t> bytes, const std::string& name) {
-    FilePicture picture = decode(bytes, name, false);
+    FilePicture picture = decode(bytes, name, false, {});
     return {picture.width, picture.height, std::move(picture.pixels)};
 }
 
-FilePicture PngReader::read_picture(std::span<const uint8_t> bytes, const std::string& name) {
-    return decode(bytes, name, true);
+FilePicture PngReader::read_picture(std::span<const uint8_t> bytes, const std::string& name,
+                                    const PictureSizeCheck& check) {
+    return decode(bytes, name, true, check);
 }
 
 IndexedImage PngReader::read_file(const std::string& path) {

@@ -20,8 +20,10 @@ public:
 
     // Any PNG (palette of any depth, grey, true colour, with or without alpha, 8 or 16 bits) as
     // a FilePicture; true colour past a quarter of max_picture_pixels is refused, so neither form
-    // takes more memory than the other. Raises Exception as read does.
-    static FilePicture read_picture(std::span<const uint8_t> bytes, const std::string& name);
+    // takes more memory than the other. Raises Exception as read does. `check`, when given, is
+    // called with the declared size before the rows are allocated.
+    static FilePicture read_picture(std::span<const uint8_t> bytes, const std::string& name,
+                                    const PictureSizeCheck& check = {});
 
     // read_picture_file, then read.
     static IndexedImage read_file(const std::string& path);

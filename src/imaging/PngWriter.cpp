@@ -119,7 +119,9 @@ void PngWriter::save(const TBitmap& bitmap, const std::string& path) const {
 
 void save_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     // The platform's safe write, as the BMP save's: an unnamed file linked into place, or a
-    // temporary of ours renamed over the target, never a part of a file under its name.
+    // temporary of ours renamed over the target, never a part of a file under its name; what a
+    // killed save of it left goes first.
+    if (!path.empty() && path.back() != '/') clean_stale_temporaries_of(path);
     const int error =
         path.empty() || path.back() == '/'
             ? EISDIR

@@ -28,19 +28,44 @@ ThumbnailColours with_reserved(ThumbnailColours colours) {
     return colours;
 }
 
-// One image as the renderer draws it (background 254, shadow 253), in its item's box.
+// One image as the renderer draws it (background 254, shadow 253), in its item's box: its rows
+// kept when it is small, else drawn again when placed, so that one large image at a time is held.
 struct Drawn {
+    int32_t item = 0;
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> indices;
+    std::vector<uint8_t> indices; // empty for a large image
+
+    const uint8_t* row(const TBitmap* bitmap, int64_t r) const {
+        return bitmap ? bitmap->ScanLine(int32_t(r)) : indices.data() + size_t(r) * size_t(width);
+    }
 };
+
+// Pixels of an image whose rows are kept from the first look to the placing: nine of them take
+// well under a megabyte.
+constexpr int64_t kept_pixels = int64_t(1) << 16;
+
+// The first image of item `index` as a one-item archive decoded within the thumbnail's budget.
+std::unique_ptr<FSUarchive> load_first(const FSUfile& archive, int32_t index) {
+    std::unique_ptr<FSUarchive> item = archive.first_images(index, 1);
+    item->unpack_limit = Thumbnail::max_unpacked;
+    const int32_t loaded = item->load_item(0);
+    if (loaded == 5)
+        throw Exception("Image of item #" + std::to_string(index + 1) +
+                        " is too large for a thumbnail.");
+    if (loaded != 0)
+        throw Exception("Loading unit failed! (item #" + std::to_string(index + 1) + " \"" +
+                        archive.item_name(index) + "\")");
+    return item;
+}
+
+void render(FSUarchive& item, TBitmap& bitmap) {
+    item.render(0, &bitmap, 0, png_transparent_index, png_shadow_index);
+}
 
 // The first image of item `index`, or nothing when the item has none.
 std::optional<Drawn> first_image(const FSUfile& archive, int32_t index) {
-    const std::unique_ptr<FSUarchive> item = archive.first_images(index, 1);
-    if (item->load_item(0) != 0)
-        throw Exception("Loading unit failed! (item #" + std::to_string(index + 1) + " \"" +
-                        archive.item_name(index) + "\")");
+    const std::unique_ptr<FSUarchive> item = load_first(archive, index);
     if (item->image_count == 0) return std::nullopt;
     const int64_t width = int64_t(item->x_max) - item->x_min;
     const int64_t height = int64_t(item->y_max) - item->y_min;
@@ -48,9 +73,12 @@ std::optional<Drawn> first_image(const FSUfile& archive, int32_t index) {
     if (width * height > Thumbnail::max_image_pixels)
         throw Exception("Image of item #" + std::to_string(index + 1) +
                         " is too large for a thumbnail.");
+    Drawn drawn{index, int32_t(width), int32_t(height), {}};
+    if (width * height > kept_pixels) return drawn;
     TBitmap bitmap;
-    item->render(0, &bitmap, 0, png_transparent_index, png_shadow_index);
-    Drawn drawn{bitmap.Width(), bitmap.Height(), {}};
+    render(*item, bitmap);
+    drawn.width = bitmap.Width();
+    drawn.height = bitmap.Height();
     drawn.indices.resize(size_t(drawn.width) * size_t(drawn.height));
     for (int32_t r = 0; r < drawn.height; ++r)
         std::copy_n(bitmap.ScanLine(r), drawn.width,
@@ -61,8 +89,8 @@ std::optional<Drawn> first_image(const FSUfile& archive, int32_t index) {
 // Draws `image` centred in the cell at (`left`, `top`) of `cell` x `cell` pixels: enlarged by the
 // largest whole factor that fits, or shrunk to fit by averaging the pixels each output pixel
 // covers (with alpha, so transparent pixels do not darken the edges).
-void place(const Drawn& image, const ThumbnailColours& colours, int32_t left, int32_t top,
-           int32_t cell, RgbaImage& out) {
+void place_rows(const Drawn& image, const TBitmap* bitmap, const ThumbnailColours& colours,
+                int32_t left, int32_t top, int32_t cell, RgbaImage& out) {
     const int32_t longest = std::max(image.width, image.height);
     int32_t w = 0, h = 0;
     if (longest <= cell) {
@@ -84,7 +112,7 @@ void place(const Drawn& image, const ThumbnailColours& colours, int32_t left, in
             uint64_t sum[4] = {};
             for (int64_t sy = sy0; sy < sy1; ++sy)
                 for (int64_t sx = sx0; sx < sx1; ++sx) {
-                    const auto& c = colours[image.indices[size_t(sy * image.width + sx)]];
+                    const auto& c = colours[image.row(bitmap, sy)[sx]];
                     for (int k = 0; k < 3; ++k)
                         sum[k] += uint64_t(c[k]) * c[3];
                     sum[3] += c[3];
@@ -96,6 +124,17 @@ void place(const Drawn& image, const ThumbnailColours& colours, int32_t left, in
             pixel[3] = uint8_t((sum[3] + count / 2) / count);
         }
     }
+}
+
+// place_rows from the kept rows, or from the image drawn again.
+void place(const FSUfile& archive, const Drawn& image, const ThumbnailColours& colours,
+           int32_t left, int32_t top, int32_t cell, RgbaImage& out) {
+    if (!image.indices.empty()) return place_rows(image, nullptr, colours, left, top, cell, out);
+    TBitmap bitmap;
+    render(*load_first(archive, image.item), bitmap);
+    if (bitmap.Width() != image.width || bitmap.Height() != image.height)
+        throw Exception("Loading unit failed! (item #" + std::to_string(image.item + 1) + ")");
+    place_rows(image, &bitmap, colours, left, top, cell, out);
 }
 
 // Every libpng call after its setjmp, with no object that has a destructor in this frame.
@@ -163,14 +202,14 @@ RgbaImage Thumbnail::draw(const FSUfile& archive, const ThumbnailColours& colour
         out.height = factor > 0 ? int32_t(only.height * factor)
                                 : std::max(1, int32_t(int64_t(only.height) * size / longest));
         out.pixels.assign(size_t(out.width) * size_t(out.height) * 4, 0);
-        place(only, colours, (out.width - size) / 2, (out.height - size) / 2, size, out);
+        place(archive, only, colours, (out.width - size) / 2, (out.height - size) / 2, size, out);
         return out;
     }
     out.width = used * cell;
     out.height = rows * cell;
     out.pixels.assign(size_t(out.width) * size_t(out.height) * 4, 0);
     for (size_t i = 0; i < images.size(); ++i)
-        place(images[i], colours, int32_t(i % size_t(used)) * cell,
+        place(archive, images[i], colours, int32_t(i % size_t(used)) * cell,
               int32_t(i / size_t(used)) * cell, cell, out);
     return out;
 }

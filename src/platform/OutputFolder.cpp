@@ -49,7 +49,8 @@ OutputFolder OutputFolder::open(const std::string& path, bool create) {
 }
 
 OutputFolder::OutputFolder(OutputFolder&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), created_(other.created_) {
+    : fd_(other.fd_), path_(std::move(other.path_)), created_(other.created_),
+      cleaned_(other.cleaned_) {
     other.fd_ = -1;
 }
 
@@ -59,6 +60,7 @@ OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         created_ = other.created_;
+        cleaned_ = other.cleaned_;
         other.fd_ = -1;
     }
     return *this;
@@ -90,6 +92,7 @@ bool OutputFolder::remove_subfolder_if_empty(const std::string& name) const {
 void OutputFolder::write_file(const std::string& name, const FileWriter& writer,
                               bool replace) const {
     if (!plain_name(name)) cannot_create(file_path(name), EINVAL);
+    if (!cleaned_) clean_stale_temporaries();
     const int error = write_file_at(fd_, name, writer, replace);
     if (error != 0) cannot_create(file_path(name), error);
 }
@@ -105,5 +108,6 @@ bool OutputFolder::exists(const std::string& name) const {
 }
 
 int OutputFolder::clean_stale_temporaries() const {
+    cleaned_ = true;
     return ::clean_stale_temporaries(fd_);
 }

@@ -48,7 +48,9 @@ public:
     bool remove_subfolder_if_empty(const std::string& name) const;
 
     // Writes the file `name` inside this folder: `writer` fills a temporary file (returning false
-    // with errno set on failure), which is then renamed into place as above. Raises "Cannot create
+    // with errno set on failure), which is then renamed into place as above. The first write into
+    // a folder takes away the temporaries killed runs left there first (clean_stale_temporaries),
+    // so every writer cleans up after a killed run the same way. Raises "Cannot create
     // file \"PATH\". REASON" (REASON "File exists" when `replace` is false and the name is taken).
     void write_file(const std::string& name, const FileWriter& writer, bool replace) const;
     void write_file(const std::string& name, std::string_view bytes, bool replace) const;
@@ -72,4 +74,5 @@ private:
     int fd_ = -1;
     std::string path_;
     bool created_ = false;
+    mutable bool cleaned_ = false; // its stale temporaries were taken away
 };

@@ -92,6 +92,18 @@ int clean_stale_temporaries(int dirfd, std::string_view name) {
     return removed;
 }
 
+int clean_stale_temporaries_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return 0;
+    const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return 0;
+    const int removed = clean_stale_temporaries(dirfd, name);
+    ::close(dirfd);
+    return removed;
+}
+
 bool write_all(int fd, const void* data, size_t size) {
     iovec part{const_cast<void*>(data), size};
     return write_all(fd, &part, 1);
@@ -259,6 +271,8 @@ int replace_keeping_backup(const std::string& path, const std::string& backup,
     if (!S_ISREG(like.st_mode)) return EINVAL;
     taken = {};
     taken.other_names = like.st_nlink > 0 ? like.st_nlink - 1 : 0;
+    clean_stale_temporaries_of(path);
+    clean_stale_temporaries_of(backup);
     const auto owned = [&](const FileWriter& write) {
         return [&like, &taken, &write](int fd) {
             return take_over_owner(fd, like, taken) && write(fd);

@@ -33,6 +33,8 @@ int create_temporary(int dirfd, std::string_view name, std::string& temporary);
 // alive. A live PID (another running copy, or this process) keeps its file. Returns how many
 // were removed; a folder that cannot be listed removes none.
 int clean_stale_temporaries(int dirfd, std::string_view name = {});
+// The same for the file at `path` (its folder, its name): what a killed save of it left.
+int clean_stale_temporaries_of(const std::string& path);
 
 // Writes every byte, resuming after short writes and EINTR. False with errno set (ENOSPC, EFBIG
 // once SIGXFSZ is ignored, EIO...).
@@ -80,7 +82,7 @@ struct TakenOver {
 bool take_over_owner(int fd, const struct stat& like, TakenOver& taken);
 
 // Replaces the regular file `path` (a resolved path: a link there would itself be replaced) by
-// what `writer`
+// what `writer`, after taking away the temporaries a killed run left for either name,
 // writes, keeping what it held at `backup` first (written by `old_writer`): each written as
 // write_file_at writes, given the original's owner, group and mode before it gets its name. The
 // backup replaces a file of its name only with `replace_backup`. When writing `path` fails, the

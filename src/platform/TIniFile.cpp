@@ -7,6 +7,7 @@
 #include "FileLock.h"
 #include "SafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -222,8 +223,12 @@ struct TIniFile::Loaded {
 TIniFile::TIniFile(std::string path, char decimal_separator)
     : path_(std::move(path)), separator_(decimal_separator) {}
 
+FileLock_clock::time_point TIniFile::until() const {
+    return until_ ? *until_ : FileLock::Clock::now() + FileLock::wait_limit;
+}
+
 TIniFile::Loaded TIniFile::load() const {
-    const FileLock lock(path_, FileLock::Mode::shared);
+    const FileLock lock(path_, FileLock::Mode::shared, until());
     return load(lock);
 }
 
@@ -246,10 +251,12 @@ TIniFile::Loaded TIniFile::load(const FileLock& lock) const {
         loaded.error = not_regular;
     try {
         // One byte more than the size, so the read that sees the end needs no growth.
-        if (loaded.error == 0) loaded.text.resize(size_t(info.st_size) + 1);
+        if (loaded.error == 0)
+            loaded.text.resize(std::min(size_t(info.st_size), read_limit_ - 1) + 1);
         size_t got = 0;
-        while (loaded.error == 0) {
-            if (got == loaded.text.size()) loaded.text.resize(got + got / 2 + 4096);
+        while (loaded.error == 0 && got < read_limit_) {
+            if (got == loaded.text.size())
+                loaded.text.resize(std::min(got + got / 2 + 4096, read_limit_));
             const ssize_t n = ::read(fd, loaded.text.data() + got, loaded.text.size() - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) loaded.error = errno;
@@ -287,47 +294,74 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key, doubl
     return parse_real(text).value_or(def);
 }
 
+namespace {
+
+// `text` with `key` of `section` set to `value`: the key's line rewritten, or the key added to
+// its section, or the section and key added at the end.
+std::string with_key(std::string_view text, std::string_view section, std::string_view key,
+                     std::string_view value) {
+    const Place place = locate(text, section, key);
+    std::string out;
+    out.reserve(text.size() + key.size() + value.size() + section.size() + 8);
+    if (place.found) {
+        // Keep the line's indentation, the key as spelled there and its line break.
+        const size_t eq = text.find('=', place.key.begin);
+        out.append(text.substr(0, eq + 1)).append(value);
+        out.append(text.substr(place.key.body_end));
+    } else if (place.section) {
+        out.append(text.substr(0, place.insert_at));
+        end_line(out, place.line_break);
+        out.append(key).append("=").append(value).append(place.line_break);
+        out.append(text.substr(place.insert_at));
+    } else {
+        out.append(text);
+        if (!out.empty()) {
+            end_line(out, place.line_break);
+            if (!place.last_line_blank) out += place.line_break;
+        }
+        out.append("[").append(section).append("]").append(place.line_break);
+        out.append(key).append("=").append(value).append(place.line_break);
+    }
+    return out;
+}
+
+} // namespace
+
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     if (value.find_first_of("\r\n") != std::string_view::npos)
         throw Exception("Can't write \"" + path_ + "\": the value of " + std::string(key) +
                         " holds a line break.");
     // The whole read-modify-write runs under one lock, so two processes writing keys at the same
     // moment each see the other's key and none is lost.
-    const FileLock lock(path_, FileLock::Mode::exclusive);
+    const FileLock lock(path_, FileLock::Mode::exclusive, until());
+    if (lock.busy()) {
+        // Kept, never written unlocked into a file another writer may be replacing.
+        std::erase_if(pending_, [&](const Key& k) {
+            return same_name(k.section, section) && same_name(k.key, key);
+        });
+        pending_.push_back({std::string(section), std::string(key), std::string(value)});
+        throw Exception("Can't write \"" + path_ +
+                        "\": another program keeps it locked; the settings are kept to try again.");
+    }
     const Loaded loaded = load(lock);
     // A file we could not read is never replaced by what the reads made of it.
     if (loaded.error != 0) {
+        pending_.clear();
         if (loaded.error == not_regular) fail_write(path_, EINVAL);
         fail_write(path_, loaded.error);
     }
-    const std::string_view text = loaded.text;
-    const Place place = locate(text, section, key);
-
     std::string out;
     try {
-        out.reserve(text.size() + key.size() + value.size() + section.size() + 8);
-        if (place.found) {
-            // Keep the line's indentation, the key as spelled there and its line break.
-            const size_t eq = text.find('=', place.key.begin);
-            out.append(text.substr(0, eq + 1)).append(value);
-            out.append(text.substr(place.key.body_end));
-        } else if (place.section) {
-            out.append(text.substr(0, place.insert_at));
-            end_line(out, place.line_break);
-            out.append(key).append("=").append(value).append(place.line_break);
-            out.append(text.substr(place.insert_at));
-        } else {
-            out.append(text);
-            if (!out.empty()) {
-                end_line(out, place.line_break);
-                if (!place.last_line_blank) out += place.line_break;
-            }
-            out.append("[").append(section).append("]").append(place.line_break);
-            out.append(key).append("=").append(value).append(place.line_break);
-        }
+        // The keys kept from writes that found the file locked go first, then this one.
+        std::string text = loaded.text;
+        for (const Key& k : pending_)
+            text = with_key(text, k.section, k.key, k.value);
+        out = with_key(text, section, key, value);
     } catch (const std::bad_alloc&) {
+        pending_.clear();
         fail_write(path_, ENOMEM);
     }
+    pending_.clear();
     save(out);
 }
 

@@ -22,15 +22,22 @@
 //
 // Each write is one read-modify-write of the whole file under an advisory lock (FileLock), and
 // each read takes the file under a shared one: two viewers closing at the same moment, each
-// writing its keys one by one, lose none of each other's keys.
+// writing its keys one by one, lose none of each other's keys. Each wait for the lock is at most
+// FileLock::wait_limit, or all of them together within a budget (wait_budget: one for a start-up,
+// one for a close). A read whose lock is held past its wait reads the file as it is (a writer
+// replaces it whole); a write never goes on: it keeps its key, says so, and the next write tries
+// the kept keys again with its own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class FileLock;
+using FileLock_clock = std::chrono::steady_clock; // FileLock::Clock
 
 class TIniFile {
 public:
@@ -39,6 +46,15 @@ public:
     explicit TIniFile(std::string path, char decimal_separator = '.');
 
     const std::string& FileName() const { return path_; }
+
+    // From now on every read and write waits for the lock no longer than `total` from now, all
+    // of them together; once it is spent each tries once.
+    void wait_budget(std::chrono::milliseconds total) { until_ = FileLock_clock::now() + total; }
+    // Reads take at most the first `bytes` of the file (a key past them reads as missing), for
+    // a reader that must stay bounded on any file (the thumbnailer).
+    void read_limit(size_t bytes) { read_limit_ = bytes; }
+    // Keys whose write found the lock held by another process, tried again with the next write.
+    size_t kept_keys() const { return pending_.size(); }
     char DecimalSeparator() const { return separator_; }
 
     // Whether the file can be read as it is now: true when it was read or does not exist (a
@@ -61,7 +77,8 @@ public:
 
     // Raise Exception when the file cannot be read or written, or when `value` holds a line
     // break (it would end the line and start another); the file is unchanged then. The message is
-    // "Can't write \"PATH\": REASON."
+    // "Can't write \"PATH\": REASON."; when another process keeps the file locked, the key is
+    // kept for the next write (kept_keys).
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     // The shortest general form with up to 15 significant digits: 1.3, 2, 1.05.
@@ -77,6 +94,14 @@ private:
     Loaded load(const FileLock& lock) const;
     void save(const std::string& content) const;
 
+    struct Key {
+        std::string section, key, value;
+    };
+    FileLock_clock::time_point until() const;
+
     std::string path_;
     char separator_;
+    std::optional<FileLock_clock::time_point> until_;
+    size_t read_limit_ = SIZE_MAX;
+    std::vector<Key> pending_;
 };

@@ -91,8 +91,15 @@ bool same_rect(const DiffRect& a, const DiffRect& b) {
 
 // Image `k` of both loaded items drawn and compared pixel by pixel in the frame both share.
 void compare_drawings(Side& a, Side& b, int32_t k, int64_t max_pixels, ImageDiff& out) {
+    // A frame too large to draw is named by the side whose own box is the larger.
+    const auto box = [](const FSUarchive& f) {
+        return std::max<int64_t>(0, int64_t(f.x_max) - f.x_min) *
+               std::max<int64_t>(0, int64_t(f.y_max) - f.y_min);
+    };
+    const Side& large = box(*a.fsu) > box(*b.fsu) ? a : b;
     const PixelMask changed = changed_pixels(
-        *a.fsu, *b.fsu, k, "\"" + b.path + "\": item #" + std::to_string(b.loaded + 1), max_pixels);
+        *a.fsu, *b.fsu, k, "\"" + large.path + "\": item #" + std::to_string(large.loaded + 1),
+        max_pixels);
     const DiffRect& frame = changed.frame;
     const int64_t width = int64_t(frame.x_max) - frame.x_min;
     DiffRect r{frame.x_max, frame.y_max, frame.x_min, frame.y_min};

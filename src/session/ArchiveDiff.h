@@ -77,7 +77,7 @@ struct PixelMask {
     int64_t pixels = 0;        // how many are 1
     bool differs(int32_t x, int32_t y) const; // item coordinates; false outside the frame
 };
-// Throws Exception when the frame holds more than `max_pixels`, naming B's item by `b_label`
+// Throws Exception when the frame holds more than `max_pixels`, naming the item by `b_label`
 // (as in "\"B.FSU\": item #3").
 PixelMask changed_pixels(FSUarchive& a, FSUarchive& b, int32_t k, const std::string& b_label,
                          int64_t max_pixels = int64_t(64) << 20);

@@ -48,7 +48,7 @@ IndexedImage PictureRules::indices(FilePicture picture, const std::string& path,
     }
     if (picture.indexed && match->own_table(picture.table))
         return {picture.width, picture.height, std::move(picture.pixels)};
-    ColourMatchResult result = match->match(picture, before);
+    ColourMatchResult result = match->match(picture, before, nearest);
     picture.pixels = {}; // one copy of the picture at a time
     if (result.unmatched > 0) {
         const std::string counted = pixels_text(result.unmatched) + " of " +
@@ -64,11 +64,11 @@ IndexedImage PictureRules::indices(FilePicture picture, const std::string& path,
 }
 
 IndexedImage PictureRules::read(const std::string& path, ExportFormat format, const Warn& warn,
-                                const IndexedImage* before) const {
+                                const IndexedImage* before, const PictureSizeCheck& check) const {
     const std::vector<uint8_t> bytes = read_picture_file(path);
     if (format == ExportFormat::png)
-        return indices(PngReader::read_picture(bytes, path), path, png_ ? &*png_ : nullptr, warn,
-                       before);
+        return indices(PngReader::read_picture(bytes, path, check), path, png_ ? &*png_ : nullptr,
+                       warn, before);
     FilePicture picture = BmpReader::read_picture(bytes, path);
     IndexedImage image;
     if (bmp_ && !bmp_->own_table(picture.table)) {
@@ -91,7 +91,19 @@ IndexedImage PictureRules::read(const std::string& path, ExportFormat format, co
 PlacedPicture PictureRules::load(const std::string& path, ExportFormat format,
                                  const ItemFrame& frame, const std::string& what, const Warn& warn,
                                  const IndexedImage* before) const {
-    return fit_picture(read(path, format, warn, before), path, frame, what);
+    const auto check = [&](int64_t width, int64_t height) {
+        check_fit(width, height, path, frame, what);
+    };
+    return fit_picture(read(path, format, warn, before, check), path, frame, what);
+}
+
+void check_fit(int64_t width, int64_t height, const std::string& path, const ItemFrame& frame,
+               const std::string& what) {
+    const int64_t w = frame.width(), h = frame.height();
+    if ((width == w && height == h) || (width == 2 * w && height == 2 * h)) return;
+    throw Exception("\"" + path + "\" is " + size_text(width, height) + " pixels; " + what +
+                    " needs " + size_text(w, h) + " (the item's bounding box) or " +
+                    size_text(2 * w, 2 * h) + " (exported with --zoom)");
 }
 
 PlacedPicture fit_picture(IndexedImage image, const std::string& path, const ItemFrame& frame,
@@ -114,10 +126,7 @@ PlacedPicture fit_picture(IndexedImage image, const std::string& path, const Ite
                 picture.pixels[size_t(y) * size_t(w) + size_t(x)] = at[0];
             }
     } else {
-        throw Exception("\"" + path + "\" is " + size_text(image.width, image.height) +
-                        " pixels; " + what + " needs " + size_text(w, h) +
-                        " (the item's bounding box) or " + size_text(2 * w, 2 * h) +
-                        " (exported with --zoom)");
+        check_fit(image.width, image.height, path, frame, what); // throws
     }
     return picture;
 }

@@ -48,10 +48,12 @@ public:
     // Exception naming the file for a file that cannot be read, and for colours in no entry of
     // the export's table (their count and the first one's place) unless `nearest`, which maps
     // them to the nearest entry and says so through `warn`.
+    // `check`, when given, sees a PNG's declared size before its rows take memory.
     IndexedImage read(const std::string& path, ExportFormat format, const Warn& warn,
-                      const IndexedImage* before = nullptr) const;
+                      const IndexedImage* before = nullptr,
+                      const PictureSizeCheck& check = {}) const;
 
-    // read, then fit_picture.
+    // read, then fit_picture; a PNG of a size that cannot fit is refused from its header.
     PlacedPicture load(const std::string& path, ExportFormat format, const ItemFrame& frame,
                        const std::string& what, const Warn& warn,
                        const IndexedImage* before = nullptr) const;
@@ -66,5 +68,8 @@ private:
 
 // `image` (from `path`, named in messages) as the picture of `what` in `frame`: the frame's size,
 // or twice it in both directions with each 2 x 2 block one index. Raises Exception otherwise.
+// check_fit raises the same for a size alone.
+void check_fit(int64_t width, int64_t height, const std::string& path, const ItemFrame& frame,
+               const std::string& what);
 PlacedPicture fit_picture(IndexedImage image, const std::string& path, const ItemFrame& frame,
                           const std::string& what);

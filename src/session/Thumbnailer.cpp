@@ -20,6 +20,8 @@ namespace {
 // Far above the palette files' 288 and 96 bytes: a larger member is not read, and UnitsPal
 // then refuses its length.
 constexpr size_t max_palette_file = 4096;
+// Far above a config.ini's few hundred bytes.
+constexpr size_t max_config_read = 64 << 10;
 
 ThumbnailColours colours_of(const std::string& common) {
     FSmembers members(common);
@@ -88,7 +90,11 @@ ThumbnailColourSource write_thumbnail(const ThumbnailRequest& request) {
     if (!colours && (colours = try_colours(common_beside(request.archive))))
         source = ThumbnailColourSource::beside_archive;
     if (!colours && !request.config.empty()) {
-        const TIniFile ini(request.config);
+        TIniFile ini(request.config);
+        // Only the key read, from at most the file's first bytes: a file manager's run stays
+        // bounded whatever config.ini holds.
+        ini.read_limit(max_config_read);
+        ini.wait_budget(std::chrono::milliseconds(100));
         std::string common = ini.ReadString("PATH", "common_path", "");
         // The viewer runs in the config's folder, so a relative path is taken from there.
         const size_t slash = request.config.rfind('/');

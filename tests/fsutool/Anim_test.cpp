@@ -193,6 +193,32 @@ TEST(FsutoolAnim, ARefusedFirstAnimationLeavesNoFolderBehind) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+// Every item is checked before anything is written: one whose GIF would be wider than 65535
+// pixels is found then and passed over by name, as an empty box is, and the others are written
+// (before, it was found when written, after the items before it).
+TEST(FsutoolAnim, AGifPastItsSideIsFoundBeforeAnythingIsWritten) {
+    TempDir dir("anim_wide");
+    const std::string archive = dir / "units.fsu";
+    const std::vector<uint8_t> dot = {40};
+    write_file(archive,
+               FSUwriter::archive_bytes(
+                   {0,
+                    {fixture_item("WALK_", {"A0a", "A1a"}, 1),
+                     {"WIDE_",
+                      {FSUwriter::image("A0a", FSUwriter::sprite(-32768, 0, 1, 1, dot)),
+                       FSUwriter::image("A1a", FSUwriter::sprite(32000, 0, 1, 1, dot))}},
+                     fixture_item("RUN__", {"A0a", "A1a"}, 2)}}));
+    const std::string out = dir / "new";
+    const ToolRun r = run_fsutool(
+        {"anim", archive, "-c", anim_files().common, "--all", "--zoom", "-o", out, "-q"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("item #2 \"WIDE\" is 129538 x 2 pixels, more than the 65535 a GIF side "
+                         "holds; not written: 2-WIDE-a0.gif"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"1-WALK-a0.gif", "3-RUN-a0.gif"}));
+}
+
 TEST(FsutoolAnim, PassesOverAnItemWithAnEmptyBoxAndWritesTheOthers) {
     TempDir dir("anim_empty_box");
     const std::string archive = dir / "units.fsu";

@@ -205,6 +205,58 @@ TEST_F(Thumbnailer, AnItemFarIntoAHugeFileCostsNoMoreMemoryThanOneNearItsStart) 
 #endif
 }
 
+// A config.ini of 1 GiB (its key at the start, then a sparse hole): the thumbnailer reads only
+// its first bytes for the key it needs, and takes its colours from the COMMON.FS it names
+// (before, the whole file was read: a gigabyte for one key).
+TEST_F(Thumbnailer, ReadsOnlyTheStartOfAHugeConfigIni) {
+    const std::string archive = put("game/UNITS.FSU", one_image_archive());
+    put("elsewhere/COMMON.FS", fs_write({{"UNITS.PAL", units_pal}, {"SYSTEM.PAL", system_pal}}));
+    const std::string_view key = "[PATH]\ncommon_path=../../elsewhere/COMMON.FS\n";
+    const std::string config = put("config/fsuview/config.ini", Bytes(key.begin(), key.end()));
+    ASSERT_EQ(thumbnail(archive, 64).status, 0);
+    const Bytes small = read_file(out());
+    fs::resize_file(config, uint64_t(1) << 30);
+    struct rusage usage {};
+    const ToolRun r = run_fsutool(exec_line(archive, out(), 64), 0, {}, &usage);
+    ASSERT_EQ(r.status, 0) << r.err;
+    RecordProperty("peak_kib", int(usage.ru_maxrss));
+    if (peak_memory_meaningful()) {
+        EXPECT_LT(usage.ru_maxrss, 16 * 1024);
+    }
+    EXPECT_EQ(read_file(out()), small); // the same colours, from the same key
+}
+
+// Nine items whose first images are LZ bombs (an 8 x 8 picture, then 40 MB of zero bytes in
+// some 30 KB packed), one of them a large picture of 1,000 x 1,000: the thumbnail decodes each
+// only as far as its rows, holds one large picture at a time and draws them all within
+// 16 MiB at the largest size (before, each bomb was decoded whole: 48 to 81 MB).
+TEST_F(Thumbnailer, LzBombsAreDecodedOnlyToTheirRowsWithinSixteenMiB) {
+    const std::string input = dir / "bombs.fsu";
+    make_in_child([&] {
+        FSUwriter::Archive archive;
+        for (int i = 0; i < 9; ++i) {
+            FSUwriter::Unpacked picture = FSUwriter::sprite(i, 0, 8, 8, Bytes(64, uint8_t(40 + i)));
+            if (i == 4)
+                picture = FSUwriter::sprite(0, 0, 1000, 1000, Bytes(1000 * 1000, 77));
+            else
+                picture.tail.assign(40000000, 0);
+            archive.items.push_back(
+                {"BOMB" + std::to_string(i), {FSUwriter::image("A0a", picture)}});
+        }
+        write_file(input, FSUwriter::archive_bytes(archive));
+    });
+    for (const int size : {256, 1024}) {
+        struct rusage usage {};
+        const ToolRun r = run_fsutool(exec_line(input, out(), size), 0, {}, &usage);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(read_png(read_file(out())).width, uint32_t(size - 3)); // three cells across
+        RecordProperty("peak_kib_" + std::to_string(size), int(usage.ru_maxrss));
+        if (peak_memory_meaningful()) {
+            EXPECT_LT(usage.ru_maxrss, 16 * 1024) << size;
+        }
+    }
+}
+
 // Damaged and hostile inputs: status 2, one line on stderr, and nothing at the output's name.
 struct Damaged {
     const char* name;
@@ -280,6 +332,14 @@ INSTANTIATE_TEST_SUITE_P(
                     FSUarchive probe(path);
                     if (probe.load_item(0) == 0) throw std::runtime_error("still decodes");
                     return path;
+                }},
+        Damaged{"RowsPastTheDecodingBudget",
+                [](Thumbnailer& t) {
+                    // 2,000 rows of 255 masked groups: 4 MB of rows, past what is decoded.
+                    FSUwriter::Row row{0, {}, std::vector<FSUwriter::MaskedGroup>(255)};
+                    FSUwriter::Unpacked tall{2000, 0, std::vector<FSUwriter::Row>(2000, row), {}};
+                    return t.put("a.fsu", FSUwriter::archive_bytes(
+                                              {0, {{"TALL_", {FSUwriter::image("A0a", tall)}}}}));
                 }},
         Damaged{"NoImageInAnyItem",
                 [](Thumbnailer& t) {

@@ -79,3 +79,36 @@ inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks
     std::filesystem::remove(err_path);
     return run;
 }
+
+// Runs `make` (writing a large fixture) in a child process of its own. A program started by
+// run_fsutool inherits the peak memory of the process that starts it, as Linux keeps the
+// high-water mark across exec: a fixture built here would count in the program's ru_maxrss.
+// (So memory figures hold for a test in a process of its own, as CTest runs each.)
+inline void make_in_child(const std::function<void()>& make) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        make();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the fixture could not be made");
+}
+
+// Whether a program's peak memory says what it takes: under AddressSanitizer its shadow memory
+// and the quarantine of freed blocks add hundreds of megabytes, so memory figures are not
+// checked there (the runs themselves are).
+inline constexpr bool peak_memory_meaningful() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}

@@ -691,7 +691,13 @@ TEST(FsutoolMerge, TakesListsConflictsAndWritesOnlyWithoutThem) {
     EXPECT_EQ(nlohmann::json::parse(r.out)["taken"][0], "#1 ONE: changed by mod 1");
     EXPECT_EQ(slurp(merged), slurp(mod1));
 
-    EXPECT_EQ(run({"merge", base, mod1, "-o", merged, "--prefer", "2"}).status, 1);
+    // Every --prefer that names no mod is refused in the same words.
+    for (const char* given : {"2", "0", "x", "-1"}) {
+        r = run({"merge", base, mod1, "-o", merged, "--prefer", given});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "fsutool: --prefer takes a mod's number from 1 to 1 (got \"" +
+                             std::string(given) + "\") (see fsutool merge --help)\n");
+    }
     EXPECT_EQ(run({"merge", base, "-o", merged}).err,
               "fsutool: missing MOD (see fsutool merge --help)\n");
 }

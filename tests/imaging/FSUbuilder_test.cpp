@@ -351,32 +351,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FSUbuilderRefusal,
     ::testing::Values(
         Refusal{"ItemNameTooLong", [] { build_one("TANKS_", "A0a", stream); },
-                "Cannot build the archive: the name \"TANKS_\" of item 0 does not have 1 to 5 "
+                "Cannot build the archive: the name \"TANKS_\" of item #1 does not have 1 to 5 "
                 "characters."},
         Refusal{"ItemNameEmpty", [] { build_one("", "A0a", stream); },
-                "Cannot build the archive: the name \"\" of item 0 does not have 1 to 5 "
+                "Cannot build the archive: the name \"\" of item #1 does not have 1 to 5 "
                 "characters."},
         Refusal{"ImageNameTooLong", [] { build_one("TANK", "A0ab", stream); },
-                "Cannot build the archive: the name \"A0ab\" of an image of item 0 does not have "
+                "Cannot build the archive: the name \"A0ab\" of an image of item #1 does not have "
                 "1 to 3 characters."},
         Refusal{"EmptyStream", [] { build_one("TANK_", "A0a", Bytes{}); },
-                "Cannot build the archive: the packed stream of image A0a of item 0 (TANK) has 0 "
+                "Cannot build the archive: the packed stream of image A0a of item #1 \"TANK\" has 0 "
                 "bytes, not 1 to 32767."},
         Refusal{"StreamPast32767", [] { build_one("TANK_", "A0a", Bytes(32768, 0)); },
-                "Cannot build the archive: the packed stream of image A0a of item 0 (TANK) has "
+                "Cannot build the archive: the packed stream of image A0a of item #1 \"TANK\" has "
                 "32768 bytes, not 1 to 32767."},
         Refusal{"PictureRefused",
                 [] {
                     build_one("TANK_", "A0a", PlacedPicture{4, 1, Bytes(4, 1), {300, 0}});
                 },
-                "Cannot encode image A0a of item 0 (TANK): its left edge at column 300 lies right "
+                "Cannot encode image A0a of item #1 \"TANK\": its left edge at column 300 lies right "
                 "of column 256, where the reader starts every edge."},
         Refusal{"TooManyImages",
                 [] {
                     FSUbuilder().build(
                         {{"TANK", std::vector<NewImage>(32768, NewImage{"A0a", stream})}});
                 },
-                "Cannot build the archive: item 0 has 32768 images, more than the 32767 an item "
+                "Cannot build the archive: item #1 has 32768 images, more than the 32767 an item "
                 "holds."},
         Refusal{"ShortFile", [] { replace_in(Bytes(7, 0)); },
                 "Cannot replace images: the archive is damaged: it is shorter than its 8-byte "
@@ -388,30 +388,30 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NegativeCount", [] { replace_in(with_u32(4, 0xFFFFFFFF)); },
                 "Cannot replace images: the archive has no item 0; it holds 0."},
         Refusal{"TablePastTheEnd", [] { replace_in(with_u32(8 + 9 + 5, 0xFFFFFFFE)); },
-                "Cannot replace images: the archive is damaged: item 1 (U001) has its image "
+                "Cannot replace images: the archive is damaged: item #2 \"U001\" has its image "
                 "table past the end."},
         Refusal{"NegativeImageCount", [] { replace_in(with_u16(table_of_item(0), 0xFFFF)); },
-                "Cannot replace images: the archive is damaged: item 0 (U000) has an image table "
+                "Cannot replace images: the archive is damaged: item #1 \"U000\" has an image table "
                 "of -1 images that does not fit the file."},
         Refusal{"PackedPastTheEnd",
                 [] { replace_in(with_u32(table_of_item(1) + 2 + 9 + 3, 0xFFFFFFF0)); },
-                "Cannot replace images: the archive is damaged: item 1 (U001), image 1: its "
+                "Cannot replace images: the archive is damaged: item #2 \"U001\", image #2: its "
                 "packed bytes do not lie inside the file."},
         Refusal{"PackedLengthZero", [] { replace_in(with_u16(table_of_item(0) + 2 + 7, 0)); },
-                "Cannot replace images: the archive is damaged: item 0 (U000), image 0: its "
+                "Cannot replace images: the archive is damaged: item #1 \"U000\", image #1: its "
                 "packed bytes do not lie inside the file."},
         Refusal{"NoSuchItem", [] { FSUbuilder().replace(sample_file(2, 3), 2, {}); },
-                "Cannot replace images: the archive has no item 2; it holds 2."},
+                "Cannot replace images: the archive has no item #3; it holds 2."},
         Refusal{"NoSuchImage",
                 [] {
                     FSUbuilder().replace(sample_file(2, 3), 1, {{9, stream}});
                 },
-                "Cannot replace images: item 1 (U001) has no image 9; it holds 9."},
+                "Cannot replace images: item #2 \"U001\" has no image #10; it holds 9."},
         Refusal{"ImageGivenTwice",
                 [] {
                     FSUbuilder().replace(sample_file(2, 3), 1, {{2, stream}, {2, stream}});
                 },
-                "Cannot replace images: image 2 of item 1 (U001) is given twice."}),
+                "Cannot replace images: image #3 of item #2 \"U001\" is given twice."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -186,3 +186,46 @@ TEST(PngReader, ReadFileNamesAMissingFile) {
             << error.Message();
     }
 }
+
+// small_png with `count` tEXt chunks before its data, as an editor that keeps notes writes it.
+Bytes with_text_chunks(int count) {
+    const Bytes plain = small_png();
+    const size_t after_plte = 8 + 25 + 12 + 768; // signature, IHDR, PLTE
+    Bytes out(plain.begin(), plain.begin() + ptrdiff_t(after_plte));
+    for (int i = 0; i < count; ++i) {
+        const std::string text = "Comment" + std::string(1, '\0') + "note " + std::to_string(i);
+        put_chunk(out, "tEXt", Bytes(text.begin(), text.end()));
+    }
+    out.insert(out.end(), plain.begin() + ptrdiff_t(after_plte), plain.end());
+    return out;
+}
+
+// A valid file with more text chunks than the reader keeps is refused saying which limit it met,
+// not called damaged; one with fewer reads.
+TEST(PngReader, ManyTextChunksAreRefusedNamingTheLimit) {
+    EXPECT_EQ(PngReader::read(with_text_chunks(100), "A0a.png").pixels, Bytes({1, 2, 3, 4, 5, 6}));
+    try {
+        PngReader::read_picture(with_text_chunks(300), "dir/A0a.png");
+        FAIL() << "read";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "Cannot read \"dir/A0a.png\". It has more than 127 text or "
+                                   "other ancillary chunks, the most this reader takes.");
+    }
+}
+
+// The caller's size check sees the declared size first: a 1 KB file claiming 16384 x 16384
+// palette pixels (the cap's worth) is refused by it before the 256 MiB of rows are taken.
+TEST(PngReader, SizeCheckComesBeforeTheRows) {
+    const Bytes liar = make_png(16384, 16384, 8, 3, 0, Bytes(16385, 0));
+    ASSERT_LT(liar.size(), 2048u);
+    int64_t seen_w = 0, seen_h = 0;
+    EXPECT_THROW(PngReader::read_picture(liar, "A0a.png",
+                                         [&](int64_t w, int64_t h) {
+                                             seen_w = w;
+                                             seen_h = h;
+                                             throw Exception("does not fit");
+                                         }),
+                 Exception);
+    EXPECT_EQ(seen_w, 16384);
+    EXPECT_EQ(seen_h, 16384);
+}

@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -623,3 +626,93 @@ INSTANTIATE_TEST_SUITE_P(
                       ConcurrentCase{"Missing", nullptr, false},
                       ConcurrentCase{"InPlace", "[PATH]\nlast_path=x\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Another process holding config.ini's lock until `release`: a slow writer or a second viewer.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release_) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(release_[1]);
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) std::_Exit(1);
+            (void)!::write(ready[1], "x", 1);
+            char byte;
+            (void)!::read(release_[0], &byte, 1); // returns when the parent closes its end
+            std::_Exit(0);
+        }
+        char byte = 0;
+        (void)!::read(ready[0], &byte, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::close(release_[0]);
+    }
+    void release() {
+        if (pid_ <= 0) return;
+        ::close(release_[1]);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    ~LockHolder() { release(); }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+};
+
+double seconds_of(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+// While another process holds the lock, a start-up's many reads share one wait: eight reads take
+// about as long as one (before, each waited the whole limit, so eight took eight times one).
+TEST_F(IniFileTest, ReadsWhileTheLockIsHeldShareOneWait) {
+    put("[PATH]\nlast_path=/a\n[SETUP]\nzoom=1\ngamma=1.3\n");
+    LockHolder holder(path);
+    constexpr std::chrono::milliseconds budget{300};
+    const double one = seconds_of([&] {
+        TIniFile ini(path);
+        ini.wait_budget(budget);
+        EXPECT_EQ(ini.ReadString("PATH", "last_path", ""), "/a"); // read as it is, unlocked
+    });
+    const double eight = seconds_of([&] {
+        TIniFile ini(path);
+        ini.wait_budget(budget);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(ini.ReadInteger("SETUP", "zoom", 0), 1);
+            EXPECT_EQ(ini.ReadFloat("SETUP", "gamma", 0), 1.3);
+        }
+    });
+    EXPECT_GE(one, 0.3);
+    EXPECT_LT(eight / one, 3.0) << eight << " s against " << one << " s";
+}
+
+// A write that cannot have the lock never writes: the holder's file stays as it is, the key is
+// kept and said to be, and the next write once the lock is free writes it with its own.
+TEST_F(IniFileTest, AWriteThatCannotHaveTheLockKeepsItsKeyForTheNext) {
+    put("[VIEW]\nscale=2\n");
+    TIniFile ini(path);
+    {
+        LockHolder holder(path);
+        ini.wait_budget(std::chrono::milliseconds(100));
+        EXPECT_TRUE(write_fails([&] { ini.WriteInteger("SETUP", "zoom", 1); }, "keeps it locked"));
+        EXPECT_TRUE(write_fails([&] { ini.WriteFloat("SETUP", "gamma", 1.5); }, "keeps it locked"));
+        EXPECT_EQ(ini.kept_keys(), 2u);
+        EXPECT_EQ(get(), "[VIEW]\nscale=2\n");
+        // The holder replaces the file meanwhile, as a slow writer does.
+        put_file((dir / "config.ini.new").string(), "[VIEW]\nscale=3\n");
+        fs::rename(dir / "config.ini.new", path);
+    }
+    ini.wait_budget(std::chrono::milliseconds(100));
+    ini.WriteString("PATH", "last_path", "/b");
+    EXPECT_EQ(ini.kept_keys(), 0u);
+    EXPECT_EQ(get(), "[VIEW]\nscale=3\n\n[SETUP]\nzoom=1\ngamma=1.5\n\n[PATH]\nlast_path=/b\n");
+}

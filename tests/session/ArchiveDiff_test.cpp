@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -150,6 +151,28 @@ TEST(ArchiveDiff, ChangedPixelsMarksThePixelThatDiffers) {
     } catch (const Exception& error) {
         EXPECT_EQ(error.Message().rfind("Cannot compare \"B\": item #1 is too large", 0), 0u)
             << error.Message();
+    }
+}
+
+// An item too large to draw is named in the file where it is large: A's here, whose first item
+// gains an image far from the others (before, B's file was named whatever side it was).
+TEST(ArchiveDiff, TooLargeToDrawNamesTheFileWhereTheItemIsLarge) {
+    Items large = base;
+    large[0].images[1] = FSUwriter::image("B0a", FSUwriter::sprite(900, 900, 4, 4,
+                                                                   std::vector<uint8_t>(16, 9)));
+    const TempFile a(FSUwriter::archive_bytes({0, large}));
+    const TempFile b(FSUwriter::archive_bytes({0, base}));
+    for (const auto& [first, second, named] :
+         {std::tuple(a.path(), b.path(), a.path()), std::tuple(b.path(), a.path(), a.path())}) {
+        try {
+            diff_archives(first, second, 100000);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message().rfind("Cannot compare \"" + named + "\": item #1 is too large",
+                                            0),
+                      0u)
+                << error.Message();
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
+#include "GifEncoder.h"
 #include "OutputFolder.h"
 #include "PictureFiles.h"
 #include "Progress.h"
@@ -124,7 +125,8 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
     const bool labelled = request.all || items.size() > 1;
     std::vector<Planned> plan;
     std::vector<std::string> targets;
-    int64_t passed_over = 0;        // animations of items with an empty bounding box
+    int64_t passed_over = 0;        // animations of items with an empty or too large box
+    int64_t too_wide = 0;           // of them, those past a GIF's side
     std::vector<std::string> notes; // said once the progress bar is done
     {
         Progress progress("check", int64_t(items.size()));
@@ -150,6 +152,23 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
                                 "\" has an empty bounding box, which an animation cannot hold; " +
                                 "not written: " + printable(file_names(files)));
                 passed_over += int64_t(files.size());
+                continue;
+            }
+            // Nor can a GIF hold a side past 65535 pixels: found here, before anything is
+            // written, and passed over as an empty box is.
+            const FSUarchive& fsu = archive.fsu();
+            const int64_t scale = session.settings.zoom ? 2 : 1;
+            const int64_t width = (int64_t(fsu.x_max) - fsu.x_min) * scale;
+            const int64_t height = (int64_t(fsu.y_max) - fsu.y_min) * scale;
+            if (!files.empty() && format == AnimationFormat::gif &&
+                std::max(width, height) > GifEncoder::max_side) {
+                notes.push_back("item " + Archive::label(index) + " \"" +
+                                printable(archive.name(index)) + "\" is " + std::to_string(width) +
+                                " x " + std::to_string(height) + " pixels, more than the " +
+                                std::to_string(GifEncoder::max_side) +
+                                " a GIF side holds; not written: " + printable(file_names(files)));
+                passed_over += int64_t(files.size());
+                too_wide += int64_t(files.size());
                 continue;
             }
             for (const AnimationFile& file : files) {
@@ -194,7 +213,9 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
     progress.finish();
     write_out(counted(int64_t(plan.size()), "animation") + " written to " + request.out +
               (passed_over
-                   ? ", " + std::to_string(passed_over) + " not written (empty bounding box)"
+                   ? ", " + std::to_string(passed_over) +
+                         (too_wide ? " not written (an empty box or a GIF side past 65535)"
+                                   : " not written (empty bounding box)")
                    : "") +
               "\n");
     // Not everything asked for was written: a script must know.

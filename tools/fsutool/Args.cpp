@@ -61,6 +61,15 @@ int32_t parse_count(const std::string& option, const std::string& text, int32_t 
     return value;
 }
 
+int32_t parse_in_range(const std::string& option, const std::string& text, int32_t min,
+                       int32_t max, const std::string& what, const std::string& hint) {
+    int32_t value = 0;
+    if (!parse_decimal(text, max, value) || value < min)
+        usage_error(option + " takes " + what + " from " + std::to_string(min) + " to " +
+                    std::to_string(max) + " (got \"" + printable(text) + "\")" + hint);
+    return value;
+}
+
 int64_t parse_bytes(const std::string& option, const std::string& text) {
     int64_t value = 0;
     const char* last = text.data() + text.size();

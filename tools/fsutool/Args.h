@@ -12,6 +12,10 @@ int32_t parse_alpha(const std::string& option, const std::string& text);
 
 // A count of pixels: 0 to `max`, decimal. Else a usage error.
 int32_t parse_count(const std::string& option, const std::string& text, int32_t max);
+// A number from `min` to `max`, else the usage error "OPTION takes WHAT from MIN to MAX (got
+// "TEXT")" and `hint`, the same for a number out of range as for no number.
+int32_t parse_in_range(const std::string& option, const std::string& text, int32_t min,
+                       int32_t max, const std::string& what, const std::string& hint = {});
 
 // A size in bytes: 1 to 2^40, decimal. Else a usage error.
 int64_t parse_bytes(const std::string& option, const std::string& text);

@@ -28,11 +28,9 @@ int run_merge(const MergeRequest& request, const Subcommand& command) {
     if (!command.given("--out")) usage_error("missing --out OUT.FSU" + command.hint());
     const std::vector<std::string> mods(request.args.begin() + 1, request.args.end());
     const int prefer = command.given("--prefer")
-                           ? parse_count("--prefer", request.prefer, int32_t(mods.size()))
+                           ? parse_in_range("--prefer", request.prefer, 1, int32_t(mods.size()),
+                                            "a mod's number", command.hint())
                            : 0;
-    if (command.given("--prefer") && prefer < 1)
-        usage_error("--prefer takes a mod's number from 1 to " + std::to_string(mods.size()) +
-                    command.hint());
     if (!request.force) refuse_existing(request.out);
     MergeResult merged;
     try {
