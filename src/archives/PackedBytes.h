@@ -4,6 +4,7 @@
 // tell entries of one range apart from equal bytes elsewhere. Core code: standard C++ only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +48,10 @@ public:
         if (a.size_ != b.size_) return false;
         if (a.size_ == 0 || (a.source_ == b.source_ && a.at_ == b.at_)) return true;
         return std::memcmp(a.data(), b.data(), a.size_) == 0;
+    }
+    // Byte by byte, a shorter prefix first, as the vector it stands for orders.
+    friend bool operator<(const PackedBytes& a, const PackedBytes& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
     }
 
 private:

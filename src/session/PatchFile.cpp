@@ -120,7 +120,7 @@ FSUwriter::Item read_item(Cursor& in) {
         if (length == 0 || length > max_packed)
             in.fail("an image's packed length " + std::to_string(length) + " is out of range.");
         const auto packed = in.take(length, "an image's packed bytes");
-        image.packed.assign(packed.begin(), packed.end());
+        image.packed = std::vector<uint8_t>(packed.begin(), packed.end());
         item.images.push_back(std::move(image));
     }
     return item;

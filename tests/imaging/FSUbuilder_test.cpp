@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "not fit the file."},
         // A negative count holds no items, as the list shows it.
         Refusal{"NegativeCount", [] { replace_in(with_u32(4, 0xFFFFFFFF)); },
-                "Cannot replace images: the archive has no item 0; it holds 0."},
+                "Cannot replace images: the archive has no item #1; it holds 0."},
         Refusal{"TablePastTheEnd", [] { replace_in(with_u32(8 + 9 + 5, 0xFFFFFFFE)); },
                 "Cannot replace images: the archive is damaged: item #2 \"U001\" has its image "
                 "table past the end."},
