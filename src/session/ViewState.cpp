@@ -331,6 +331,7 @@ void ViewState::set_view(const View& view) {
     session_.settings.checkerboard = view.checkerboard;
     view_.speed = ViewSettings::held_speed(view.speed);
     view_.playing = view.playing && can_play();
+    view_.highlight = view.highlight >= 0 && view.highlight <= 255 ? view.highlight : -1;
     finish(before);
 }
 
@@ -355,6 +356,12 @@ void ViewState::set_checkerboard(bool checkerboard) {
 void ViewState::set_speed(int32_t images_per_second) {
     View view = view_;
     view.speed = images_per_second;
+    set_view(view);
+}
+
+void ViewState::set_highlight(int32_t index) {
+    View view = view_;
+    view.highlight = index;
     set_view(view);
 }
 

@@ -25,7 +25,8 @@
 //   View menu    set_scale, set_centre, set_checkerboard, set_speed, play / stop / toggle_play;
 //                the playback timer calls step(). All images: show_image(index). Compare with:
 //                set_comparison / end_comparison / set_mark_changed. Palette hover:
-//                set_palette_line; the pixel tooltip set_pixel_line.
+//                set_palette_line, a click on a colour set_highlight; the pixel tooltip
+//                set_pixel_line.
 // The page's main.js the same way: open_archive and item_chosen → open_archive, select_item;
 // the bars' group and input events → set_group, set_lev1, set_lev2; the grid's click →
 // show_image; the gamma, zoom, scale, centre, checker and speed controls → their setters;
@@ -81,6 +82,9 @@ public:
         bool checkerboard = false;
         int32_t speed = ViewSettings::default_speed;
         bool playing = false;
+        // The palette index whose pixels the picture marks (the palette window's choice), -1
+        // for none.
+        int32_t highlight = -1;
         bool operator==(const View&) const = default;
     };
 
@@ -160,14 +164,15 @@ public:
 
     // --- View and playback.
     const View& view() const { return view_; }
-    // Scale, centre, checkerboard and speed as `view` holds them, each held to its range; a
-    // playing of `view` counts as play().
+    // Everything as `view` holds it, each held to its range (a highlight outside 0 to 255 is
+    // none); a playing of `view` counts as play().
     void set_view(const View& view);
     void set_scale(int32_t scale);
     void set_centre(bool centre);
     // Also the picture's background (DisplaySettings::picture_background).
     void set_checkerboard(bool checkerboard);
     void set_speed(int32_t images_per_second);
+    void set_highlight(int32_t index);
     // Plays when there is something to play: an item with images and a second bar of more than
     // one position. Playing stops by itself as soon as that is no longer so.
     bool can_play() const;

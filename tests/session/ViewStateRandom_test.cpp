@@ -343,7 +343,7 @@ TEST(ViewState, RandomChangesFollowAPlainModelOfTheBrowsingRules) {
             std::string what;
             Model::Text* mark = nullptr; // a text this change sets
             Model::Text value;
-            switch (random() % 25) {
+            switch (random() % 26) {
             case 0: {
                 const std::string& p = paths[random() % 4];
                 what = "open";
@@ -380,10 +380,14 @@ TEST(ViewState, RandomChangesFollowAPlainModelOfTheBrowsingRules) {
                 m.set_bar(m.lev2, m.lev2_max, n);
                 break;
             case 9:
-                what = "show " + std::to_string(n);
-                s.show_image(n);
-                m.show_image(n);
+            {
+                // Any image of the item, or one just outside it.
+                const int32_t index = int32_t(random() % uint32_t(m.count() + 2)) - 1;
+                what = "show " + std::to_string(index);
+                s.show_image(index);
+                m.show_image(index);
                 break;
+            }
             case 10:
                 what = "gamma";
                 s.set_gamma_position(n * 2);
@@ -476,6 +480,11 @@ TEST(ViewState, RandomChangesFollowAPlainModelOfTheBrowsingRules) {
                 s.set_palette_line(std::to_string(n));
                 mark = &m.line;
                 value = {std::to_string(n), part::display};
+                break;
+            case 24:
+                what = "highlight";
+                s.set_highlight(n * 30);
+                m.view.highlight = n * 30 >= 0 && n * 30 <= 255 ? n * 30 : -1;
                 break;
             case 23:
                 what = "pixel";
