@@ -49,7 +49,8 @@
 class Session;
 class ViewState;
 
-// The parts of what is shown that a change may touch, as bits of one Parts value.
+// The parts of what is shown that a change may touch, as bits of one Parts value. An open or
+// close of an archive, and every decode, names the item and the image as well.
 using Parts = uint32_t;
 namespace part {
 inline constexpr Parts archive = 1u << 0;    // the archive open, its path and items
