@@ -117,7 +117,7 @@ void PngWriter::save(const TBitmap& bitmap, const std::string& path) const {
     save_file(path, encode(bitmap));
 }
 
-void save_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+void save_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace) {
     // The platform's safe write, as the BMP save's: an unnamed file linked into place, or a
     // temporary of ours renamed over the target, never a part of a file under its name.
     const int error =
@@ -125,6 +125,6 @@ void save_file(const std::string& path, const std::vector<uint8_t>& bytes) {
             ? EISDIR
             : write_file_at(
                   AT_FDCWD, path, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); },
-                  true);
+                  replace);
     if (error != 0) cannot_create(path, error);
 }

@@ -64,5 +64,5 @@ private:
 // Puts `bytes` under `path`, replacing what holds the name: written unnamed (or under a temporary
 // name of ours) beside it and then named, so the final name never holds a partial file and an
 // existing file stays as it was when the write fails. Raises Exception naming the file on
-// failure.
-void save_file(const std::string& path, const std::vector<uint8_t>& bytes);
+// failure. Without `replace` nothing that holds the name is replaced: "... File exists" then.
+void save_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace = true);

@@ -5,6 +5,8 @@
 #include "PngWriter.h"
 #include "TBitmap.h"
 
+#include <fcntl.h>
+
 const char* extension(ExportFormat format) {
     switch (format) {
     case ExportFormat::png:
@@ -27,13 +29,16 @@ ImageFileWriter::ImageFileWriter(ExportFormat format, const UnitsPal& pal,
 
 ImageFileWriter::~ImageFileWriter() = default;
 
-void ImageFileWriter::write(const TBitmap& bitmap, const std::string& path) const {
+void ImageFileWriter::write(const TBitmap& bitmap, const std::string& path, bool replace) const {
     switch (format_) {
     case ExportFormat::png:
-        png_->save(bitmap, path);
+        save_file(path, png_->encode(bitmap), replace);
         return;
     case ExportFormat::bmp:
-        bitmap.SaveToFile(path);
+        if (replace)
+            bitmap.SaveToFile(path);
+        else
+            bitmap.save_to(AT_FDCWD, path, false, path);
         return;
     }
 }

@@ -163,6 +163,7 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
     // The format may change with the person's choice after image 0 is drawn; the writer follows.
     auto writer = std::make_unique<ImageFileWriter>(format, *pal_, settings, shadow_alpha);
     std::vector<std::string> paths;
+    std::vector<bool> replacing;
     for (int32_t i = 0; i < count; ++i) {
         if (calls.progress) calls.progress(i, count);
         if (render(i, bitmap, writer->background(), writer->shadow()) != 0) {
@@ -194,9 +195,14 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
                 result.end = ExportResult::declined;
                 return result;
             }
+            // Only what the question named is replaced: a file that appears since is refused
+            // by the link that names the new one, with no second check.
+            replacing.assign(paths.size(), false);
+            for (size_t k = 0, e = 0; k < paths.size() && e < existing.size(); ++k)
+                if (paths[k] == existing[e]) replacing[k] = true, ++e;
         }
         if (calls.writing) calls.writing(i, paths[size_t(i)]);
-        writer->write(bitmap, paths[size_t(i)]);
+        writer->write(bitmap, paths[size_t(i)], replacing[size_t(i)]);
         result.written = i + 1;
     }
     result.end = ExportResult::done;
