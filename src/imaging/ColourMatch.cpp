@@ -118,7 +118,11 @@ ColourMatchResult ColourMatch::match(const FilePicture& picture, const IndexedIm
         std::vector<Choice> choices(256);
         for (size_t k = 0; k < choices.size(); ++k) {
             if (k < picture.table.size()) {
-                choices[k] = choose(picture.table[k], int32_t(k));
+                // A compact table names the export's index of an entry whose colour others share.
+                const int32_t had = k < picture.origin.size() && picture.origin[k] >= 0
+                                        ? picture.origin[k]
+                                        : int32_t(k);
+                choices[k] = choose(picture.table[k], had);
             } else {
                 choices[k].matched = false;
                 choices[k].entry = nearest({0, 0, 0, 255});

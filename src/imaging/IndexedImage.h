@@ -28,6 +28,9 @@ struct FilePicture {
     bool indexed = false;
     std::vector<uint8_t> pixels; // indexed: width x height indices; else 4 bytes per pixel
     std::vector<Rgba> table;     // indexed: the file's colours (an index past it has none)
+    // Indexed: per entry of `table`, the export's index it stands for where the file names one
+    // (a compact table's fsIX chunk, CompactPalette.h), else -1; empty when the file names none.
+    std::vector<int16_t> origin = {};
 };
 
 // Largest picture the readers take: width x height at most this many pixels, so a hostile

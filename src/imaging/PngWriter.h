@@ -4,10 +4,12 @@
 // Core code: standard C++, src/platform, libpng and POSIX; no UI.
 #pragma once
 
+#include "CompactPalette.h"
 #include "Palette.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,15 @@ public:
 
     // The PNG file of `bitmap`'s pixel indices with these colours. Raises Exception for an
     // empty bitmap (PNG holds no image of 0 pixels) or when libpng fails; nothing leaks.
+    // With PaletteChoice::used only the entries the bitmap uses are written (CompactPalette,
+    // the transparent one always), at the fewest bits per pixel, packed at zlib's best level.
     std::vector<uint8_t> encode(const TBitmap& bitmap) const;
+
+    void set_palette(PaletteChoice choice) { palette_ = choice; }
+    PaletteChoice palette() const { return palette_; }
+    // Every later file takes the compact table of `used` whatever its own pixels (the frames of
+    // one APNG share its table); the palette choice becomes `used`.
+    void fix_used(const UsedIndices& used);
 
     // encode, then save_file. Raises Exception naming the file when it fails.
     void save(const TBitmap& bitmap, const std::string& path) const;
@@ -59,6 +69,8 @@ private:
     std::array<uint8_t, ColorPalette::entry_count> alpha_{};
     int32_t alpha_count_ = 0;
     PngCompression compression_;
+    PaletteChoice palette_ = PaletteChoice::full;
+    std::optional<UsedIndices> fixed_;
 };
 
 // Puts `bytes` under `path`, replacing what holds the name: written unnamed (or under a temporary

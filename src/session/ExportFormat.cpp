@@ -18,12 +18,14 @@ const char* extension(ExportFormat format) {
 }
 
 ImageFileWriter::ImageFileWriter(ExportFormat format, const UnitsPal& pal,
-                                 const DisplaySettings& settings, int32_t shadow_alpha)
+                                 const DisplaySettings& settings, int32_t shadow_alpha,
+                                 PaletteChoice palette)
     : format_(format), background_(settings.background), shadow_(settings.shadow) {
     if (format == ExportFormat::png) {
         background_ = png_transparent_index;
         shadow_ = png_shadow_index;
         png_ = std::make_unique<PngWriter>(pal, settings.shadow, shadow_alpha);
+        png_->set_palette(palette);
     }
 }
 

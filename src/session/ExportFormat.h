@@ -2,6 +2,7 @@
 // exported image reaches the disk. Core code: standard C++, src/platform and src/imaging; no UI.
 #pragma once
 
+#include "CompactPalette.h"
 #include "DisplaySettings.h"
 
 #include <cstdint>
@@ -32,7 +33,8 @@ public:
     // BMP draws with the settings' background and shadow; PNG with its reserved transparent and
     // shadow indices, the shadow coloured as `shadow_alpha` says (see PngWriter).
     ImageFileWriter(ExportFormat format, const UnitsPal& pal, const DisplaySettings& settings,
-                    int32_t shadow_alpha = opaque_shadow);
+                    int32_t shadow_alpha = opaque_shadow,
+                    PaletteChoice palette = PaletteChoice::full);
     ~ImageFileWriter();
     ImageFileWriter(const ImageFileWriter&) = delete;
     ImageFileWriter& operator=(const ImageFileWriter&) = delete;
