@@ -34,18 +34,21 @@ CompactPalette::CompactPalette(const std::array<PALETTEENTRY, ColorPalette::entr
             if (opaque == 0) alpha.push_back(alphas[size_t(n)]);
         }
     alpha_count = int32_t(alpha.size());
-    // The transparent entry is read by its alpha alone, so only the others can tie.
+    // A reader by colour takes any alpha 0 for the transparent entry, and a colour that several
+    // entries hold for one of them: such used entries are named.
+    const auto same = [&](int a, int b) {
+        return alphas[size_t(a)] == alphas[size_t(b)] && table[size_t(a)].red == table[size_t(b)].red &&
+               table[size_t(a)].green == table[size_t(b)].green &&
+               table[size_t(a)].blue == table[size_t(b)].blue;
+    };
     for (int n = 0; n < ColorPalette::entry_count; ++n) {
         if (!used[size_t(n)] || n == keep) continue;
-        for (int lower = 0; lower < n; ++lower)
-            if (lower != keep && alphas[size_t(lower)] == alphas[size_t(n)] &&
-                table[size_t(lower)].red == table[size_t(n)].red &&
-                table[size_t(lower)].green == table[size_t(n)].green &&
-                table[size_t(lower)].blue == table[size_t(n)].blue) {
-                ties.push_back(index[size_t(n)]);
-                ties.push_back(uint8_t(n));
-                break;
-            }
+        bool tied = alphas[size_t(n)] == 0;
+        for (int other = 0; other < ColorPalette::entry_count && !tied; ++other)
+            tied = other != n && other != keep && same(other, n);
+        if (!tied) continue;
+        ties.push_back(index[size_t(n)]);
+        ties.push_back(uint8_t(n));
     }
     bits = colours.size() <= 2 ? 1 : colours.size() <= 4 ? 2 : colours.size() <= 16 ? 4 : 8;
 }

@@ -45,9 +45,9 @@ struct CompactPalette {
     int32_t alpha_count = 0;
     int32_t bits = 8; // 1, 2, 4 or 8: the fewest bits per pixel that hold every entry
 
-    // The entries a reader by colour would take for another (a lower entry of the full table has
-    // the same colour and alpha, so the lowest-entry rule picks that one): pairs of (new index,
-    // old index), the bytes of a PNG's private "fsIX" chunk. Empty when there is no such entry.
+    // The used entries a reader by colour could take for another (an entry of the full table has
+    // the same colour and alpha, or the alpha is 0, which reads as the transparent entry): pairs
+    // of (new index, old index), the bytes of a PNG's private "fsIX" chunk; empty for none.
     std::vector<uint8_t> ties;
 
     // `count` pixels remapped and packed `bits` to a byte, first pixel in the high bits, into
