@@ -1,5 +1,6 @@
 // GifEncoder: planned frames (FramePlanner.h) as an animated GIF through giflib: one global table
-// of 256 colours, one index transparent, looping forever, each frame with its delay and disposal.
+// of 256 colours, one index transparent (or a compact table, CompactPalette.h), looping forever,
+// each frame with its delay and disposal.
 // Core code: standard C++, src/platform and giflib; no UI.
 #pragma once
 

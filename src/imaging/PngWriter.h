@@ -1,6 +1,7 @@
 // PngWriter: an 8-bit bitmap drawn with background 254 and shadow 253 as an 8-bit palette PNG
-// with real transparency (through libpng), and save_file, which puts a finished file's bytes on
-// disk through the platform's safe write (SafeFile.h), as the BMP save does.
+// with real transparency (through libpng), its table the 256 entries or only those used
+// (CompactPalette.h), and save_file, which puts a finished file's bytes on disk through the
+// platform's safe write (SafeFile.h), as the BMP save does.
 // Core code: standard C++, src/platform, libpng and POSIX; no UI.
 #pragma once
 
