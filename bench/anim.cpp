@@ -3,7 +3,10 @@
 // about 64 x 64) and of one 24-frame unit, our GIF and APNG (each image drawn and the file
 // written, as fsutool anim does), ImageMagick's `convert -delay 10 -loop 0 frames/*.png out.gif`
 // over the PNG export of the same frames, and `gifsicle -O3` over convert's file. Reported: the
-// time of each beside ours (convert / ours) and the bytes (ours / gifsicle's, APNG / our GIF).
+// time of each beside ours (convert / ours) and the bytes (ours / gifsicle's, APNG / our GIF);
+// and our GIF and APNG with --palette used (only the colours used, the fewest code bits) beside
+// gifsicle -O3 over convert's file and over our own GIF (`used_over_gifsicle_bytes`,
+// `used_over_gifsicle_ours_bytes`: 1 or less is as small as gifsicle gets it).
 #include "AnimationExport.h"
 #include "AnimationPlan.h"
 #include "ExportNames.h"
@@ -125,10 +128,12 @@ void BM_anim_beside_convert_gifsicle(benchmark::State& state) {
         state.SkipWithError("convert or gifsicle is missing");
         return;
     }
-    double ours = 0, ours_apng = 0, convert = 0, gifsicle = 0;
+    double ours = 0, ours_apng = 0, convert = 0, gifsicle = 0, ours_used = 0;
     int64_t gif_bytes = 0, apng_bytes = 0, convert_bytes = 0, gifsicle_bytes = 0;
+    int64_t used_gif_bytes = 0, used_apng_bytes = 0, gifsicle_ours_bytes = 0;
     for (auto _ : state) {
         gif_bytes = apng_bytes = convert_bytes = gifsicle_bytes = 0;
+        used_gif_bytes = used_apng_bytes = gifsicle_ours_bytes = 0;
         for (size_t k = 0; k < w.animations.size(); ++k) {
             const Animation& a = w.animations[k];
             w.load(a.item);
@@ -152,6 +157,20 @@ void BM_anim_beside_convert_gifsicle(benchmark::State& state) {
             run_process({"/usr/bin/gifsicle", "-O3", im.string(), "-o", opt.string()});
             gifsicle += seconds(start);
 
+            const fs::path used_gif = w.dir / ("used" + std::to_string(k) + ".gif");
+            const fs::path used_apng = w.dir / ("used" + std::to_string(k) + ".png");
+            const fs::path opt_ours = w.dir / ("gifsicle_ours" + std::to_string(k) + ".gif");
+            w.session.palette_choice = PaletteChoice::used;
+            start = Clock::now();
+            write_animation(w.session, {a.images, AnimationFormat::gif, 10}, used_gif.string());
+            ours_used += seconds(start);
+            write_animation(w.session, {a.images, AnimationFormat::apng, 10}, used_apng.string());
+            w.session.palette_choice = PaletteChoice::full;
+            run_process({"/usr/bin/gifsicle", "-O3", gif.string(), "-o", opt_ours.string()});
+            used_gif_bytes += file_bytes(used_gif);
+            used_apng_bytes += file_bytes(used_apng);
+            gifsicle_ours_bytes += file_bytes(opt_ours);
+
             gif_bytes += file_bytes(gif);
             apng_bytes += file_bytes(apng);
             convert_bytes += file_bytes(im);
@@ -171,6 +190,13 @@ void BM_anim_beside_convert_gifsicle(benchmark::State& state) {
     state.counters["gifsicle_O3_B"] = double(gifsicle_bytes) / double(w.animations.size());
     state.counters["ours_over_gifsicle_bytes"] = double(gif_bytes) / double(gifsicle_bytes);
     state.counters["apng_over_gif_bytes"] = double(apng_bytes) / double(gif_bytes);
+    state.counters["used_gif_ms"] = 1000 * ours_used / runs;
+    state.counters["used_gif_B"] = double(used_gif_bytes) / double(w.animations.size());
+    state.counters["used_apng_B"] = double(used_apng_bytes) / double(w.animations.size());
+    state.counters["used_over_gifsicle_bytes"] = double(used_gif_bytes) / double(gifsicle_bytes);
+    state.counters["used_over_gifsicle_ours_bytes"] =
+        double(used_gif_bytes) / double(gifsicle_ours_bytes);
+    state.counters["used_apng_over_apng_bytes"] = double(used_apng_bytes) / double(apng_bytes);
 }
 BENCHMARK(BM_anim_beside_convert_gifsicle)->Unit(benchmark::kMillisecond)->Iterations(2);
 

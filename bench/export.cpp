@@ -4,7 +4,9 @@
 // `fsutool export --all` (BMP and PNG) and `fsutool sheet --all` of a realistic archive (100 units
 // of 8 azimuths x 8 frames + 8 standing, sprites of about 64 x 64, made by the FSU writer): units/s
 // and bytes written/s, beside the same export in process and the decode alone of the same archive.
+#include "ArchiveExport.h"
 #include "FSUarchive.h"
+#include "ItemNames.h"
 #include "Session.h"
 
 #include "FSUwriter.h"
@@ -180,6 +182,54 @@ void BM_export_unit(benchmark::State& state) {
     state.counters["vs_renamed"] = seconds[0] / seconds[2];
 }
 BENCHMARK(BM_export_unit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The export as fsutool export runs it, in process: every target checked for the one question
+// (existing_targets), then the item written (run_archive_export) into a new folder, in turns
+// with the plain writes of the same bytes into a new folder. `vs_plain` is the export's time
+// over the plain writes' (1/vs_plain the export's speed as a share of theirs).
+void BM_export_checked(benchmark::State& state) {
+    OneUnit& f = one_unit();
+    ArchiveExportJob job;
+    job.kind = ArchiveExportKind::bmp;
+    job.folder = (f.dir / "checked").string();
+    job.items = {0};
+    job.names = item_names(*f.session.archive());
+    job.labelled = false;
+    const auto export_checked = [&] {
+        if (!existing_targets(f.session, job).empty()) return false;
+        return run_archive_export(f.session, job, false).files == int64_t(f.paths.size());
+    };
+    const auto plain = [&] {
+        bool good = true;
+        fs::create_directories(f.out);
+        for (size_t i = 0; i < f.paths.size(); ++i) {
+            const int fd = ::open(f.paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            good = write_all(fd, f.contents[i]) && good;
+            ::close(fd);
+        }
+        return good;
+    };
+    double seconds[2] = {};
+    bool export_first = true;
+    for (auto _ : state) {
+        double export_seconds = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (turn == 0) == export_first;
+            fs::remove_all(ours ? fs::path(job.folder) : f.out);
+            const auto start = std::chrono::steady_clock::now();
+            if (!(ours ? export_checked() : plain())) state.SkipWithError("a write failed");
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds[ours ? 0 : 1] += took;
+            if (ours) export_seconds = took;
+        }
+        export_first = !export_first;
+        state.SetIterationTime(export_seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(f.paths.size()));
+    state.counters["vs_plain"] = seconds[0] / seconds[1];
+}
+BENCHMARK(BM_export_checked)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The realistic archive, its COMMON.FS and an output folder.
 struct Realistic {

@@ -1,8 +1,10 @@
 // Speed of lz_decode as a unit load drives it (LZsets.h): on the unpacked images the archive
 // holds (row records), on the same pictures as rasters, on random bytes and on long runs, each
 // beside a memcpy of the same output sizes; and the fixed cost of one call, a block of one code;
-// and each set beside the decoder as it stood before it read its strings from the output.
+// and each set beside the decoder as it stood before it read its strings from the output, and
+// beside the limit decoder (LZlimit.h: the loop's own work, with no fixed cost).
 // Figures are bytes of output per second. The peers are in lz_peers.cpp.
+#include "LZlimit.h"
 #include "LZsets.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +72,44 @@ void decode_beside_reference(benchmark::State& state, const ImageSet& set) {
     state.counters["vs_reference"] = reference_s / lz_s;
 }
 
+// lz_decode and the limit decoder in turns on the whole set, as decode_beside_reference; the time
+// shown is lz_decode's, `vs_limit` lz_decode's time over the limit's (1 is the limit).
+void decode_beside_limit(benchmark::State& state, const ImageSet& set) {
+    LZrunner lz;
+    size_t largest = 0;
+    for (const Bytes& image : set.images)
+        largest = std::max(largest, image.size());
+    LimitDecoder limit(set.packed, largest);
+    bool same = lz.decode(set, true);
+    for (size_t k = 0; k < limit.count() && same; ++k) {
+        limit.decode(k);
+        same = Bytes(limit.out(), limit.out() + limit.out_len()) == set.images[k];
+    }
+    if (!same) state.SkipWithError("decode failed");
+    using Clock = std::chrono::steady_clock;
+    double lz_s = 0, limit_s = 0;
+    bool lz_first = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (turn == 0) == lz_first;
+            const Clock::time_point t = Clock::now();
+            if (ours) {
+                lz.decode(set);
+            } else {
+                for (size_t k = 0; k < limit.count(); ++k)
+                    limit.decode(k);
+                benchmark::DoNotOptimize(limit.out());
+            }
+            const double took = std::chrono::duration<double>(Clock::now() - t).count();
+            (ours ? lz_s : limit_s) += took;
+            if (ours) state.SetIterationTime(took);
+        }
+        lz_first = !lz_first;
+    }
+    state.SetBytesProcessed(state.iterations() * set.total);
+    state.counters["vs_limit"] = lz_s / limit_s;
+}
+
 void copy_set(benchmark::State& state, const ImageSet& set) {
     size_t largest = 0;
     for (const Bytes& image : set.images)
@@ -90,6 +130,12 @@ void BM_lz_decode_rows(benchmark::State& s) {
 }
 void BM_lz_decode_rows_vs_reference(benchmark::State& s) {
     decode_beside_reference(s, unit_sets().rows);
+}
+void BM_lz_decode_rows_vs_limit(benchmark::State& s) {
+    decode_beside_limit(s, unit_sets().rows);
+}
+void BM_lz_decode_rasters_vs_limit(benchmark::State& s) {
+    decode_beside_limit(s, unit_sets().rasters);
 }
 void BM_lz_decode_rasters_vs_reference(benchmark::State& s) {
     decode_beside_reference(s, unit_sets().rasters);
@@ -152,6 +198,8 @@ BENCHMARK(BM_lz_decode_runs);
 BENCHMARK(BM_memcpy_runs);
 BENCHMARK(BM_lz_decode_fixed_cost);
 BENCHMARK(BM_lz_decode_rows_vs_reference)->UseManualTime();
+BENCHMARK(BM_lz_decode_rows_vs_limit)->UseManualTime();
+BENCHMARK(BM_lz_decode_rasters_vs_limit)->UseManualTime();
 BENCHMARK(BM_lz_decode_rasters_vs_reference)->UseManualTime();
 BENCHMARK(BM_lz_decode_random_vs_reference)->UseManualTime();
 BENCHMARK(BM_lz_decode_runs_vs_reference)->UseManualTime();

@@ -16,6 +16,7 @@
 #include "FSarchive.h"
 #include "SampleUnits.h"
 #include "Text.h"
+#include "RunProcess.h"
 #include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
@@ -215,6 +216,65 @@ BENCHMARK(BM_archive_sheets)
     ->Args({6, Z_RLE})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// --palette used beside optipng -o7, on the first 8 units of the realistic archive (576 files, so
+// that optipng's trials stay within a minute): our PNG files with only their colours, and
+// optipng -o7 over the export's files with the full table and over ours with only the used
+// colours. `used_vs_optipng` is our bytes over optipng's of the full files, `used_vs_optipng_used`
+// over optipng's of ours (1.02 or less: within 2 % of what it gets); `used_ms` our export's time.
+void BM_png_used_beside_optipng(benchmark::State& state) {
+    if (run_process({"/bin/sh", "-c", "command -v optipng"}) != 0) {
+        state.SkipWithError("optipng is missing");
+        return;
+    }
+    Archive& a = realistic();
+    const int32_t units = 8;
+    const auto write = [&](const fs::path& out, PaletteChoice choice) {
+        fs::remove_all(out);
+        for (int32_t u = 0; u < units; ++u) {
+            a.fsu->load_item(u);
+            const fs::path folder = out / std::to_string(u);
+            fs::create_directories(folder);
+            const std::vector<std::string> paths = paths_for(*a.fsu, folder, ".png");
+            PngWriter writer(a.pal, DisplaySettings::default_shadow, opaque_shadow);
+            writer.set_palette(choice);
+            TBitmap bitmap;
+            for (int32_t i = 0; i < a.fsu->image_count; ++i) {
+                bitmap.SetWidth(0);
+                bitmap.SetHeight(0);
+                a.fsu->render(i, &bitmap, 0, png_transparent_index, png_shadow_index);
+                writer.save(bitmap, paths[size_t(i)]);
+            }
+        }
+    };
+    const auto optipng = [&](const fs::path& folder) {
+        if (run_process({"/bin/sh", "-c",
+                         "optipng -quiet -o7 '" + folder.string() + "'/*/*.png"}) != 0)
+            state.SkipWithError("optipng failed");
+    };
+    double used_seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        write(a.dir / "used", PaletteChoice::used);
+        used_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double used = double(folder_bytes(a.dir / "used"));
+    write(a.dir / "full", PaletteChoice::full);
+    const double full = double(folder_bytes(a.dir / "full"));
+    fs::remove_all(a.dir / "used_opt");
+    fs::copy(a.dir / "used", a.dir / "used_opt", fs::copy_options::recursive);
+    optipng(a.dir / "full");
+    optipng(a.dir / "used_opt");
+    state.counters["used_ms"] = 1000 * used_seconds / double(state.iterations());
+    state.counters["full_B"] = full;
+    state.counters["used_B"] = used;
+    state.counters["optipng_full_B"] = double(folder_bytes(a.dir / "full"));
+    state.counters["optipng_used_B"] = double(folder_bytes(a.dir / "used_opt"));
+    state.counters["used_vs_full"] = used / full;
+    state.counters["used_vs_optipng"] = used / double(folder_bytes(a.dir / "full"));
+    state.counters["used_vs_optipng_used"] = used / double(folder_bytes(a.dir / "used_opt"));
+}
+BENCHMARK(BM_png_used_beside_optipng)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every image of the realistic archive drawn once, kept for the encoder runs.
 struct Drawn {

@@ -8,6 +8,7 @@
 #include "TBitmap.h"
 #include "WriteFile.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -276,6 +277,12 @@ void picture_seeds(Corpus& corpus) {
         bmp[23] = bmp[24] = bmp[25] = 0xFF;
         corpus.add("picture_read", bmp);
         corpus.add("picture_read", PngWriter(bitmap.ColorTable(), 136).encode(bitmap));
+        // Only the colours used, at fewer bits, with the fsIX chunk of tied entries.
+        std::array<PALETTEENTRY, ColorPalette::entry_count> tied = bitmap.ColorTable();
+        tied[3] = tied[136];
+        PngWriter compact(tied, 136);
+        compact.set_palette(PaletteChoice::used);
+        corpus.add("picture_read", compact.encode(bitmap));
     }
     fs::remove(scratch);
 }

@@ -11,8 +11,8 @@ packages=(
   libpng-dev nlohmann-json3-dev libcli11-dev zlib1g-dev libgif-dev ncompress
   # The thumbnailer's peer in bench_thumbnail.
   libgdk-pixbuf2.0-bin
-  # The animation benchmark's peer beside ImageMagick.
-  gifsicle
+  # The animation benchmark's peer beside ImageMagick; the PNG benchmark's peer for --palette used.
+  gifsicle optipng
   # The browser's build (tools/web.sh): Debian's emscripten; node runs the module's tests.
   emscripten nodejs
   # Checks of the installed files and the package; screenshots of the viewer under Xvfb.

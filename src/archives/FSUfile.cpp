@@ -21,6 +21,14 @@ const char* const load_failed = "Can't load Quillmarsh FSU archive!";
     throw Exception(std::string(load_failed) + "\n File \"" + path + "\" " + what);
 }
 
+// The name of a directory entry as the list shows it: up to the first "_" or zero of its 5 bytes.
+std::string listed_name(const uint8_t* entry) {
+    std::string name(reinterpret_cast<const char*>(entry), 5);
+    const size_t end = name.find_first_of(std::string_view("\0_", 2));
+    if (end != std::string::npos) name.resize(end);
+    return name;
+}
+
 } // namespace
 
 FSUfile::FSUfile(const std::string& path) : path_(path), file_(path) {
@@ -41,10 +49,43 @@ std::string FSUfile::item_name(int32_t index) const {
     if (index < 0 || index >= item_count_ ||
         !file_.read(header_size + item_entry_size * uint64_t(index), item_entry_size, entry))
         return std::string();
-    std::string name(reinterpret_cast<const char*>(entry), 5);
-    const size_t end = name.find_first_of(std::string_view("\0_", 2));
-    if (end != std::string::npos) name.resize(end);
-    return name;
+    return listed_name(entry);
+}
+
+std::vector<FSUfile::Listed> FSUfile::list() const {
+    std::vector<uint8_t> directory;
+    // The constructor made sure the whole directory lies inside the file.
+    if (item_count_ > 0 &&
+        !file_.read(header_size, item_entry_size * size_t(item_count_), directory))
+        fail(path_, "is damaged.");
+    std::vector<Listed> items;
+    items.reserve(size_t(std::max(item_count_, 0)));
+    std::vector<uint8_t> table; // one buffer for every item's table
+    for (int32_t i = 0; i < item_count_; ++i) {
+        const uint8_t* entry = directory.data() + item_entry_size * size_t(i);
+        items.push_back({listed_name(entry), std::string(reinterpret_cast<const char*>(entry), 5),
+                         table_count(load_le32(entry + 5), table)});
+    }
+    return items;
+}
+
+// What load_item checks before it decodes: the count, the table inside the file, and each
+// image's packed range (non-empty) inside it. Subtractions throughout, so nothing can wrap.
+int32_t FSUfile::table_count(uint64_t table_at, std::vector<uint8_t>& table) const {
+    const uint64_t size = file_.size();
+    uint8_t count_bytes[2];
+    if (!file_.read(table_at, 2, count_bytes)) return -1;
+    const int32_t count = static_cast<int16_t>(load_le16(count_bytes));
+    if (count < 0 || image_entry_size * uint64_t(count) > size - table_at - 2) return -1;
+    table.resize(image_entry_size * size_t(count));
+    if (!file_.read(table_at + 2, table.size(), table.data())) return -1;
+    for (int32_t k = 0; k < count; ++k) {
+        const uint8_t* field = table.data() + image_entry_size * size_t(k);
+        const uint64_t packed_at = load_le32(field + 3);
+        const int32_t length = static_cast<int16_t>(load_le16(field + 7));
+        if (length <= 0 || packed_at > size || uint64_t(length) > size - packed_at) return -1;
+    }
+    return count;
 }
 
 std::unique_ptr<FSUarchive> FSUfile::first_images(int32_t index, int32_t max_images) const {

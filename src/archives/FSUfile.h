@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FSUfile {
 public:
@@ -21,6 +22,18 @@ public:
     // The item's name as the list shows it (cut at the first "_" or zero).
     std::string item_name(int32_t index) const;
 
+    // Every item's name (bytes, cut as item_name cuts them) and the image count its table
+    // gives, read without decoding: the directory in one read, then each item's table. The count
+    // is -1 where load_item would refuse the item before decoding: a negative count, the table or
+    // a packed range outside the file, an empty range. A stream that does not decode is not
+    // seen here. Throws Exception "... is damaged." when the directory cannot be read.
+    struct Listed {
+        std::string name;
+        std::string stored; // all 5 bytes of the name
+        int32_t image_count;
+    };
+    std::vector<Listed> list() const;
+
     // An archive in memory holding item `index` alone with at most `max_images` of its first
     // images, their table and packed bytes as the file has them: load_item(0) of it decodes
     // just those. Throws Exception "... is damaged." when the item's table or ranges do not lie
@@ -28,6 +41,8 @@ public:
     std::unique_ptr<FSUarchive> first_images(int32_t index, int32_t max_images) const;
 
 private:
+    int32_t table_count(uint64_t table_at, std::vector<uint8_t>& table) const;
+
     std::string path_;
     PositionedFile file_;
     int32_t item_count_ = 0;

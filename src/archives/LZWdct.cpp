@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <optional>
 
 namespace {
 
@@ -340,6 +340,11 @@ struct Places {
 };
 Places kept_places;
 
+// The dictionary object of the current decode, kept in the module as the string buffer and the
+// places are: made afresh on each call in storage that stays, since a ~64 KB block allocated and
+// freed per call is trimmed by the heap and faulted back in by the next.
+std::optional<LZWdct> kept_dictionary;
+
 // The codes of one block, into the caller's block. A function of its own, with its whole state in
 // locals written back at the end, so that the caller's variables do not take the loop's
 // registers.
@@ -621,13 +626,13 @@ int32_t lz_decode_within(const uint8_t* src, const uint8_t* end, uint8_t** out_b
     }
 
     const uint8_t* pos = src;
-    LZWdct* dct = nullptr;
+    kept_dictionary.reset();
     try {
-        dct = new (std::nothrow) LZWdct(&dict, &pos, end);
+        kept_dictionary.emplace(&dict, &pos, end);
     } catch (const Exception&) {
-        dct = nullptr;
+        return fail(2, start_len, out_buf, out_cap, out_len);
     }
-    if (!dct) return fail(2, start_len, out_buf, out_cap, out_len);
+    LZWdct* const dct = &*kept_dictionary;
     const uint8_t* block_end = end;
     lz_read_code(&block_end, 0);
     Run run{
@@ -637,7 +642,6 @@ int32_t lz_decode_within(const uint8_t* src, const uint8_t* end, uint8_t** out_b
     const Stop stop = decode_codes(run);
     run.w.store(*dct);
     reader.bit_pos = run.bit_pos;
-    delete dct;
 
     if (stop == Stop::output_memory) { // the caller's block is released in either setting
         heap_free(run.out);

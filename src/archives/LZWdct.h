@@ -1,5 +1,5 @@
 // The LZ decoder of the game's packed image streams: module-wide options, the dictionary string
-// buffer, the code reader and the per-decode dictionary LZWdct.
+// buffer, the code reader and the dictionary LZWdct, made afresh per decode in storage kept.
 // Touches only its own module state and the caller's output block (through src/platform/Heap.h).
 #pragma once
 

@@ -16,6 +16,12 @@ namespace {
 // few; the still export keeps level 1 for its thousands of files (see PngWriter.cpp).
 constexpr PngCompression animation_compression{0x08, 9, 0, 9};
 
+void count_frame(std::vector<UsedIndices>& frames, const PlannedFrame& frame) {
+    UsedIndices in{};
+    mark_used(in, frame.pixels.data(), frame.pixels.size());
+    frames.push_back(in);
+}
+
 } // namespace
 
 const char* extension(AnimationFormat format) {
@@ -23,10 +29,17 @@ const char* extension(AnimationFormat format) {
 }
 
 AnimationWriter::AnimationWriter(AnimationFormat format, const UnitsPal& pal, uint8_t shadow,
-                                 int32_t shadow_alpha, int32_t speed)
+                                 int32_t shadow_alpha, int32_t speed, const ColourUse* use)
     : format_(format),
       png_(pal, shadow, format == AnimationFormat::gif ? 255 : shadow_alpha, animation_compression),
-      speed_(std::clamp(speed, 1, 65535)) {}
+      speed_(std::clamp(speed, 1, 65535)) {
+    if (use == nullptr) return;
+    use_ = *use;
+    UsedIndices used{};
+    for (size_t i = 0; i < used.size(); ++i)
+        used[i] = (*use)[i] > 0;
+    png_.fix_used(used);
+}
 
 AnimationWriter::~AnimationWriter() = default;
 
@@ -42,7 +55,18 @@ void AnimationWriter::add(const TBitmap& picture) {
         std::array<bool, 256> opaque{};
         for (size_t i = 0; i < opaque.size(); ++i)
             opaque[i] = png_.alpha()[i] == 255;
-        if (format_ == AnimationFormat::gif)
+        if (surveying_) {
+            // Frames are planned and counted, none encoded.
+        } else if (format_ == AnimationFormat::gif && use_) {
+            UsedIndices used{};
+            for (size_t i = 0; i < used.size(); ++i)
+                used[i] = (*use_)[i] > 0;
+            gif_ = std::make_unique<GifEncoder>(
+                width, height,
+                CompactPalette(png_.colours(), png_.alpha(), used, png_transparent_index, &*use_),
+                png_transparent_index, gif_delay(speed_));
+        }
+        else if (format_ == AnimationFormat::gif)
             gif_ = std::make_unique<GifEncoder>(width, height, png_.colours(),
                                                 png_transparent_index, gif_delay(speed_));
         else
@@ -55,6 +79,7 @@ void AnimationWriter::add(const TBitmap& picture) {
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(pixels.data() + size_t(y) * size_t(width), picture.ScanLine(y), size_t(width));
     if (auto frame = planner_->add(std::move(pixels))) {
+        if (surveying_) count_frame(surveyed_, *frame);
         if (gif_) gif_->add(*frame);
         if (apng_) apng_->add(*frame);
     }
@@ -69,4 +94,27 @@ std::vector<uint8_t> AnimationWriter::finish() {
     }
     apng_->add(last);
     return apng_->finish();
+}
+
+void AnimationWriter::survey(const TBitmap& picture) {
+    surveying_ = true;
+    add(picture);
+}
+
+ColourUse AnimationWriter::surveyed() {
+    if (planner_) count_frame(surveyed_, planner_->finish());
+    planner_.reset();
+    // The colours of the frames with the fewest colours first, so that those frames need the
+    // fewest bits: the frames in that order, each adding the colours not placed yet.
+    std::vector<std::pair<int, size_t>> order;
+    for (size_t f = 0; f < surveyed_.size(); ++f)
+        order.push_back({int(std::count(surveyed_[f].begin(), surveyed_[f].end(), true)), f});
+    std::sort(order.begin(), order.end());
+    ColourUse rank{};
+    uint32_t next = ColorPalette::entry_count;
+    for (const auto& [count, f] : order)
+        for (size_t i = 0; i < rank.size(); ++i)
+            if (surveyed_[f][i] && rank[i] == 0) rank[i] = next--;
+    surveyed_.clear();
+    return rank;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ApngEncoder;
@@ -29,8 +30,11 @@ public:
     // The colours of `pal` through its gamma of this moment, as PngWriter takes them; the shadow
     // alpha counts for APNG alone, as GIF has no partial transparency. `speed` is in pictures per
     // second, 1 or more.
+    // With `use` (what survey() gathered over the same pictures), the file holds only the
+    // colours used (and the transparent one), each index mapped to its place in that table
+    // (CompactPalette, ranked by `use`), at the fewest bits; every picture then keeps to them.
     AnimationWriter(AnimationFormat format, const UnitsPal& pal, uint8_t shadow,
-                    int32_t shadow_alpha, int32_t speed);
+                    int32_t shadow_alpha, int32_t speed, const ColourUse* use = nullptr);
     ~AnimationWriter();
     AnimationWriter(const AnimationWriter&) = delete;
     AnimationWriter& operator=(const AnimationWriter&) = delete;
@@ -41,6 +45,12 @@ public:
     // The whole file. Raises Exception when no picture was added.
     std::vector<uint8_t> finish();
 
+    // Instead of add and finish: the pictures planned into frames as add plans them, and per
+    // index its rank for the compact table that comes before them (0 unused; the colours of
+    // the frames with the fewest colours rank highest).
+    void survey(const TBitmap& picture);
+    ColourUse surveyed();
+
     // A GIF frame's delay for `speed`: 1/100 s units, rounded, at least 1.
     static int32_t gif_delay(int32_t speed);
 
@@ -50,6 +60,9 @@ private:
     AnimationFormat format_;
     PngWriter png_;
     int32_t speed_;
+    std::optional<ColourUse> use_;
+    std::vector<UsedIndices> surveyed_; // per planned frame, its colours
+    bool surveying_ = false;
     std::unique_ptr<FramePlanner> planner_;
     std::unique_ptr<GifEncoder> gif_;
     std::unique_ptr<ApngEncoder> apng_;

@@ -170,7 +170,17 @@ ColourMatchResult ColourMatch::match(const FilePicture& picture, const IndexedIm
         std::vector<Choice> choices(256);
         for (size_t k = 0; k < choices.size(); ++k) {
             if (k < picture.table.size()) {
-                choices[k] = choose(picture.table[k], int32_t(k));
+                // A compact table names the export's index of an entry whose colour others
+                // share: taken when that entry holds exactly this colour. Its other entries
+                // stand for no index of the export's table.
+                const int32_t origin = k < picture.origin.size() ? picture.origin[k] : -1;
+                if (origin >= 0 && own_[size_t(origin)] == picture.table[k]) {
+                    choices[k].entry = uint8_t(origin);
+                    choices[k].kept = true;
+                    choices[k].tied.set(size_t(origin));
+                    continue;
+                }
+                choices[k] = choose(picture.table[k], picture.origin.empty() ? int32_t(k) : -1);
             } else {
                 choices[k].matched = false;
                 choices[k].entry = nearest({0, 0, 0, 255});

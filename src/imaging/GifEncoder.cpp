@@ -5,6 +5,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -47,6 +48,35 @@ GifEncoder::GifEncoder(int32_t width, int32_t height,
                        const std::array<PALETTEENTRY, ColorPalette::entry_count>& colours,
                        uint8_t transparent, int32_t delay_centiseconds)
     : file_(std::make_unique<File>()), transparent_(transparent), delay_(delay_centiseconds) {
+    open(width, height, colours.data(), ColorPalette::entry_count);
+}
+
+GifEncoder::GifEncoder(int32_t width, int32_t height, const CompactPalette& compact,
+                       uint8_t transparent, int32_t delay_centiseconds)
+    : file_(std::make_unique<File>()), delay_(delay_centiseconds) {
+    // The table holds the opaque colours alone; each frame shows transparency by an index its
+    // colours leave free (add), so no entry is spent on it. giflib takes tables of 2, 4, ... 256
+    // entries; the entries past the used ones stay black.
+    const uint8_t clear = compact.index[transparent];
+    std::array<uint8_t, ColorPalette::entry_count> remap{};
+    for (size_t i = 0; i < remap.size(); ++i) {
+        const uint8_t c = compact.index[i];
+        remap[i] = c == clear ? see_through : uint8_t(c > clear ? c - 1 : c);
+    }
+    remap_ = remap;
+    std::vector<PALETTEENTRY> table;
+    for (size_t c = 0; c < compact.colours.size(); ++c)
+        if (c != clear) table.push_back(compact.colours[c]);
+    // The screen's background: the index past the colours, as the first frame's transparency is.
+    transparent_ = uint8_t(std::min<size_t>(table.size(), ColorPalette::entry_count - 1));
+    int count = 2;
+    while (count < int(table.size()))
+        count *= 2;
+    table.resize(size_t(count), PALETTEENTRY{0, 0, 0, 0});
+    open(width, height, table.data(), count);
+}
+
+void GifEncoder::open(int32_t width, int32_t height, const PALETTEENTRY* colours, int count) {
     if (width <= 0 || height <= 0 || width > max_side || height > max_side)
         throw Exception("Can't write a GIF image of " + std::to_string(width) + " x " +
                         std::to_string(height) + " pixels: each side must be 1 to 65535.");
@@ -57,11 +87,12 @@ GifEncoder::GifEncoder(int32_t width, int32_t height,
     EGifSetGifVersion(gif, true);
 
     GifColorType table[ColorPalette::entry_count];
-    for (int n = 0; n < ColorPalette::entry_count; ++n)
+    for (int n = 0; n < count; ++n)
         table[n] = {colours[size_t(n)].red, colours[size_t(n)].green, colours[size_t(n)].blue};
-    ColorMapObject* map = GifMakeMapObject(ColorPalette::entry_count, table);
+    ColorMapObject* map = GifMakeMapObject(count, table);
     if (map == nullptr) throw Exception("Can't write GIF image: out of memory.");
-    const int put = EGifPutScreenDesc(gif, width, height, 8, transparent, map);
+    // The map's size gives the colour resolution and the first code width (2 bits at least).
+    const int put = EGifPutScreenDesc(gif, width, height, map->BitsPerPixel, transparent_, map);
     GifFreeMapObject(map);
     check(gif, put);
 
@@ -79,18 +110,52 @@ GifEncoder::~GifEncoder() = default;
 void GifEncoder::add(const PlannedFrame& frame) {
     GifFileType* gif = file_->gif;
     if (gif == nullptr) throw Exception("Can't write GIF image: the file is finished.");
+    int transparent = transparent_;
+    int bits = gif->SColorMap->BitsPerPixel;
+    std::vector<GifPixelType> mapped;
+    if (remap_) {
+        // A compact table's frame: its transparency takes the lowest index its colours leave
+        // free, and its codes start at the fewest bits its largest index needs.
+        mapped.resize(frame.pixels.size());
+        std::array<bool, ColorPalette::entry_count + 1> in{};
+        for (size_t k = 0; k < mapped.size(); ++k)
+            in[(mapped[k] = (*remap_)[frame.pixels[k]])] = true;
+        const bool see = in[see_through];
+        in[see_through] = false;
+        int largest = 0;
+        for (int i = 0; i < ColorPalette::entry_count; ++i)
+            if (in[size_t(i)]) largest = i;
+        transparent = NO_TRANSPARENT_COLOR;
+        if (see) {
+            transparent = 0;
+            while (in[size_t(transparent)])
+                ++transparent;
+            largest = std::max(largest, transparent);
+            for (GifPixelType& p : mapped)
+                if (p == see_through) p = GifPixelType(transparent);
+        }
+        bits = 1;
+        while (bits < 8 && (1 << bits) <= largest)
+            ++bits;
+    }
     GraphicsControlBlock control{};
     control.DisposalMode = frame.clear ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = delay_;
-    control.TransparentColor = transparent_;
+    control.TransparentColor = transparent;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
     check(gif, EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension));
-    check(gif, EGifPutImageDesc(gif, frame.rect.x, frame.rect.y, frame.rect.width,
-                                frame.rect.height, false, nullptr));
+    // giflib takes the first code width from the global table's bits: set to the frame's for its
+    // descriptor (its lines are masked to them, so no index may be larger), then put back.
+    const int table_bits = gif->SColorMap->BitsPerPixel;
+    gif->SColorMap->BitsPerPixel = bits;
+    const int put = EGifPutImageDesc(gif, frame.rect.x, frame.rect.y, frame.rect.width,
+                                     frame.rect.height, false, nullptr);
+    gif->SColorMap->BitsPerPixel = table_bits;
+    check(gif, put);
     // giflib reads the rows only, but takes them as non-const.
-    auto* row = const_cast<GifPixelType*>(frame.pixels.data());
+    auto* row = remap_ ? mapped.data() : const_cast<GifPixelType*>(frame.pixels.data());
     for (int32_t y = 0; y < frame.rect.height; ++y, row += frame.rect.width)
         check(gif, EGifPutLine(gif, row, frame.rect.width));
 }

@@ -29,6 +29,9 @@ struct FilePicture {
     bool indexed = false;
     std::vector<uint8_t> pixels; // indexed: width x height indices; else 4 bytes per pixel
     std::vector<Rgba> table;     // indexed: the file's colours (an index past it has none)
+    // Indexed: per entry of `table`, the export's index it stands for where the file names one
+    // (a compact table's fsIX chunk, CompactPalette.h), else -1; empty when the file names none.
+    std::vector<int16_t> origin = {};
 };
 
 // Called by a reader with a picture's declared width and height before it takes any memory for

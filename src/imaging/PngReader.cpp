@@ -1,5 +1,6 @@
 #include "PngReader.h"
 
+#include "CompactPalette.h"
 #include "Exception.h"
 
 #include <png.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -111,6 +113,8 @@ FilePicture decode(std::span<const uint8_t> bytes, const std::string& name, bool
     png_set_chunk_cache_max(s.png, max_ancillary_chunks);
     // Missing image data or a bad CRC is an error here, not a warning over a half-read picture.
     png_set_benign_errors(s.png, 0);
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_ALWAYS,
+                                reinterpret_cast<png_const_bytep>(compact_ties_chunk), 1);
 
     Header header;
     if (!read_header(s.png, s.info, &header)) {
@@ -143,6 +147,16 @@ FilePicture decode(std::span<const uint8_t> bytes, const std::string& name, bool
             picture.table.push_back({plte[n].red, plte[n].green, plte[n].blue,
                                      n < alpha_count ? alpha[n] : uint8_t(255)});
         png_set_packing(s.png); // 1, 2 and 4-bit indices one byte each
+        png_unknown_chunkp chunks = nullptr;
+        const int chunk_count = png_get_unknown_chunks(s.png, s.info, &chunks);
+        for (int k = 0; k < chunk_count; ++k) {
+            if (std::memcmp(chunks[k].name, compact_ties_chunk, 4) != 0) continue;
+            // Pairs of (entry, export index); an entry past the table is no entry of it.
+            picture.origin.assign(picture.table.size(), -1);
+            for (size_t at = 0; at + 1 < chunks[k].size; at += 2)
+                if (chunks[k].data[at] < picture.origin.size())
+                    picture.origin[chunks[k].data[at]] = chunks[k].data[at + 1];
+        }
     } else {
         png_set_expand(s.png); // low-bit grey to 8 bits, tRNS to alpha
         png_set_scale_16(s.png);

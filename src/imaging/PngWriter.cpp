@@ -36,23 +36,41 @@ static_assert(PngCompression{}.level == 1 && PngCompression{}.strategy == Z_DEFA
 
 // Every libpng call sits in this function, after its setjmp: an error longjmps back here, and
 // no object with a destructor lives in it, so the jump skips nothing that must run.
+// With `compact` the rows are remapped and packed through `row` (room for one row).
 bool encode_rows(png_structp png, png_infop info, const TBitmap& bitmap, const png_color* plte,
-                 const png_byte* trns, int trns_count, const PngCompression* compression,
+                 int plte_count, const png_byte* trns, int trns_count,
+                 const PngCompression* compression, const CompactPalette* compact, png_byte* row,
                  PngSink* sink) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, sink, png_sink_write, png_sink_flush);
-    png_set_IHDR(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, plte, ColorPalette::entry_count);
+    png_set_IHDR(png, info, png_uint_32(bitmap.Width()), png_uint_32(bitmap.Height()),
+                 compact != nullptr ? compact->bits : 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, plte, plte_count);
+    png_unknown_chunk ties{};
+    if (compact != nullptr && !compact->ties.empty()) {
+        std::memcpy(ties.name, compact_ties_chunk, 5);
+        ties.data = const_cast<png_byte*>(compact->ties.data()); // libpng copies it
+        ties.size = compact->ties.size();
+        ties.location = PNG_HAVE_PLTE;
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS,
+                                    reinterpret_cast<png_const_bytep>(compact_ties_chunk), 1);
+        png_set_unknown_chunks(png, info, &ties, 1);
+    }
     if (trns_count > 0) png_set_tRNS(png, info, trns, trns_count, nullptr);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, compression->filters);
     png_set_compression_level(png, compression->level);
     png_set_compression_strategy(png, compression->strategy);
     png_set_compression_mem_level(png, compression->mem_level);
     png_write_info(png, info);
-    for (int32_t r = 0; r < bitmap.Height(); ++r)
-        png_write_row(png, bitmap.ScanLine(r));
+    for (int32_t r = 0; r < bitmap.Height(); ++r) {
+        if (compact == nullptr) {
+            png_write_row(png, bitmap.ScanLine(r));
+            continue;
+        }
+        compact->pack(bitmap.ScanLine(r), size_t(bitmap.Width()), row);
+        png_write_row(png, row);
+    }
     png_write_end(png, info);
     return true;
 }
@@ -89,12 +107,36 @@ PngWriter::PngWriter(const std::array<PALETTEENTRY, ColorPalette::entry_count>& 
     alpha_count_ = png_transparent_index + 1;
 }
 
+void PngWriter::fix_used(const UsedIndices& used) {
+    fixed_ = used;
+    palette_ = PaletteChoice::used;
+}
+
 std::vector<uint8_t> PngWriter::encode(const TBitmap& bitmap) const {
     if (bitmap.Width() <= 0 || bitmap.Height() <= 0)
         throw Exception("Can't write an empty image as PNG.");
+    std::optional<CompactPalette> compact;
+    PngCompression compression = compression_;
+    if (palette_ == PaletteChoice::used) {
+        UsedIndices used{};
+        if (fixed_)
+            used = *fixed_;
+        else
+            mark_used(used, bitmap);
+        compact.emplace(colours_, alpha_, used, png_transparent_index);
+        // The choice for small files: a few hundred bytes of rows, where the best level costs
+        // little more time than the fastest and saves a tenth of them.
+        compression.level = 9;
+    }
     png_color plte[ColorPalette::entry_count];
-    for (int n = 0; n < ColorPalette::entry_count; ++n)
-        plte[n] = {colours_[n].red, colours_[n].green, colours_[n].blue};
+    const int plte_count = compact ? int(compact->colours.size()) : ColorPalette::entry_count;
+    for (int n = 0; n < plte_count; ++n) {
+        const PALETTEENTRY& c = compact ? compact->colours[size_t(n)] : colours_[size_t(n)];
+        plte[n] = {c.red, c.green, c.blue};
+    }
+    const png_byte* trns = compact ? compact->alpha.data() : alpha_.data();
+    const int trns_count = compact ? compact->alpha_count : alpha_count_;
+    std::vector<png_byte> row(compact ? size_t(bitmap.Width()) : 0);
 
     std::vector<uint8_t> bytes;
     // Room for a typical sprite at once: its transparent runs pack to a few percent.
@@ -104,8 +146,10 @@ std::vector<uint8_t> PngWriter::encode(const TBitmap& bitmap) const {
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, png_sink_error, png_sink_warning);
     if (png == nullptr) throw Exception("Can't write PNG image: out of memory.");
     png_infop info = png_create_info_struct(png);
-    const bool done = info != nullptr && encode_rows(png, info, bitmap, plte, alpha_.data(),
-                                                     alpha_count_, &compression_, &sink);
+    const bool done =
+        info != nullptr && encode_rows(png, info, bitmap, plte, plte_count, trns, trns_count,
+                                       &compression, compact ? &*compact : nullptr, row.data(),
+                                       &sink);
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
     if (!done)
         throw Exception(std::string("Can't write PNG image: ") +
@@ -117,7 +161,7 @@ void PngWriter::save(const TBitmap& bitmap, const std::string& path) const {
     save_file(path, encode(bitmap));
 }
 
-void save_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+void save_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace) {
     // The platform's safe write, as the BMP save's: an unnamed file linked into place, or a
     // temporary of ours renamed over the target, never a part of a file under its name; what a
     // killed save of it left goes first.
@@ -127,6 +171,6 @@ void save_file(const std::string& path, const std::vector<uint8_t>& bytes) {
             ? EISDIR
             : write_file_at(
                   AT_FDCWD, path, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); },
-                  true);
+                  replace);
     if (error != 0) cannot_create(path, error);
 }

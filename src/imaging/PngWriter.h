@@ -1,13 +1,16 @@
 // PngWriter: an 8-bit bitmap drawn with background 254 and shadow 253 as an 8-bit palette PNG
-// with real transparency (through libpng), and save_file, which puts a finished file's bytes on
-// disk through the platform's safe write (SafeFile.h), as the BMP save does.
+// with real transparency (through libpng), its table the 256 entries or only those used
+// (CompactPalette.h), and save_file, which puts a finished file's bytes on disk through the
+// platform's safe write (SafeFile.h), as the BMP save does.
 // Core code: standard C++, src/platform, libpng and POSIX; no UI.
 #pragma once
 
+#include "CompactPalette.h"
 #include "Palette.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +52,15 @@ public:
 
     // The PNG file of `bitmap`'s pixel indices with these colours. Raises Exception for an
     // empty bitmap (PNG holds no image of 0 pixels) or when libpng fails; nothing leaks.
+    // With PaletteChoice::used only the entries the bitmap uses are written (CompactPalette,
+    // the transparent one always), at the fewest bits per pixel, packed at zlib's best level.
     std::vector<uint8_t> encode(const TBitmap& bitmap) const;
+
+    void set_palette(PaletteChoice choice) { palette_ = choice; }
+    PaletteChoice palette() const { return palette_; }
+    // Every later file takes the compact table of `used` whatever its own pixels (the frames of
+    // one APNG share its table); the palette choice becomes `used`.
+    void fix_used(const UsedIndices& used);
 
     // encode, then save_file. Raises Exception naming the file when it fails.
     void save(const TBitmap& bitmap, const std::string& path) const;
@@ -59,10 +70,12 @@ private:
     std::array<uint8_t, ColorPalette::entry_count> alpha_{};
     int32_t alpha_count_ = 0;
     PngCompression compression_;
+    PaletteChoice palette_ = PaletteChoice::full;
+    std::optional<UsedIndices> fixed_;
 };
 
 // Puts `bytes` under `path`, replacing what holds the name: written unnamed (or under a temporary
 // name of ours) beside it and then named, so the final name never holds a partial file and an
 // existing file stays as it was when the write fails. Raises Exception naming the file on
-// failure.
-void save_file(const std::string& path, const std::vector<uint8_t>& bytes);
+// failure. Without `replace` nothing that holds the name is replaced: "... File exists" then.
+void save_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace = true);

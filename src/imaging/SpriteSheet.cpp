@@ -35,6 +35,7 @@ std::string file_name(const std::string& path) {
 SpriteSheet::SpriteSheet(FSUarchive& fsu, const UnitsPal& pal, SheetSettings settings)
     : fsu_(fsu), settings_(settings),
       writer_(pal, settings.shadow, settings.shadow_alpha, settings.compression) {
+    writer_.set_palette(settings.palette);
     cell_.SetPixelFormat(pf8bit);
     sheet_.SetPixelFormat(pf8bit);
 }

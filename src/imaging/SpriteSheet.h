@@ -42,6 +42,8 @@ struct SheetSettings {
     int32_t padding = 0;
     bool with_palette = false;
     PngCompression compression = sheet_compression;
+    // used: the PNG holds only the sheet's colours (the JSON's palette stays the 256 entries).
+    PaletteChoice palette = PaletteChoice::full;
 };
 
 // Called before image `index` of `count` is drawn into the sheet.

@@ -8,6 +8,7 @@
 #include "UnitsPal.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 int32_t encode_animation(const Session& session, const AnimationRequest& request,
@@ -17,20 +18,33 @@ int32_t encode_animation(const Session& session, const AnimationRequest& request
         throw Exception("No unit with images is loaded.");
     if (request.images.empty()) throw Exception("No images to animate.");
     const int32_t speed = std::clamp(request.speed, min_animation_speed, max_animation_speed);
-    AnimationWriter writer(request.format, *session.palette(), session.settings.shadow,
-                           session.shadow_alpha, speed);
     TBitmap bitmap;
     session.palette()->apply(&bitmap);
     const int32_t count = int32_t(request.images.size());
-    for (int32_t k = 0; k < count; ++k) {
-        if (progress) progress(k, count);
-        const int32_t index = request.images[size_t(k)];
+    auto draw = [&](int32_t index) {
         if (index < 0 || index >= fsu->image_count) throw Exception("No such image to animate.");
         bitmap.SetWidth(0);
         bitmap.SetHeight(0);
-        if (fsu->render(index, &bitmap, session.settings.zoom, png_transparent_index,
-                        png_shadow_index) != 0)
-            return index;
+        return fsu->render(index, &bitmap, session.settings.zoom, png_transparent_index,
+                           png_shadow_index) == 0;
+    };
+    // The table comes before the first frame, so the colours of all frames are gathered first.
+    std::optional<ColourUse> use;
+    if (session.palette_choice == PaletteChoice::used) {
+        AnimationWriter survey(request.format, *session.palette(), session.settings.shadow,
+                               session.shadow_alpha, speed);
+        for (const int32_t index : request.images) {
+            if (!draw(index)) return index;
+            survey.survey(bitmap);
+        }
+        use = survey.surveyed();
+    }
+    AnimationWriter writer(request.format, *session.palette(), session.settings.shadow,
+                           session.shadow_alpha, speed, use ? &*use : nullptr);
+    for (int32_t k = 0; k < count; ++k) {
+        if (progress) progress(k, count);
+        const int32_t index = request.images[size_t(k)];
+        if (!draw(index)) return index;
         writer.add(bitmap);
     }
     file = writer.finish();

@@ -1,6 +1,7 @@
 // AnimationExport: images of the session's loaded item (AnimationPlan.h) drawn as the PNG export
 // draws them (the session's zoom, gamma and shadow index; background 254 transparent, shadow 253)
-// and written as one animated GIF or APNG, the APNG's shadow at the session's shadow_alpha.
+// and written as one animated GIF or APNG, the APNG's shadow at the session's shadow_alpha; with
+// the session's palette_choice `used`, the file holds only the colours of all its images.
 // Core code: standard C++ and the core libraries; the person is reached only through callbacks.
 #pragma once
 

@@ -136,9 +136,12 @@ ArchiveExportResult run_archive_export(Session& session, const ArchiveExportJob&
         };
         folder.clean_stale_temporaries();
         const std::vector<std::string> names = image_names(session, job.kind);
+        // What a stop must keep. Without `replace` the link that names each file refuses a taken
+        // name, so every file written is new and no check is needed.
         std::set<std::string> there;
-        for (const std::string& name : names)
-            if (folder.exists(name)) there.insert(name);
+        if (replace)
+            for (const std::string& name : names)
+                if (folder.exists(name)) there.insert(name);
         int32_t refused = -1;
         try {
             refused = session.write_export_into(folder, names, format_of(job.kind), replace,

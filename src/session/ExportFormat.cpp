@@ -5,6 +5,8 @@
 #include "PngWriter.h"
 #include "TBitmap.h"
 
+#include <fcntl.h>
+
 const char* extension(ExportFormat format) {
     switch (format) {
     case ExportFormat::png:
@@ -16,24 +18,29 @@ const char* extension(ExportFormat format) {
 }
 
 ImageFileWriter::ImageFileWriter(ExportFormat format, const UnitsPal& pal,
-                                 const DisplaySettings& settings, int32_t shadow_alpha)
+                                 const DisplaySettings& settings, int32_t shadow_alpha,
+                                 PaletteChoice palette)
     : format_(format), background_(settings.background), shadow_(settings.shadow) {
     if (format == ExportFormat::png) {
         background_ = png_transparent_index;
         shadow_ = png_shadow_index;
         png_ = std::make_unique<PngWriter>(pal, settings.shadow, shadow_alpha);
+        png_->set_palette(palette);
     }
 }
 
 ImageFileWriter::~ImageFileWriter() = default;
 
-void ImageFileWriter::write(const TBitmap& bitmap, const std::string& path) const {
+void ImageFileWriter::write(const TBitmap& bitmap, const std::string& path, bool replace) const {
     switch (format_) {
     case ExportFormat::png:
-        png_->save(bitmap, path);
+        save_file(path, png_->encode(bitmap), replace);
         return;
     case ExportFormat::bmp:
-        bitmap.SaveToFile(path);
+        if (replace)
+            bitmap.SaveToFile(path);
+        else
+            bitmap.save_to(AT_FDCWD, path, false, path);
         return;
     }
 }

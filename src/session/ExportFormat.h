@@ -2,6 +2,7 @@
 // exported image reaches the disk. Core code: standard C++, src/platform and src/imaging; no UI.
 #pragma once
 
+#include "CompactPalette.h"
 #include "DisplaySettings.h"
 
 #include <cstdint>
@@ -32,7 +33,8 @@ public:
     // BMP draws with the settings' background and shadow; PNG with its reserved transparent and
     // shadow indices, the shadow coloured as `shadow_alpha` says (see PngWriter).
     ImageFileWriter(ExportFormat format, const UnitsPal& pal, const DisplaySettings& settings,
-                    int32_t shadow_alpha = opaque_shadow);
+                    int32_t shadow_alpha = opaque_shadow,
+                    PaletteChoice palette = PaletteChoice::full);
     ~ImageFileWriter();
     ImageFileWriter(const ImageFileWriter&) = delete;
     ImageFileWriter& operator=(const ImageFileWriter&) = delete;
@@ -40,10 +42,11 @@ public:
     uint8_t background() const { return background_; }
     uint8_t shadow() const { return shadow_; }
 
-    // Writes `bitmap` (8-bit, with its colour table) to `path`, creating it or replacing the
-    // file of that name. Raises Exception when the file cannot be written; an existing file of
-    // that name then stays as it was.
-    void write(const TBitmap& bitmap, const std::string& path) const;
+    // Writes `bitmap` (8-bit, with its colour table) to `path`, creating it or, with `replace`,
+    // replacing the file of that name (without it "... File exists" is raised for a taken name).
+    // Raises Exception when the file cannot be written; an existing file of that name then stays
+    // as it was.
+    void write(const TBitmap& bitmap, const std::string& path, bool replace = true) const;
     // The same as the file `name` inside `folder`, never through a link in its place; without
     // `replace` nothing that holds the name (even since a check a moment ago) is replaced: the
     // write raises "... File exists" then.

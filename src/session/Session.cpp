@@ -136,7 +136,7 @@ int32_t Session::write_images(size_t files, ExportFormat format, const ExportPro
     // One bitmap for every image, 8-bit with the palette through the gamma of this moment.
     TBitmap bitmap;
     pal_->apply(&bitmap);
-    const ImageFileWriter writer(format, *pal_, settings, shadow_alpha);
+    const ImageFileWriter writer(format, *pal_, settings, shadow_alpha, palette_choice);
     for (int32_t i = 0; i < count; ++i) {
         if (progress) progress(i, count);
         if (render(i, bitmap, writer.background(), writer.shadow()) != 0) return i;
@@ -161,8 +161,9 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
     TBitmap bitmap;
     pal_->apply(&bitmap);
     // The format may change with the person's choice after image 0 is drawn; the writer follows.
-    auto writer = std::make_unique<ImageFileWriter>(format, *pal_, settings, shadow_alpha);
+    auto writer = std::make_unique<ImageFileWriter>(format, *pal_, settings, shadow_alpha, palette_choice);
     std::vector<std::string> paths;
+    std::vector<bool> replacing;
     for (int32_t i = 0; i < count; ++i) {
         if (calls.progress) calls.progress(i, count);
         if (render(i, bitmap, writer->background(), writer->shadow()) != 0) {
@@ -182,7 +183,7 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
             }
             if (calls.chosen_format && calls.chosen_format() != format) {
                 format = calls.chosen_format();
-                writer = std::make_unique<ImageFileWriter>(format, *pal_, settings, shadow_alpha);
+                writer = std::make_unique<ImageFileWriter>(format, *pal_, settings, shadow_alpha, palette_choice);
                 first = path_for_format(first, format);
                 render(0, bitmap, writer->background(), writer->shadow());
             }
@@ -194,9 +195,14 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
                 result.end = ExportResult::declined;
                 return result;
             }
+            // Only what the question named is replaced: a file that appears since is refused
+            // by the link that names the new one, with no second check.
+            replacing.assign(paths.size(), false);
+            for (size_t k = 0, e = 0; k < paths.size() && e < existing.size(); ++k)
+                if (paths[k] == existing[e]) replacing[k] = true, ++e;
         }
         if (calls.writing) calls.writing(i, paths[size_t(i)]);
-        writer->write(bitmap, paths[size_t(i)]);
+        writer->write(bitmap, paths[size_t(i)], replacing[size_t(i)]);
         result.written = i + 1;
     }
     result.end = ExportResult::done;
@@ -218,19 +224,22 @@ int32_t Session::render_png(int32_t index, TBitmap& bitmap) const {
 
 PngWriter Session::png_writer() const {
     if (!pal_) throw Exception("No palette loaded");
-    return PngWriter(*pal_, settings.shadow, shadow_alpha);
+    PngWriter writer(*pal_, settings.shadow, shadow_alpha);
+    writer.set_palette(palette_choice);
+    return writer;
 }
 
 namespace {
 
 SheetSettings sheet_settings_of(const DisplaySettings& settings, int32_t shadow_alpha,
-                                int32_t padding, bool with_palette) {
+                                int32_t padding, bool with_palette, PaletteChoice palette) {
     SheetSettings sheet;
     sheet.zoom = settings.zoom;
     sheet.shadow = settings.shadow;
     sheet.shadow_alpha = shadow_alpha;
     sheet.padding = padding;
     sheet.with_palette = with_palette;
+    sheet.palette = palette;
     return sheet;
 }
 
@@ -251,7 +260,7 @@ int32_t Session::write_sheet(const std::string& png_path, const std::string& jso
                              bool with_palette) const {
     if (!has_images() || !pal_ || empty_box()) return 1;
     SpriteSheet sheet(*fsu_, *pal_,
-                      sheet_settings_of(settings, shadow_alpha, padding, with_palette));
+                      sheet_settings_of(settings, shadow_alpha, padding, with_palette, palette_choice));
     if (sheet.render() != 0) return 1;
     sheet.write(png_path, json_path, sheet_item_name(*fsu_, item_name, item_index), item_index);
     return 0;
@@ -263,7 +272,7 @@ int32_t Session::write_sheet_into(const OutputFolder& folder, const std::string&
                                   bool replace) const {
     if (!has_images() || !pal_ || empty_box()) return 1;
     SpriteSheet sheet(*fsu_, *pal_,
-                      sheet_settings_of(settings, shadow_alpha, padding, with_palette));
+                      sheet_settings_of(settings, shadow_alpha, padding, with_palette, palette_choice));
     if (sheet.render() != 0) return 1;
     const std::vector<uint8_t> png = sheet.writer().encode(sheet.bitmap());
     const std::string json =

@@ -133,6 +133,9 @@ public:
     // The shadow of PNG files: opaque_shadow keeps the shadow index's colour, below it the
     // shadow is black at this alpha. BMP files do not use it.
     int32_t shadow_alpha = opaque_shadow;
+    // The colour table of PNG files and sprite sheets: the exact 256 entries, or only the colours
+    // each file uses (CompactPalette.h). BMP files always hold the 256.
+    PaletteChoice palette_choice = PaletteChoice::full;
     // The path proposed for image 0 in `folder`, empty without images.
     std::string proposed_export_path(const std::string& folder,
                                      ExportFormat format = ExportFormat::bmp) const;

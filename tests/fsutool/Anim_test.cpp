@@ -361,3 +361,38 @@ INSTANTIATE_TEST_SUITE_P(
                                {"F0a.png", "F1a.png"},
                                true}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// --palette used: the same files, each smaller; where ImageMagick is installed, its reading of
+// every GIF frame shows the same as of the file with the full table.
+TEST(FsutoolAnim, PaletteUsedWritesSmallerFilesThatShowTheSame) {
+    for (const std::string format : {"gif", "apng"}) {
+        SCOPED_TRACE(format);
+        TempDir full("anim_full"), used("anim_used");
+        for (const auto& [dir, palette] : {std::pair{&full, "full"}, {&used, "used"}}) {
+            const ToolRun r = anim({"--all", "-o", dir->str(), "--format", format, "--palette",
+                                    palette, "-q"});
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        ASSERT_EQ(names_in(used.str()), names_in(full.str()));
+        for (const std::string& name : names_in(full.str())) {
+            const Bytes a = read_file(full / name), b = read_file(used / name);
+            EXPECT_LT(b.size(), a.size()) << name;
+            if (format != "gif" || !have("convert")) continue;
+            const auto frames = [&](const std::string& file, const std::string& raw) {
+                const std::string command =
+                    "convert '" + file + "' -coalesce rgba:'" + raw + "' 2>/dev/null";
+                EXPECT_EQ(std::system(command.c_str()), 0) << command;
+                Bytes rgba = read_file(raw);
+                // A transparent pixel shows no colour, whatever its table entry holds.
+                for (size_t p = 0; p + 3 < rgba.size(); p += 4)
+                    if (rgba[p + 3] == 0) rgba[p] = rgba[p + 1] = rgba[p + 2] = 0;
+                return rgba;
+            };
+            EXPECT_EQ(frames(used / name, used / "frames.rgba"),
+                      frames(full / name, full / "frames.rgba"))
+                << name;
+            fs::remove(used / "frames.rgba");
+            fs::remove(full / "frames.rgba");
+        }
+    }
+}

@@ -227,6 +227,23 @@ TEST(RepackSheets, PackOfTheSheetsGivesTheSameSheets) {
     }
 }
 
+// sheet --sheet-palette used, then pack: every drawing as before, the sheets smaller.
+TEST(RepackSheets, CompactSheetsPackToTheSameDrawings) {
+    const std::string& archive = files().archives.at("SampleUnits");
+    TempDir out("sheets");
+    must_run({"sheet", archive, "-c", files().common, "-a", "-o", out / "used", "-q",
+              "--sheet-palette", "used"});
+    must_run({"sheet", archive, "-c", files().common, "-a", "-o", out / "full", "-q"});
+    const auto full = tree(out / "full");
+    for (const auto& [name, bytes] : tree(out / "used")) {
+        if (name.ends_with(".png")) {
+            EXPECT_LT(bytes.size(), full.at(name).size()) << name;
+        }
+    }
+    must_run({"pack", out / "used", "-c", files().common, "-o", out / "packed.fsu"});
+    EXPECT_EQ(drawings(out / "packed.fsu"), drawings(archive));
+}
+
 // An item without images has no sheet: pack leaves it out and says so; every other item draws
 // as before.
 TEST(RepackSheets, ItemsWithoutSheetsAreLeftOutWithAWarning) {
@@ -241,6 +258,47 @@ TEST(RepackSheets, ItemsWithoutSheetsAreLeftOutWithAWarning) {
     for (Bytes& d : expected)
         if (d[0] > 3) --d[0]; // item #4 held no image, so no drawing
     EXPECT_EQ(drawings(out / "packed.fsu"), expected);
+}
+
+// --palette used: the PNG files hold only their colours (the shadow's, which entry 136 shares
+// when it is opaque, named in the file), yet pack and replace read them back to every drawing,
+// with the shadow opaque and at an alpha; the sprite sheets the same; each file smaller.
+TEST_P(Repack, CompactPalettesReadBackToTheSameDrawings) {
+    const std::vector<Bytes> original = drawings(archive());
+    for (const char* alpha : {"255", "0", "120"}) {
+        SCOPED_TRACE(alpha);
+        const std::string used = out / (std::string("used") + alpha);
+        const std::string full = out / (std::string("full") + alpha);
+        for (const auto& [to, palette] : {std::pair{used, "used"}, {full, "full"}})
+            must_run({"export", archive(), "-c", common(), "-a", "-o", to, "--format", "png",
+                      "--shadow-alpha", alpha, "--palette", palette, "-q"});
+        const auto small = tree(used), large = tree(full);
+        ASSERT_EQ(small.size(), large.size());
+        for (const auto& [name, bytes] : small)
+            EXPECT_LT(bytes.size(), large.at(name).size()) << name;
+        const std::string json = must_run({"info", archive(), "--json"}).out;
+        write_file(used + "/info.json", Bytes(json.begin(), json.end()));
+        const std::string packed = out / (std::string("packed") + alpha + ".fsu");
+        must_run({"pack", used, "-c", common(), "--shadow-alpha", alpha, "-o", packed});
+        EXPECT_EQ(drawings(packed), original);
+        // Without the palette a compact table cannot be read by its indices.
+        const ToolRun bare = run_fsutool({"pack", used, "-o", out / "bare.fsu"});
+        EXPECT_EQ(bare.status, 2);
+        EXPECT_NE(bare.err.find("needs the palette (--common COMMON.FS)"), std::string::npos);
+    }
+    // replace, item by item, from the compact files of the first export.
+    std::string current = archive();
+    const std::string used = out / "used255";
+    for (const auto& entry : fs::directory_iterator(used)) {
+        if (!entry.is_directory()) continue;
+        const std::string label = entry.path().filename().string();
+        const std::string item = "#" + std::to_string(std::stoi(label));
+        const std::string next = out / ("r" + label + ".fsu");
+        must_run({"replace", current, "-c", common(), "--item", item, "--from",
+                  entry.path().string(), "-o", next});
+        current = next;
+    }
+    EXPECT_EQ(drawings(current), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, Repack, testing::Values("Fixture", "SampleUnits"),

@@ -72,6 +72,19 @@ struct Files {
         FSUwriter::Item bad = item("BAD__", {"A0a"}, 2);
         bad.images[0].offset = 0xFFFFFF00u;
         put("bad.fsu", FSUwriter::archive_bytes({0, {item("GOOD_", {"A0a"}, 1), bad}}));
+        // Ranges inside the file, but the second image's stream has an invalid header.
+        FSUwriter::Item undecodable = item("NOLZ_", {"A0a", "A1a", "A2a"}, 3);
+        undecodable.images[1].packed = {0xFF, 0x0F, 0x0D, 1, 2, 3};
+        put("nolz.fsu", FSUwriter::archive_bytes({0, {item("GOOD_", {"A0a"}, 1), undecodable}}));
+        FSUwriter::Item negative = item("NEG__", {"A0a"}, 2);
+        negative.image_count = -1;
+        put("negative.fsu", FSUwriter::archive_bytes({0, {item("GOOD_", {"A0a"}, 1), negative}}));
+        FSUwriter::Item table = item("TABLE", {"A0a"}, 2);
+        table.table_offset = 0xFFFFFFF0u;
+        put("table.fsu", FSUwriter::archive_bytes({0, {item("GOOD_", {"A0a"}, 1), table}}));
+        FSUwriter::Item empty = item("EMPTY", {"A0a", "A1a"}, 2);
+        empty.images[1].packed_length = 0;
+        put("emptyrange.fsu", FSUwriter::archive_bytes({0, {item("GOOD_", {"A0a"}, 1), empty}}));
         put("short.fs", {1, 0});
         // Sparse, past what the formats' 32-bit offsets reach: refused before a byte is read.
         fs::resize_file(put("huge.fsu", FSUwriter::archive_bytes({0, {item("ONE__", {"A0a"}, 1)}})),
@@ -144,6 +157,21 @@ TEST(FsutoolList, ItemsWithNamesAsListedAndImageCounts) {
                      "#4  EMPTY  0\n"
                      "#5  A/B..  2\n"
                      "#6  Q\"\\?Z  1\n");
+}
+
+// The counts come from the items' tables: a stream that does not decode is listed with the
+// count its table gives (as the viewer lists it), while info, which decodes, fails on it.
+TEST(FsutoolList, CountsFromTheTablesWithoutDecoding) {
+    ToolRun r = run({"list", "{dir}/nolz.fsu"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "#1  GOOD  1\n#2  NOLZ  3\n");
+    r = run({"list", "{dir}/nolz.fsu", "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[\n{\"index\":1,\"name\":\"GOOD\",\"image_count\":1},\n"
+                     "{\"index\":2,\"name\":\"NOLZ\",\"image_count\":3}\n]\n");
+    r = run({"info", "{dir}/nolz.fsu"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(FsutoolInfo, TextOfOneItem) {
@@ -871,6 +899,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "--format takes bmp or png (got \"gif\")"},
         Failing{"shadow_alpha_without_png", exporting({"--shadow-alpha", "10"}), 1,
                 "--shadow-alpha needs --format png (see fsutool export --help)"},
+        Failing{"palette_without_png", exporting({"--palette", "used"}), 1,
+                "--palette needs --format png (see fsutool export --help)"},
+        Failing{"palette_unknown", exporting({"--format", "png", "--palette", "some"}), 1,
+                "--palette takes full or used (got \"some\")"},
+        Failing{"sheet_palette_unknown",
+                {"sheet", "{A}", "-c", "{C}", "--all", "-o", "{dir}/never", "--sheet-palette",
+                 "256"},
+                1,
+                "--sheet-palette takes full or used (got \"256\")"},
         Failing{"shadow_alpha_too_big", exporting({"--format", "png", "--shadow-alpha", "256"}), 1,
                 "--shadow-alpha takes an alpha from 0 to 255 (got \"256\")"},
         Failing{"sheet_padding",
@@ -930,6 +967,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {"list", "{dir}/bad.fsu"},
                 2,
                 "Loading unit failed! (item #2 \"BAD\")"},
+        // What loading refuses before it decodes, list refuses too, with nothing printed.
+        Failing{"list_negative_count",
+                {"list", "{dir}/negative.fsu", "--json"},
+                2,
+                "Loading unit failed! (item #2 \"NEG\")"},
+        Failing{"list_table_past_end",
+                {"list", "{dir}/table.fsu"},
+                2,
+                "Loading unit failed! (item #2 \"TABLE\")"},
+        Failing{"list_empty_range",
+                {"list", "{dir}/emptyrange.fsu"},
+                2,
+                "Loading unit failed! (item #2 \"EMPTY\")"},
         Failing{"info_damaged_item",
                 {"info", "{dir}/bad.fsu", "--json"},
                 2,

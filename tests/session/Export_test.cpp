@@ -401,6 +401,34 @@ TEST_F(ExportItem, OneQuestionCoversTheFinalNames) {
     EXPECT_EQ(loaded.session.export_item(dir.str(), none).end, ExportResult::declined);
 }
 
+// The question covers what existed when it was asked: a file that appears at a later target
+// while the export runs is refused (the export raises "File exists") and keeps its bytes.
+TEST_F(ExportItem, AFileThatAppearsAfterTheQuestionIsNotReplaced) {
+    for (const ExportFormat format : {ExportFormat::bmp, ExportFormat::png}) {
+        Loaded loaded(item_of({"A0a", "B0a", "C0a"}));
+        TempDir here;
+        const std::string ext = format == ExportFormat::png ? ".png" : ".bmp";
+        std::ofstream(here / ("A0a" + ext)) << "asked";
+        ExportCalls calls;
+        calls.choose = [](std::string&) { return true; };
+        calls.overwrite = [](const Paths&) { return true; };
+        calls.writing = [&](int32_t index, const std::string&) {
+            if (index == 1) std::ofstream(here / ("C0a" + ext)) << "late";
+        };
+        try {
+            loaded.session.export_item(here.str(), calls, format);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(),
+                      "Cannot create file \"" + (here / ("C0a" + ext)) + "\". File exists");
+        }
+        EXPECT_EQ(read_file(here / ("C0a" + ext)), (Bytes{'l', 'a', 't', 'e'}));
+        EXPECT_NE(read_file(here / ("A0a" + ext)), (Bytes{'a', 's', 'k', 'e', 'd'}));
+        EXPECT_EQ(names_in(here.path()),
+                  (std::set<std::string>{"A0a" + ext, "B0a" + ext, "C0a" + ext}));
+    }
+}
+
 TEST_F(ExportItem, ARefusedImageEndsWithItsMessage) {
     Loaded loaded(item_of({"A0a", "B0a", "C0a"}));
     ExportCalls calls;

@@ -28,7 +28,7 @@ namespace {
 
 struct AnimRequest {
     std::vector<std::string> args;
-    std::string common, out, azimuth, turn, format, speed, gamma, shadow, shadow_alpha,
+    std::string common, out, azimuth, turn, format, speed, gamma, shadow, shadow_alpha, palette,
         max_image_bytes;
     std::vector<std::string> items;
     bool all = false, zoom = false, force = false;
@@ -113,6 +113,8 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
         if (format != AnimationFormat::apng)
             usage_error("--shadow-alpha needs --format apng" + command.hint());
     }
+    if (command.given("--palette") && parse_palette_used("--palette", request.palette))
+        session.palette_choice = PaletteChoice::used;
     const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
     load_common(archive, request.common);
     const int64_t max_bytes = command.given("--max-image-bytes")
@@ -257,6 +259,9 @@ void add_anim_command(CommandLine& cli) {
     a.value("--shadow-alpha", "A", request->shadow_alpha,
             "APNG only: shadows black at alpha A (0 to 254) instead of opaque in the shadow "
             "colour");
+    a.value("--palette", "full|used", request->palette,
+            "the exact 256-colour table (full, the default) or only the colours the animation "
+            "uses, with the smallest GIF code size");
     a.value("--max-image-bytes", "BYTES", request->max_image_bytes,
             "refuse an item whose images each need more (default 268435456, 256 MiB)");
     a.flag("-f,--force", request->force, "replace existing files");

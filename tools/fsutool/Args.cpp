@@ -53,6 +53,12 @@ int32_t parse_alpha(const std::string& option, const std::string& text) {
     return value;
 }
 
+bool parse_palette_used(const std::string& option, const std::string& text) {
+    if (text != "used" && text != "full")
+        usage_error(option + " takes full or used (got \"" + printable(text) + "\")");
+    return text == "used";
+}
+
 int32_t parse_count(const std::string& option, const std::string& text, int32_t max) {
     int32_t value = 0;
     if (!parse_decimal(text, max, value))

@@ -10,6 +10,10 @@ uint8_t parse_index(const std::string& option, const std::string& text);
 // An alpha: 0 (invisible) to 255 (opaque), decimal. Else a usage error.
 int32_t parse_alpha(const std::string& option, const std::string& text);
 
+// A palette choice (--palette): true for "used" (only the colours a file uses), false for "full" (the
+// exact 256 entries). Else a usage error.
+bool parse_palette_used(const std::string& option, const std::string& text);
+
 // A count of pixels: 0 to `max`, decimal. Else a usage error.
 int32_t parse_count(const std::string& option, const std::string& text, int32_t max);
 // A number from `min` to `max`, else the usage error "OPTION takes WHAT from MIN to MAX (got

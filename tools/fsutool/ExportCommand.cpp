@@ -33,7 +33,8 @@ void make_folder(const std::string& folder) {
 
 struct ExportRequest {
     std::vector<std::string> args;
-    std::string common, out, gamma, background, shadow, format, shadow_alpha, max_image_bytes;
+    std::string common, out, gamma, background, shadow, format, shadow_alpha, max_image_bytes,
+        palette;
     std::vector<std::string> items;
     bool all = false, zoom = false, force = false;
 };
@@ -61,11 +62,18 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
         if (format != ExportFormat::png)
             usage_error("--shadow-alpha needs --format png" + command.hint());
     }
+    bool palette_used = false;
+    if (command.given("--palette")) {
+        palette_used = parse_palette_used("--palette", request.palette);
+        if (format != ExportFormat::png)
+            usage_error("--palette needs --format png" + command.hint());
+    }
 
     Archive archive(request.args[0]);
     Session& session = archive.session();
     session.settings = settings;
     session.shadow_alpha = shadow_alpha;
+    if (palette_used) session.palette_choice = PaletteChoice::used;
     const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
     load_common(archive, request.common);
     const int64_t max_bytes = command.given("--max-image-bytes")
@@ -168,6 +176,9 @@ void add_export_command(CommandLine& cli) {
     e.value("--shadow-alpha", "A", request->shadow_alpha,
             "PNG only: shadows black at alpha A (0 to 254) instead of opaque in the shadow "
             "colour (255, the default)");
+    e.value("--palette", "full|used", request->palette,
+            "PNG only: the exact 256-colour table (full, the default) or only the colours each "
+            "file uses (used: smaller files)");
     e.value("--max-image-bytes", "BYTES", request->max_image_bytes,
             "refuse an item whose images each need more (default 268435456, 256 MiB)");
     e.flag("-f,--force", request->force, "replace existing files");

@@ -2,10 +2,13 @@
 // item or all their bounding box, grouping and image names, as text or JSON (nlohmann-json).
 #include "CommandLine.h"
 #include "Commands.h"
+#include "Exception.h"
 #include "FSUarchive.h"
+#include "FSUfile.h"
 #include "ItemInfo.h"
 #include "JsonInput.h"
 #include "Progress.h"
+#include "Text.h"
 #include "Tool.h"
 
 #include <nlohmann/json.hpp>
@@ -59,25 +62,42 @@ std::string json_lines(const nlohmann::ordered_json& array) {
 
 namespace {
 
+// From the items' tables alone, read in place: nothing is decoded and the file is not held whole.
 int run_list(const std::string& path, bool json) {
-    Archive archive(path);
-    const size_t index_width = Archive::label(std::max(archive.count() - 1, 0)).size();
+    std::vector<FSUfile::Listed> listed;
+    try {
+        listed = FSUfile(path).list();
+    } catch (const Exception& error) {
+        data_error(one_line(error.Message()));
+    }
+    const int32_t count = int32_t(listed.size());
+    std::vector<std::string> names;
+    names.reserve(listed.size());
+    for (const FSUfile::Listed& item : listed)
+        names.push_back(printable(narrow(widen(item.name))));
+    const size_t index_width = Archive::label(std::max(count - 1, 0)).size();
     size_t name_width = 0;
-    for (int32_t i = 0; i < archive.count(); ++i)
-        name_width = std::max(name_width, printable(archive.name(i)).size());
+    for (const std::string& name : names)
+        name_width = std::max(name_width, name.size());
 
     std::string out;
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
-    Progress progress("list", archive.count());
-    for (int32_t i = 0; i < archive.count(); ++i) {
-        archive.load(i);
-        items.push_back({{"index", i + 1},
-                         {"name", json_name(archive.fsu().item_name(i))},
-                         {"stored", json_name(archive.fsu().stored_item_name(i))},
-                         {"image_count", archive.fsu().image_count}});
-        out += pad_left(Archive::label(i), index_width) + "  " +
-               pad_right(printable(archive.name(i)), name_width) + "  " +
-               std::to_string(archive.fsu().image_count) + "\n";
+    Progress progress("list", count);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t images = listed[size_t(i)].image_count;
+        // A table that load_item refuses before decoding fails the list as loading it would.
+        if (images < 0)
+            data_error("Loading unit failed! (item " + Archive::label(i) + " \"" +
+                       names[size_t(i)] + "\")");
+        if (json)
+            items.push_back({{"index", i + 1},
+                             {"name", json_name(listed[size_t(i)].name)},
+                             {"stored", json_name(listed[size_t(i)].stored)},
+                             {"image_count", images}});
+        else
+            out += pad_left(Archive::label(i), index_width) + "  " +
+                   pad_right(names[size_t(i)], name_width) + "  " + std::to_string(images) +
+                   "\n";
         progress.set(i + 1);
     }
     progress.finish();

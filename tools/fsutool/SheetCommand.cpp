@@ -27,7 +27,7 @@ namespace {
 
 struct SheetRequest {
     std::vector<std::string> args;
-    std::string common, out, gamma, shadow, shadow_alpha, padding;
+    std::string common, out, gamma, shadow, shadow_alpha, padding, sheet_palette;
     std::vector<std::string> items;
     bool all = false, zoom = false, palette = false, force = false;
 };
@@ -46,6 +46,9 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
         session.settings.gamma_position = parse_gamma_position(request.gamma);
     if (command.given("--shadow-alpha"))
         session.shadow_alpha = parse_alpha("--shadow-alpha", request.shadow_alpha);
+    if (command.given("--sheet-palette") &&
+        parse_palette_used("--sheet-palette", request.sheet_palette))
+        session.palette_choice = PaletteChoice::used;
     const int32_t padding =
         command.given("--padding") ? parse_count("--padding", request.padding, max_padding) : 0;
     const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
@@ -130,6 +133,10 @@ void add_sheet_command(CommandLine& cli) {
     s.value("--shadow", "N", request->shadow, "palette index of the shadow colour (default 136)");
     s.value("--shadow-alpha", "A", request->shadow_alpha,
             "shadows black at alpha A (0 to 254) instead of opaque in the shadow colour");
+    // Not --palette as on export and anim: that flag puts the table into the JSON.
+    s.value("--sheet-palette", "full|used", request->sheet_palette,
+            "the PNG's exact 256-colour table (full, the default) or only the colours the sheet "
+            "uses");
     s.value("--padding", "N", request->padding,
             "transparent pixels around and between the cells (default 0)");
     s.flag("--palette", request->palette, "put the colour table into the JSON");
