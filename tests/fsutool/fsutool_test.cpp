@@ -167,8 +167,8 @@ TEST(FsutoolList, CountsFromTheTablesWithoutDecoding) {
     EXPECT_EQ(r.out, "#1  GOOD  1\n#2  NOLZ  3\n");
     r = run({"list", "{dir}/nolz.fsu", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "[\n{\"index\":1,\"name\":\"GOOD\",\"image_count\":1},\n"
-                     "{\"index\":2,\"name\":\"NOLZ\",\"image_count\":3}\n]\n");
+    EXPECT_EQ(r.out, "[\n{\"index\":1,\"name\":\"GOOD\",\"stored\":\"GOOD_\",\"image_count\":1},\n"
+                     "{\"index\":2,\"name\":\"NOLZ\",\"stored\":\"NOLZ_\",\"image_count\":3}\n]\n");
     r = run({"info", "{dir}/nolz.fsu"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
