@@ -312,7 +312,8 @@ describe('damaged files', { skip }, () => {
                 const bytes = damage(new Uint8Array(readFileSync(join(archive.dir, archive.file))));
                 const name = `damaged-${label.replace(/\W+/g, '-')}.fsu`;
                 writeFileSync(join(archive.dir, name), bytes);
-                const list = tool(archive.dir, 'list', name, '--json');
+                // info decodes every item (list reads only the tables).
+                const list = tool(archive.dir, 'info', name, '--json');
                 const opened = fsu.openArchive(bytes, name);
                 if (!opened.ok) {
                     assert.equal(list.status, 2, `${archive.label}: fsutool took what the module refused`);
