@@ -64,15 +64,17 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     find_box_ = new FindBox(*form.LBfsu);
     recent_ = new RecentFiles(*form.File1, form.MMexp, form.ui(), &form);
     recent_->open = [this](const std::string& path) { open_path(path); };
-    export_all_action_ = new QAction(QStringLiteral("Export all items..."), &form);
+    export_all_action_ = new QAction(QStringLiteral("Export a&ll items..."), &form);
     export_all_action_->setObjectName(QStringLiteral("MMexpAll"));
     form.File1->insertAction(form.N1, export_all_action_);
     export_all_ = std::make_unique<ExportAll>();
-    compare_action_ = new QAction(QStringLiteral("Compare with..."), form.File1);
+    compare_action_ = new QAction(QStringLiteral("&Compare with..."), form.File1);
     compare_action_->setObjectName(QStringLiteral("MMcompare"));
     form.File1->insertAction(form.N1, compare_action_);
     form.MMexit->setShortcuts(
         {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    // A menu shows only an item's first shortcut; Ctrl+Q is the one a person looks for here.
+    form.MMexit->setText(form.MMexit->text() + QStringLiteral("\tCtrl+Q"));
 
     view_ = new PictureView(*form.img);
     view_->frame = [this] {
@@ -101,12 +103,14 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     drop_ = new DropOpen(form);
     drop_->open = [this](const QString& path) { open_path(QFile::encodeName(path).toStdString()); };
 
-    // The picture takes the focus when clicked (not by Tab, whose order stays), so that Space
-    // can play from it.
+    // The picture takes the focus when clicked and by Tab (after the list), so that Space can
+    // play from it and a keyboard reaches its scroll bars.
     form.installEventFilter(this);
-    form.img->setFocusPolicy(Qt::ClickFocus);
+    form.img->setFocusPolicy(Qt::StrongFocus);
     for (QWidget* control : {static_cast<QWidget*>(form.img), static_cast<QWidget*>(form.TBlev1),
-                             static_cast<QWidget*>(form.TBlev2), static_cast<QWidget*>(form.TBgma)})
+                             static_cast<QWidget*>(form.TBlev2), static_cast<QWidget*>(form.TBgma),
+                             static_cast<QWidget*>(form.LBfsu), static_cast<QWidget*>(form.CBgrp),
+                             static_cast<QWidget*>(form.CBzoom)})
         control->installEventFilter(this);
 
     // Each bar is announced by its own label, not by its group's title.
@@ -373,12 +377,17 @@ bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
             moved_ = true;
         return false;
     }
-    if (event->type() == QEvent::KeyPress) {
+    // Ctrl+C is Copy image's shortcut in every control of the window: the list and the group
+    // field would otherwise take it for their own text. (The find field keeps it for its text.)
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return true;
+    }
+    const bool plays = watched == form_.img || watched == form_.TBlev1 ||
+                       watched == form_.TBlev2 || watched == form_.TBgma;
+    if (plays && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == form_.img && key->matches(QKeySequence::Copy)) {
-            copy_shown_image();
-            return true;
-        }
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             if (!key->isAutoRepeat()) playback_->toggle();
             return true;
