@@ -26,7 +26,10 @@ std::string ask(Ui& ui, QWidget* owner, Session& session, const QString& previou
             session.load_palette(path);
             return path;
         } catch (const Exception& error) {
-            ui.message_box(owner, QString::fromStdWString(error.wide_message()),
+            // Named, so that the person sees which of the files tried was refused.
+            ui.message_box(owner,
+                           QString::fromStdWString(error.wide_message()) +
+                               QStringLiteral("\nThe file chosen:\n") + dialog.file_name,
                            QStringLiteral("Error ..."), MsgIcon::error, MsgButtons::ok);
         }
     }

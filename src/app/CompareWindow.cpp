@@ -128,7 +128,9 @@ void CompareWindow::redraw() {
     } else if (!b) {
         text = QStringLiteral("The second archive could not be read.");
     } else if (item_b_ < 0) {
-        text = QStringLiteral("Not in this archive.");
+        text = QStringLiteral("%1 is not in %2.")
+                   .arg(form_.LBfsu->item(item)->text(),
+                        QFileInfo(QFile::decodeName(path_b_.c_str())).fileName());
     } else if (image_ < 0 || image_ >= b->image_count || !form_.pal) {
         text = QStringLiteral("Item #%1 has no such image here.").arg(item_b_ + 1);
     } else {

@@ -487,6 +487,7 @@ void TMForm::MMopenClick() {
     session.close_archive();
     LBfsu->Items()->Clear();
     SB->set_text(0, QString());
+    SB->set_text(2, QString()); // what it said was of the archive before
     try {
         session.open_archive(path);
     } catch (const Exception& error) {
@@ -630,6 +631,8 @@ void TMForm::LBfsuClick() {
         error_box(text(load_item_failed));
         session.close_archive();
         LBfsu->Items()->Clear();
+        // Nothing of the archive is left to show: the window is as after an open that failed.
+        show_no_archive();
         return;
     }
     SB->set_text(3, QString::number(fsu->image_count) + QStringLiteral(" images"));

@@ -19,6 +19,14 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+int32_t PictureBox::Width() const {
+    return view_ ? std::max(width(), view_->frame_size().width()) : width();
+}
+
+int32_t PictureBox::Height() const {
+    return view_ ? std::max(height(), view_->frame_size().height()) : height();
+}
+
 void PictureBox::Repaint() {
     stale_ = true;
     update();

@@ -23,7 +23,8 @@ ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before) : QObject(&bar) {
     };
     all_images =
         item(menu, "MMallImages", QStringLiteral("&All images"), {QKeySequence(Qt::Key_F2)}, false);
-    palette = item(menu, "MMpalette", QStringLiteral("&Palette"), {QKeySequence(Qt::Key_F3)}, false);
+    palette =
+        item(menu, "MMpalette", QStringLiteral("&Palette"), {QKeySequence(Qt::Key_F3)}, false);
     menu->addSeparator();
     // Space is the picture's and the bars' key (WindowExtras), not a shortcut of the window: the
     // list and the group's edit field keep it. The text after the tab shows it in the menu.

@@ -184,7 +184,19 @@ void WindowExtras::follow_playback() {
 
 void WindowExtras::repainted() {
     if (!drawing_override_) override_ = -1;
-    // Off, the view has no scroll bars to follow the frame; this runs on every step of a bar.
+    const auto state = std::make_tuple(static_cast<const void*>(form_.fsu),
+                                       form_.fsu ? form_.LBfsu->currentRow() : -1, shown_image(),
+                                       form_.TBgma->value(), form_.CBzoom->isChecked());
+    if (state != shown_state_) {
+        const bool other_item = std::get<0>(state) != std::get<0>(shown_state_) ||
+                                std::get<1>(state) != std::get<1>(shown_state_);
+        const QString said = form_.SB->panel(2).text;
+        if (!said.isEmpty() && (other_item || said == QStringLiteral(" Image copied")))
+            form_.SB->set_text(2, QString());
+        shown_state_ = state;
+    }
+    // Off (a frame that fits, at 1x, plainly drawn), the view has no scroll bars to follow the
+    // frame; this runs on every step of a bar.
     if (view_->active()) view_->layout();
     const int32_t index = shown_image();
     const FSUimage* image = nullptr;
@@ -384,8 +396,8 @@ bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();
         return true;
     }
-    const bool plays = watched == form_.img || watched == form_.TBlev1 ||
-                       watched == form_.TBlev2 || watched == form_.TBgma;
+    const bool plays = watched == form_.img || watched == form_.TBlev1 || watched == form_.TBlev2 ||
+                       watched == form_.TBgma;
     if (plays && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {

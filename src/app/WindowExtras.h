@@ -19,6 +19,7 @@ class QWidget;
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 
 class AllImagesWindow;
 class CompareWindow;
@@ -127,6 +128,10 @@ private:
     bool moved_ = false;
     // [VIEW] as read, so that only changes are written back.
     ViewSettings read_view_;
+    // What the picture showed at its last repaint (archive, item, image, gamma, zoom): status
+    // panel 2's texts belong to it. "Image copied" goes when any of it changes, the texts of an
+    // export when the item or archive does.
+    std::tuple<const void*, int, int32_t, int, bool> shown_state_{};
     // An image drawn without a bar position, and whether its own repaint is running.
     int32_t override_ = -1;
     bool drawing_override_ = false;

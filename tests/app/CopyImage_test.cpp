@@ -81,9 +81,9 @@ TEST_F(CopyImageTest, CtrlCCopiesTheImageFromEveryControlAndNothingWithoutAnImag
     EXPECT_FALSE(extras().edit_menu().copy_image->text().contains(QLatin1Char('\t')));
     form->activateWindow();
     QApplication::setActiveWindow(form.get());
-    for (QWidget* control : {static_cast<QWidget*>(form->LBfsu),
-                             static_cast<QWidget*>(form->CBgrp), static_cast<QWidget*>(form->TBlev1),
-                             static_cast<QWidget*>(form->CBzoom)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(form->LBfsu), static_cast<QWidget*>(form->CBgrp),
+          static_cast<QWidget*>(form->TBlev1), static_cast<QWidget*>(form->CBzoom)}) {
         SCOPED_TRACE(control->objectName().toStdString());
         QGuiApplication::clipboard()->clear();
         control->setFocus();

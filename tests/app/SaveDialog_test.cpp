@@ -145,8 +145,13 @@ TEST_F(SaveDialogTest, TheNextDialogOffersTheNameOfTheTypeItShowsUnderItsOwnTitl
 // stays the one of the last export that succeeded, in the next dialogs and in config.ini.
 TEST_F(SaveDialogTest, AFolderIsRememberedOnlyAfterAnExportThatSucceeded) {
     TMForm& f = launch_real();
-    const QString missing = QString::fromStdString((dir / "gone" / "A0a.bmp").string());
-    when_file_dialog([&](DialogFields& d) { type_name_and_accept(d, missing); });
+    // The dialog is in a folder that goes away (a stick pulled out) before Save.
+    fs::create_directory(dir / "gone");
+    when_file_dialog([&](DialogFields& d) {
+        d.dialog->setDirectory(QString::fromStdString((dir / "gone").string()));
+        fs::remove_all(dir / "gone");
+        type_name_and_accept(d, QStringLiteral("A0a.bmp"));
+    });
     f.MMexp->trigger();
     ASSERT_FALSE(real.asked.empty());
     const Asked& report = real.asked.back();
@@ -162,7 +167,8 @@ TEST_F(SaveDialogTest, AFolderIsRememberedOnlyAfterAnExportThatSucceeded) {
         d.reject();
     });
     f.extras->export_all_action()->trigger();
-    EXPECT_EQ(fs::path(proposed.toStdString()).lexically_normal(), fs::path(out).lexically_normal());
+    EXPECT_EQ(fs::path(proposed.toStdString()).lexically_normal(),
+              fs::path(out).lexically_normal());
     f.close();
     EXPECT_EQ(config().find("gone"), std::string::npos) << config();
 }
