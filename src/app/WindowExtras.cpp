@@ -106,6 +106,7 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     // The picture takes the focus when clicked and by Tab (after the list), so that Space can
     // play from it and a keyboard reaches its scroll bars.
     form.installEventFilter(this);
+    form.Client->installEventFilter(this);
     form.img->setFocusPolicy(Qt::StrongFocus);
     for (QWidget* control : {static_cast<QWidget*>(form.img), static_cast<QWidget*>(form.TBlev1),
                              static_cast<QWidget*>(form.TBlev2), static_cast<QWidget*>(form.TBgma),
@@ -216,7 +217,9 @@ void WindowExtras::started(TIniFile& ini) {
     view_->set_scale(read_view_.scale);
     view_->set_centred(read_view_.centre);
     view_->set_checker(read_view_.checkerboard);
-    restore_place(form_, read_view_.window);
+    // The place to tell a move by: the one restored, or else the one the window manager gave
+    // the window, seen at its first paint.
+    if (restore_place(form_, read_view_.window)) settled_ = read_view_.window;
     watch_place_ = true;
     recent_->read(ini);
     if (!start_path_.empty()) {
@@ -261,7 +264,9 @@ void WindowExtras::closing(TIniFile* ini) {
     now.scale = view_->scale();
     now.centre = view_->centred();
     now.checkerboard = view_->checker();
-    now.window = moved_ ? place_of(form_) : read_view_.window;
+    // Written once moved or resized, and only then: a window manager's placing is no move.
+    const WindowPlace at = place_of(form_);
+    now.window = (settled_.known() ? at != settled_ : moved_) ? at : read_view_.window;
     now.all_images =
         all_images_ && all_images_->was_shown() ? place_of(*all_images_) : read_view_.all_images;
     now.palette = palette_ && palette_->was_shown() ? place_of(*palette_) : read_view_.palette;
@@ -312,18 +317,18 @@ void WindowExtras::show_image(int32_t index) {
 }
 
 WindowPlace WindowExtras::place_of(const QWidget& window) {
-    const QPoint at = window.frameGeometry().topLeft();
-    return {at.x(), at.y(), window.width(), window.height()};
+    // The client area, as restore_place sets it: the frame around it is the window manager's,
+    // and not known at a restore before the window is framed.
+    const QRect at = window.geometry();
+    return {at.x(), at.y(), at.width(), at.height()};
 }
 
 bool WindowExtras::restore_place(QWidget& window, const WindowPlace& place) {
     if (!place.known()) return false;
-    // The frame is not known before the window is shown; the inside must fit, at least.
     const QRect wanted(place.x, place.y, place.width, place.height);
     for (const QScreen* screen : QGuiApplication::screens())
         if (screen->availableGeometry().contains(wanted)) {
-            window.resize(place.width, place.height);
-            window.move(place.x, place.y);
+            window.setGeometry(wanted);
             return true;
         }
     return false;
@@ -387,6 +392,11 @@ bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &form_) {
         if (watch_place_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
             moved_ = true;
+        return false;
+    }
+    if (watched == form_.Client) {
+        if (watch_place_ && !settled_.known() && event->type() == QEvent::Paint)
+            settled_ = place_of(form_);
         return false;
     }
     // Ctrl+C is Copy image's shortcut in every control of the window: the list and the group
