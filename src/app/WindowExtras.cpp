@@ -394,8 +394,10 @@ bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
             moved_ = true;
         return false;
     }
-    if (watched == form_.Client) {
-        if (watch_place_ && !settled_.known() && event->type() == QEvent::Paint)
+    // The window's members are looked at only for the events that need them: the controls'
+    // last events come while the window is being destroyed.
+    if (event->type() == QEvent::Paint) {
+        if (watch_place_ && !settled_.known() && watched == form_.Client)
             settled_ = place_of(form_);
         return false;
     }
@@ -406,9 +408,8 @@ bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();
         return true;
     }
-    const bool plays = watched == form_.img || watched == form_.TBlev1 || watched == form_.TBlev2 ||
-                       watched == form_.TBgma;
-    if (plays && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && (watched == form_.img || watched == form_.TBlev1 ||
+                                              watched == form_.TBlev2 || watched == form_.TBgma)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             if (!key->isAutoRepeat()) playback_->toggle();
