@@ -8,12 +8,15 @@
 #include "FindBox.h"
 #include "PaletteWindow.h"
 #include "PictureView.h"
+#include "RealDialogs.h"
 #include "ViewMenu.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
@@ -122,6 +125,23 @@ TEST_F(WindowState, ARefusedCommonFsIsNamedInItsMessage) {
     EXPECT_EQ(ui.boxes()[0], QStringLiteral("UNITS.PAL not found in COMMON.FS archive!\n"
                                             "The file chosen:\n") +
                                  qpath("NOUNITS.FS"));
+}
+
+// The dialog of Export all items is worked from the keyboard as the menus are: its buttons have
+// mnemonics of their own.
+TEST_F(WindowState, ExportAllItemsButtonsHaveMnemonics) {
+    launch();
+    QStringList texts;
+    when_modal<QDialog>([&](QDialog& d) {
+        for (const QPushButton* button : d.findChildren<QPushButton*>())
+            texts << button->text();
+        d.reject();
+    });
+    extras().export_all_action()->trigger();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Export")))
+        << texts.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Browse...")))
+        << texts.join(QLatin1Char(' ')).toStdString();
 }
 
 // At 1x as at 2x: a frame larger than the picture scrolls, and one that fits has no bars.
