@@ -173,4 +173,23 @@ TEST_F(WindowState, AFrameLargerThanThePictureScrollsAtEveryScale) {
     EXPECT_TRUE(view.vertical()->isHidden());
 }
 
+// A bounding box far beyond any unit's (a damaged archive) is drawn whole only while its memory
+// stays modest; past that the picture is cut at the control, as it always was, without a box.
+TEST_F(WindowState, AnEnormousFrameIsCutAtThePictureInsteadOfDrawnWhole) {
+    FSUwriter::Archive archive;
+    FSUwriter::Item tall{"TALL", {}, {}, {}};
+    for (const int32_t y : {0, 30000})
+        tall.images.push_back(FSUwriter::image(
+            y == 0 ? "A0a" : "B0a",
+            FSUwriter::sprite(0, y, 200, 10, std::vector<uint8_t>(200 * 10, 130))));
+    archive.items.push_back(tall);
+    write_file(path("UNITS.FSU"), FSUwriter::archive_bytes(archive));
+    launch();
+    EXPECT_EQ(form->img->Bitmap().Height(), 30010); // 6 Mi pixels: drawn whole, and scrolls
+    EXPECT_FALSE(extras().view().vertical()->isHidden());
+    form->CBzoom->setChecked(true); // 400 x 60020: more than 16 Mi pixels
+    EXPECT_EQ(form->img->Bitmap().Height(), form->img->height());
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
 } // namespace
