@@ -12,7 +12,18 @@ set(FSU_APP_ID io.github.fsuview.fsuview)
 set(dist ${PROJECT_SOURCE_DIR}/dist)
 
 install(TARGETS fsutool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${dist}/man/fsutool.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Man pages are installed compressed as Debian's policy asks: gzip -9n, no name or time stored,
+# so the same page gives the same bytes.
+function(fsu_man_page page)
+  set(gz ${PROJECT_BINARY_DIR}/dist/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/dist/man
+    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${dist}/man/${page}.1 ${gz}
+    DEPENDS ${dist}/man/${page}.1 VERBATIM)
+  add_custom_target(man_${page} ALL DEPENDS ${gz})
+  install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+fsu_man_page(fsutool)
 install(FILES ${dist}/completion/fsutool
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -39,7 +50,7 @@ if(TARGET fsuview)
   # File managers run fsutool on the type's files for their thumbnails.
   install(FILES ${dist}/fsuview.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
   install(FILES ${dist}/${FSU_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  install(FILES ${dist}/man/fsuview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  fsu_man_page(fsuview)
   add_subdirectory(${dist} ${PROJECT_BINARY_DIR}/dist)
 endif()
 
@@ -72,6 +83,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The launcher asks xdg-user-dir for the pictures folder (else it takes the home folder); Help
-# opens the guide through xdg-open; a Wayland desktop needs Qt's Wayland plugin.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-user-dirs, xdg-utils, qt6-wayland")
+# opens the guide through xdg-open. Qt's Wayland plugin is used only on a Wayland desktop (and
+# pulls in Qt libraries an X11 desktop never loads), so it is suggested, not recommended.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-user-dirs, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 include(CPack)

@@ -55,7 +55,7 @@ expected=(
     usr/share/fsuview/help/help_eng.html
     "usr/share/applications/$app_id.desktop" "usr/share/mime/packages/$app_id.xml"
     "usr/share/metainfo/$app_id.metainfo.xml"
-    usr/share/man/man1/fsutool.1 usr/share/man/man1/fsuview.1
+    usr/share/man/man1/fsutool.1.gz usr/share/man/man1/fsuview.1.gz
     usr/share/bash-completion/completions/fsutool usr/share/doc/fsuview/LICENSE
     usr/share/thumbnailers/fsuview.thumbnailer
 )
@@ -106,7 +106,11 @@ done
     fail "the thumbnailer's MIME type is not the desktop entry's $mime"
 
 step "man pages render without warnings"
-for page in "$root"/usr/share/man/man1/*.1; do
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+    # gzip -9n: no file name and no time in the header (bytes 3 to 7 all zero), best compression.
+    [ "$(od -An -tx1 -j3 -N5 "$page" | tr -d ' ')" = 0000000000 ] &&
+        [ "$(od -An -tx1 -j8 -N1 "$page" | tr -d ' ')" = 02 ] ||
+        fail "$(basename "$page") is not compressed with gzip -9n"
     warnings=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
     grep -q '^NAME' <<<"$(man -l "$page" 2>/dev/null)" || fail "$(basename "$page") renders empty"
@@ -161,6 +165,14 @@ while IFS= read -r line; do
     grep -qF -- "$command" <<<"$guide_text" || fail "help/help_eng.html does not name $line"
     grep -qF -- "$command" <<<"$man_view" || fail "dist/man/fsuview.1 does not name $line"
 done <<<"$menu_commands"
+# Every menu command has an entry in the guide's contents, and every entry leads to a section.
+contents=$(sed -n '/<nav>/,/<\/nav>/p' help/help_eng.html | sed 's/<[^>]*>//g; s/&amp;/\&/g' | tr -s ' \n' '  ')
+while IFS= read -r line; do
+    grep -qF -- "${line#* > }" <<<"$contents" || fail "the guide's contents do not name $line"
+done <<<"$menu_commands"
+for target in $(sed -n '/<nav>/,/<\/nav>/p' help/help_eng.html | grep -o 'href="#[^"]*"' | sed 's/href="#//; s/"//'); do
+    grep -q "id=\"$target\"" help/help_eng.html || fail "the guide's contents lead to no section $target"
+done
 for command in $commands; do
     grep -q "fsutool $command\b" <<<"$guide_text" ||
         fail "help/help_eng.html does not name fsutool $command"
@@ -213,15 +225,21 @@ touch "$scratch/portable/config.ini"
 [ "$(launch "$scratch/portable" "$fake/bin/fsuview" a.fsu)" = "$scratch/portable
 a.fsu" ] || fail "with ./config.ini the launcher does not run the viewer there, unchanged"
 [ ! -e "$scratch/home/.config" ] || fail "with ./config.ini the launcher made a settings folder"
+for option in --help -h --version --list-commands --bogus; do
+    [ "$(launch "$scratch" "$fake/bin/fsuview" "$option")" = "$scratch
+$option" ] || fail "fsuview $option did not run the viewer where it stands"
+    [ ! -e "$scratch/home/.config" ] || fail "fsuview $option made a settings folder"
+done
 
 settings=$scratch/home/.config/fsuview
-got=$(launch "$scratch" "$fake/bin/fsuview" x.fsu /abs/y.fsu --flag "two words")
+got=$(launch "$scratch" "$fake/bin/fsuview" x.fsu /abs/y.fsu -- "two words" -z.fsu)
 [ "$got" = "$settings
 --choose-common
 $scratch/x.fsu
 /abs/y.fsu
---flag
-$scratch/two words" ] || fail "the launcher ran the viewer as: $got"
+--
+$scratch/two words
+-z.fsu" ] || fail "the launcher ran the viewer as: $got"
 grep -qx 'common_path=' "$settings/config.ini" || fail "the first config.ini names a COMMON.FS"
 for key in last_path= auto_open=0 background=144 shadow=136 gamma=1.3 zoom=0 \
     "export_path=$(HOME=$scratch/home xdg-user-dir PICTURES 2>/dev/null || echo "$scratch/home")"; do
@@ -286,6 +304,8 @@ deb=$(ls "$scratch"/deb/fsuview_"$version"_*.deb)
 fields=$(dpkg-deb -f "$deb")
 grep -q '^Section: graphics$' <<<"$fields" || fail "the package's section is not graphics"
 grep -q '^Depends: .*libqt6widgets6' <<<"$fields" || fail "the package's Depends lack Qt: $fields"
+grep -qx 'Recommends: xdg-user-dirs, xdg-utils' <<<"$fields" ||
+    fail "the package recommends more than the program uses: $(grep Recommends <<<"$fields")"
 grep -q '^Description: .\+' <<<"$fields" || fail "the package has no description"
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||')
 for file in "${expected[@]}"; do

@@ -17,7 +17,7 @@ packages=(
   emscripten nodejs
   # Checks of the installed files and the package; screenshots of the viewer under Xvfb.
   desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool openbox
-  imagemagick python3
+  imagemagick python3 x11-utils
   clang libclang-rt-14-dev
   # The web page's tests: a browser to drive (npm installs web/package-lock.json's packages).
   chromium

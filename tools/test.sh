@@ -23,6 +23,7 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 say_skipped build
 ./tools/check-install.sh build
+./tools/check-desktop.sh build
 
 # The core as WebAssembly (build-web/) and the module's node tests against build/'s fsutool;
 # then the page in headless Chromium, compared with the same fsutool.

@@ -6,6 +6,7 @@
 #include "CompareWindow.h"
 
 #include "FSUarchive.h"
+#include "GroupBox.h"
 #include "ListBox.h"
 #include "Main.h"
 #include "Session.h"
@@ -161,22 +162,50 @@ void AllImagesWindow::place() {
     // Taller than the screen: the rows scroll, and their scroll bar takes room beside them.
     if (size.height() > room.height())
         size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    size = size.boundedTo(room).expandedTo(QSize(160, 120)).boundedTo(room);
-    const QSize outer = size.grownBy(deco);
+    const QSize smallest(160, 120);
+    size = size.boundedTo(room).expandedTo(smallest).boundedTo(room);
     constexpr int gap = 8;
+    // The widths beside the main window, and beside its picture (over the item list) where the
+    // window leaves too little: what the person looks at stays in sight.
+    const QRect picture(form_.GBimg->mapToGlobal(QPoint(0, 0)), form_.GBimg->size());
+    const int frame = deco.left() + deco.right();
+    const int right = avail.right() - main.right() - gap - frame;
+    const int left = main.left() - avail.left() - gap - frame;
+    const int beside_picture = picture.left() - avail.left() - gap - frame;
     int x;
-    if (main.right() + gap + outer.width() <= avail.right())
+    if (size.width() <= right) {
         x = main.right() + 1 + gap; // on its right
-    else if (main.left() - gap - outer.width() >= avail.left())
-        x = main.left() - gap - outer.width(); // on its left
-    else if (avail.right() - main.right() >= main.left() - avail.left())
-        x = avail.right() + 1 - outer.width(); // over its right side, the one with more room
-    else
+    } else if (size.width() <= left) {
+        x = main.left() - gap - (size.width() + frame); // on its left
+    } else if (std::max(right, left) >= smallest.width()) {
+        // Neither side has room for all of it: the wider side, as wide as it is, scrolling.
+        if (right >= left) {
+            size.setWidth(right);
+            x = main.right() + 1 + gap;
+        } else {
+            size.setWidth(left);
+            x = avail.left();
+        }
+    } else if (std::max(right, beside_picture) >= smallest.width()) {
+        if (right >= beside_picture) {
+            size.setWidth(right);
+            x = main.right() + 1 + gap;
+        } else {
+            size.setWidth(beside_picture);
+            x = avail.left();
+        }
+    } else if (avail.right() - main.right() >= main.left() - avail.left()) {
+        x = avail.right() + 1 -
+            (size.width() + frame); // over its right side, the one with more room
+    } else {
         x = avail.left(); // over its left side
+    }
+    const QSize outer = size.grownBy(deco);
     x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - outer.width()));
     const int y = std::clamp(main.top(), avail.top(),
                              std::max(avail.top(), avail.bottom() + 1 - outer.height()));
     // The client area's place: a window not yet shown has no frame to be moved by.
+    placed_size_ = size;
     setGeometry(QRect(QPoint(x + deco.left(), y + deco.top()), size));
 }
 
@@ -284,6 +313,8 @@ void AllImagesWindow::rebuild() {
                  QStringLiteral(" (#%1)").arg(form_.LBfsu->currentRow() + 1);
     setWindowTitle(title);
     selected_ = -1;
+    // Sized per item while it keeps the size it was placed with (the person has not resized it).
+    if (isVisible() && !placed_size_.isEmpty() && size() == placed_size_) place();
     fit();
 }
 

@@ -6,7 +6,10 @@
 // that fits. A click on a cell, or Enter on the cell chosen with the arrow keys, shows its
 // image in the main picture; Esc closes the window. The grid follows the item, gamma, Zoom and
 // the image shown. At its first showing it is placed wholly on the main window's screen, beside
-// the main window where there is room, and sized to show the widest row when the screen allows.
+// the main window where there is room, and sized to show the widest row when the screen allows;
+// where neither side has room for that, it takes the wider room beside the main window (or,
+// with too little there, beside its picture) and no more, and scrolls. Until the person resizes
+// it, it is sized anew for each item.
 // May touch: the main window (read only, and its image through WindowExtras), the core's
 // renderer and palette, and Qt.
 #pragma once
@@ -101,6 +104,7 @@ private:
     int scale_ = 1;
     int32_t selected_ = -1;
     bool placed_ = false;
+    QSize placed_size_; // the client size place() gave it last
     bool shown_once_ = false;
     // What the cells were drawn for: archive, item, image count, gamma, zoom, background, shadow.
     std::tuple<const void*, int, int32_t, int, bool, int, int> drawn_for_{};

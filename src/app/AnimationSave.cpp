@@ -23,7 +23,9 @@ AnimationFormat format_of(int filter_index) {
 
 AnimationSave::AnimationSave()
     : dialog(FileDialog::save,
-             QStringLiteral("Animated GIF (*.gif)|*.gif|Animated PNG, APNG (*.png)|*.png")) {}
+             QStringLiteral("Animated GIF (*.gif)|*.gif|Animated PNG, APNG (*.png)|*.png")) {
+    dialog.title = QStringLiteral("Export animation");
+}
 
 std::string AnimationSave::run(Ui& ui, QWidget* owner, const Session& session,
                                const std::string& folder, const QString& item_name,

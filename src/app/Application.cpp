@@ -17,8 +17,9 @@ TApplication* TApplication::instance() {
 void TApplication::ShowException(const Exception& error) {
     QWidget* owner = activeModalWidget();
     if (!owner) owner = activeWindow();
-    ui_->message_box(owner, QString::fromStdWString(error.wide_message()), title_, MsgIcon::error,
-                     MsgButtons::ok);
+    // Captioned as every other error box of the program.
+    ui_->message_box(owner, QString::fromStdWString(error.wide_message()),
+                     QStringLiteral("Error ..."), MsgIcon::error, MsgButtons::ok);
 }
 
 void TApplication::ShowCurrentException() {

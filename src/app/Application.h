@@ -18,7 +18,8 @@ public:
     Ui& ui() const { return *ui_; }
     void set_ui(Ui& ui) { ui_ = &ui; }
 
-    // The standard report: a box with the text, captioned with the title, the error icon and OK.
+    // The standard report: a box with the text, captioned "Error ..." as every error box, the
+    // error icon and OK.
     void ShowException(const Exception& error);
     // Reports the exception being handled: the platform's with its text, any other with an empty
     // one. Call only inside a catch block.

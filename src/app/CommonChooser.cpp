@@ -6,15 +6,35 @@
 #include "Session.h"
 #include "Ui.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QWidget>
+#include <QWindow>
 
 namespace CommonChooser {
 
 const char* const title = "Choose the game's COMMON.FS";
 const char* const filter = "Quillmarsh common archive (COMMON.FS)|COMMON.FS|All files (*.*)|*.*";
 
+namespace {
+
+// A window just shown is placed by the window manager a moment later; a dialog centred over it
+// before then would stand at the screen's corner. Bounded, for a window manager that never
+// shows it.
+void wait_until_placed(QWidget* owner) {
+    QWindow* window = owner && owner->isVisible() ? owner->window()->windowHandle() : nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (window && !window->isExposed() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+} // namespace
+
 std::string ask(Ui& ui, QWidget* owner, Session& session, const QString& previous) {
+    wait_until_placed(owner);
     FileDialog dialog(FileDialog::open, QString::fromLatin1(filter));
     dialog.title = QString::fromLatin1(title);
     // The settings folder the program runs in holds nothing to choose.
@@ -26,7 +46,10 @@ std::string ask(Ui& ui, QWidget* owner, Session& session, const QString& previou
             session.load_palette(path);
             return path;
         } catch (const Exception& error) {
-            ui.message_box(owner, QString::fromStdWString(error.wide_message()),
+            // Named, so that the person sees which of the files tried was refused.
+            ui.message_box(owner,
+                           QString::fromStdWString(error.wide_message()) +
+                               QStringLiteral("\nThe file chosen:\n") + dialog.file_name,
                            QStringLiteral("Error ..."), MsgIcon::error, MsgButtons::ok);
         }
     }

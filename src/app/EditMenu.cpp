@@ -9,11 +9,14 @@ EditMenu::EditMenu(QMenuBar& bar, QMenu* before) : QObject(&bar) {
     menu = new QMenu(QStringLiteral("&Edit"), &bar);
     menu->setObjectName(QStringLiteral("Edit1"));
     bar.insertMenu(before->menuAction(), menu);
-    find = menu->addAction(QStringLiteral("Find item..."));
+    find = menu->addAction(QStringLiteral("&Find item..."));
     find->setObjectName(QStringLiteral("MMfind"));
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     find->setShortcutContext(Qt::WindowShortcut);
-    // Ctrl+C is the picture's key (WindowExtras); the text after the tab shows it in the menu.
-    copy_image = menu->addAction(QStringLiteral("Copy image\tCtrl+C"));
+    // Ctrl+C copies the image wherever the focus is in the window (WindowExtras lets it pass the
+    // controls that would take it).
+    copy_image = menu->addAction(QStringLiteral("&Copy image"));
     copy_image->setObjectName(QStringLiteral("MMcopy"));
+    copy_image->setShortcut(QKeySequence::Copy);
+    copy_image->setShortcutContext(Qt::WindowShortcut);
 }

@@ -33,7 +33,7 @@ ExportAllDialog::ExportAllDialog(Ui& ui, QWidget* owner, const QString& folder,
     folder_field = new QLineEdit(folder, this);
     folder_field->setObjectName(QStringLiteral("ExportAllFolder"));
     folder_field->setMinimumWidth(360);
-    browse = new QPushButton(QStringLiteral("Browse..."), this);
+    browse = new QPushButton(QStringLiteral("&Browse..."), this);
     auto* row = new QHBoxLayout;
     row->addWidget(folder_field);
     row->addWidget(browse);
@@ -50,7 +50,7 @@ ExportAllDialog::ExportAllDialog(Ui& ui, QWidget* owner, const QString& folder,
     format_label->setBuddy(format);
     form->addRow(format_label, format);
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Export"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Export"));
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -22,8 +22,12 @@ FindBox::FindBox(ListBox& list) : QFrame(list.parentWidget()), list_(list) {
     field_->setPlaceholderText(QStringLiteral("name or #number"));
     field_->setAccessibleName(QStringLiteral("Find item"));
     label->setBuddy(field_);
+    none_ = new QLabel(QStringLiteral("No match"), this);
+    none_->setObjectName(QStringLiteral("FindNone"));
+    none_->hide();
     layout->addWidget(label);
     layout->addWidget(field_);
+    layout->addWidget(none_);
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::textChanged, this, [this] { filter(); });
     hide();
@@ -60,6 +64,7 @@ void FindBox::filter() {
     for (int row = 0; row < list_.count(); ++row)
         list_.setRowHidden(row, !shown[size_t(row)]);
     if (!found.empty()) list_.scrollToItem(list_.item(found.front()));
+    none_->setVisible(found.empty() && !field_->text().isEmpty());
 }
 
 void FindBox::pick() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class ListBox;
+class QLabel;
 class QLineEdit;
 
 class FindBox : public QFrame {
@@ -33,4 +34,5 @@ private:
 
     ListBox& list_;
     QLineEdit* field_;
+    QLabel* none_; // "No match" while the text finds no item
 };

@@ -27,6 +27,12 @@ ListBox::ListBox(QWidget* parent, int item_height) : QListWidget(parent) {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::currentRowChanged, this, [this](int) { row_changed(); });
+    // The line shown stays highlighted: a click on the blank area below the lines, or Ctrl with
+    // a click on the selected line, would otherwise take the highlight away while its item is
+    // still the one shown.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (selectedItems().isEmpty() && currentItem()) currentItem()->setSelected(true);
+    });
 }
 
 template <class Handle> void ListBox::by_person(Handle&& handle) {

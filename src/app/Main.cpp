@@ -109,6 +109,8 @@ void set_max(QSlider* bar, int32_t max) {
 TMForm::TMForm(Ui& ui, QWidget* parent)
     : QMainWindow(parent), OD1(FileDialog::open, text(open_filter)),
       SD1(FileDialog::save, text(save_filter)), ui_(ui) {
+    // Named by what is saved, as the other save dialogs are.
+    SD1.title = QStringLiteral("Export images");
     anchors_ = new Anchors(this);
     sheet_export_ = std::make_unique<SheetExport>();
     anim_save_ = std::make_unique<AnimationSave>();
@@ -150,19 +152,19 @@ void TMForm::build_menu() {
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    MMopen = item(File1, "MMopen", "Open FSU archive", QKeySequence(Qt::CTRL | Qt::Key_O), 3,
+    MMopen = item(File1, "MMopen", "&Open FSU archive", QKeySequence(Qt::CTRL | Qt::Key_O), 3,
                   &TMForm::MMopenClick);
-    MMexp = item(File1, "MMexp", "Export images", QKeySequence(Qt::CTRL | Qt::Key_S), 0,
+    MMexp = item(File1, "MMexp", "&Export images", QKeySequence(Qt::CTRL | Qt::Key_S), 0,
                  &TMForm::MMexpClick);
-    MMsheet = item(File1, "MMsheet", "Export sprite sheet...",
+    MMsheet = item(File1, "MMsheet", "Export s&prite sheet...",
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0, &TMForm::MMsheetClick);
-    MManim = item(File1, "MManim", "Export animation...", QKeySequence(), 0, &TMForm::MManimClick);
+    MManim = item(File1, "MManim", "Export a&nimation...", QKeySequence(), 0, &TMForm::MManimClick);
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     MMexit =
-        item(File1, "MMexit", "Exit", QKeySequence(Qt::ALT | Qt::Key_F4), 2, &TMForm::MMexitClick);
-    MMhelp = item(Help1, "MMhelp", "Help", QKeySequence(Qt::Key_F1), 1, &TMForm::MMhelpClick);
-    MMabout = item(Help1, "MMabout", "About", QKeySequence(Qt::CTRL | Qt::Key_A), 1,
+        item(File1, "MMexit", "E&xit", QKeySequence(Qt::ALT | Qt::Key_F4), 2, &TMForm::MMexitClick);
+    MMhelp = item(Help1, "MMhelp", "&Help", QKeySequence(Qt::Key_F1), 1, &TMForm::MMhelpClick);
+    MMabout = item(Help1, "MMabout", "&About", QKeySequence(Qt::CTRL | Qt::Key_A), 1,
                    &TMForm::MMaboutClick);
 }
 
@@ -354,6 +356,7 @@ void TMForm::FormShow() {
         OD1.file_name = last_path_.shown;
         OD1.initial_dir = last_path_.shown;
     }
+    note_read(0, "PATH", "last_path");
     settings_read_ = 1;
 
     auto_open = ini->ReadInteger("PATH", "auto_open", 0) > 0 ? 1 : 0;
@@ -383,6 +386,7 @@ void TMForm::FormShow() {
     export_path_ = KeptPath(export_path);
     SD1.initial_dir = export_path_.shown;
     SD1.file_name = SD1.initial_dir;
+    note_read(1, "PATH", "export_path");
     settings_read_ = 2;
 
     background = static_cast<uint8_t>(
@@ -392,9 +396,11 @@ void TMForm::FormShow() {
 
     TBgma->setValue(DisplaySettings::position_of(
         ini->ReadFloat("SETUP", "gamma", DisplaySettings::default_gamma)));
+    note_read(2, "SETUP", "gamma");
     settings_read_ = 3;
 
     CBzoom->setChecked(ini->ReadInteger("SETUP", "zoom", DisplaySettings::default_zoom) > 0);
+    note_read(3, "SETUP", "zoom");
     settings_read_ = 4;
 
     // COMMON.FS is read and dropped inside; the palette stays none on any failure.
@@ -428,21 +434,42 @@ void TMForm::FormClose() {
     // and tried again with the next, never written unlocked, and the failure is said.
     if (ini) ini->wait_budget(FileLock::wait_limit);
     if (ini) {
-        if (settings_read_ > 0)
-            write(
-                [&] { ini->WriteString("PATH", "last_path", last_path_.resolve(OD1.file_name)); });
-        if (settings_read_ > 1)
+        static const char* const keys[4][2] = {
+            {"PATH", "last_path"}, {"PATH", "export_path"}, {"SETUP", "gamma"}, {"SETUP", "zoom"}};
+        for (int key = 0; key < std::min(settings_read_, 4); ++key)
             write([&] {
-                ini->WriteString("PATH", "export_path", export_path_.resolve(SD1.initial_dir));
+                const std::string now = closing_text(key);
+                const ReadKey& read = read_keys_[key];
+                // Left alone here and written by another viewer since: its value stays.
+                if (now == read.as_read &&
+                    ini->ReadString(keys[key][0], keys[key][1], "") != read.stored)
+                    return;
+                if (key == 2)
+                    ini->WriteFloat(keys[key][0], keys[key][1], gamma_of(TBgma->value()));
+                else
+                    ini->WriteString(keys[key][0], keys[key][1], now);
             });
-        if (settings_read_ > 2)
-            write([&] { ini->WriteFloat("SETUP", "gamma", gamma_of(TBgma->value())); });
-        if (settings_read_ > 3)
-            write([&] { ini->WriteInteger("SETUP", "zoom", CBzoom->isChecked() ? 1 : 0); });
     }
     write([&] { extras->closing(ini.get()); });
     session.close_archive();
     if (failure) std::rethrow_exception(failure);
+}
+
+std::string TMForm::closing_text(int key) const {
+    switch (key) {
+    case 0:
+        return last_path_.resolve(OD1.file_name);
+    case 1:
+        return export_path_.resolve(SD1.initial_dir);
+    case 2:
+        return ini->format_real(gamma_of(TBgma->value()));
+    default:
+        return CBzoom->isChecked() ? "1" : "0";
+    }
+}
+
+void TMForm::note_read(int key, const char* section, const char* name) {
+    read_keys_[key] = {ini->ReadString(section, name, ""), closing_text(key)};
 }
 
 void TMForm::FormResize() {
@@ -466,6 +493,7 @@ void TMForm::MMopenClick() {
     session.close_archive();
     LBfsu->Items()->Clear();
     SB->set_text(0, QString());
+    SB->set_text(2, QString()); // what it said was of the archive before
     try {
         session.open_archive(path);
     } catch (const Exception& error) {
@@ -525,15 +553,19 @@ void TMForm::MMexpClick() {
     calls.chosen_format = [this] {
         return SD1.filter_index == 1 ? ExportFormat::png : ExportFormat::bmp;
     };
-    calls.writing = [this](int32_t index, const std::string& path) {
+    // The folder is remembered once every file is written: a folder that failed is not
+    // proposed again.
+    std::string written_folder;
+    calls.writing = [this, &written_folder](int32_t index, const std::string& path) {
         if (index == 0) repaint_after_dialog(this);
         SD1.file_name = KeptPath::display(path);
-        export_path_ = KeptPath(folder_part(path));
-        SD1.initial_dir = export_path_.shown;
+        written_folder = folder_part(path);
     };
     ExportResult result;
     try {
-        result = session.export_item(export_path_.resolve(SD1.initial_dir), calls);
+        // The name proposed has the extension of the type the dialog will show.
+        result = session.export_item(export_path_.resolve(SD1.initial_dir), calls,
+                                     SD1.filter_index == 1 ? ExportFormat::png : ExportFormat::bmp);
     } catch (...) {
         // The failure goes to the application's report, whether the command came through the
         // menu or was called directly.
@@ -545,6 +577,8 @@ void TMForm::MMexpClick() {
     if (result.end == ExportResult::refused)
         error_box(QString::fromStdWString(widen(result.message)));
     if (result.end != ExportResult::done) return;
+    export_path_ = KeptPath(written_folder);
+    SD1.initial_dir = export_path_.shown;
     ui_.message_box(this, QStringLiteral("All images successfully exported!"),
                     QStringLiteral("Info ..."), MsgIcon::information, MsgButtons::ok);
     SB->set_text(2, QStringLiteral(" Export done!"));
@@ -603,6 +637,8 @@ void TMForm::LBfsuClick() {
         error_box(text(load_item_failed));
         session.close_archive();
         LBfsu->Items()->Clear();
+        // Nothing of the archive is left to show: the window is as after an open that failed.
+        show_no_archive();
         return;
     }
     SB->set_text(3, QString::number(fsu->image_count) + QStringLiteral(" images"));

@@ -169,6 +169,17 @@ private:
     // How many of the keys the close handler writes (last_path, export_path, gamma, zoom, in
     // that order) start-up has read so far; only those are written back.
     int settings_read_ = 0;
+    // Each of those keys as it was stored when read, and as this viewer would write it back
+    // then: a key the viewer left alone whose stored text has changed since (another viewer
+    // wrote it) is not written over at the close.
+    struct ReadKey {
+        std::string stored;
+        std::string as_read;
+    };
+    ReadKey read_keys_[4];
+    // The four keys' texts as the close would write them now, in that order.
+    std::string closing_text(int key) const;
+    void note_read(int key, const char* section, const char* name);
     // last_path and export_path as their bytes, beside what OD1 and SD1 show of them.
     KeptPath last_path_;
     KeptPath export_path_;

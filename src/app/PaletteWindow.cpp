@@ -59,6 +59,11 @@ protected:
         setToolTip(text);
         if (!text.isEmpty()) QToolTip::showText(event->globalPosition().toPoint(), text, this);
     }
+    void leaveEvent(QEvent*) override {
+        // The line names the colour under the mouse, and there is none now.
+        owner_.line_->clear();
+        setToolTip(QString());
+    }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return;
         const int i = PaletteWindow::index_at(event->position().toPoint());
@@ -173,5 +178,7 @@ void PaletteWindow::showEvent(QShowEvent* event) {
 void PaletteWindow::hideEvent(QHideEvent* event) {
     // The mark belongs to the window: closed, the picture shows its own colours again.
     form_.img->set_highlight_index(-1);
+    line_->clear();
+    grid_->setToolTip(QString());
     QWidget::hideEvent(event);
 }

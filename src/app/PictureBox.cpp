@@ -19,6 +19,22 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QSize PictureBox::drawn_size() const {
+    const QSize frame = view_ ? view_->frame_size() : QSize();
+    // A frame of a damaged or hostile archive's bounding box may be enormous: past a picture of
+    // 16 Mi pixels (64 MiB with its true-colour copy) it is cut at the control's size instead.
+    if (int64_t(frame.width()) * frame.height() > max_drawn_pixels) return size();
+    return size().expandedTo(frame);
+}
+
+int32_t PictureBox::Width() const {
+    return drawn_size().width();
+}
+
+int32_t PictureBox::Height() const {
+    return drawn_size().height();
+}
+
 void PictureBox::Repaint() {
     stale_ = true;
     update();

@@ -16,8 +16,11 @@ class PictureBox : public QWidget, public TImage {
 public:
     explicit PictureBox(QWidget* parent);
 
-    int32_t Width() const override { return width(); }
-    int32_t Height() const override { return height(); }
+    // The size the picture is drawn at: the control's, or the view's frame where that is
+    // larger, so that a frame larger than the control is drawn whole and scrolls.
+    int32_t Width() const override;
+    int32_t Height() const override;
+    static constexpr int64_t max_drawn_pixels = int64_t(1) << 24;
 
     // The bitmap (its pixels or its colours) has changed: the control paints it anew.
     void Repaint();
@@ -46,6 +49,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QSize drawn_size() const;
     void convert();
 
     QImage shown_;

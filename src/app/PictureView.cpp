@@ -91,6 +91,12 @@ QRect PictureView::content() const {
     return QRect(QPoint(0, 0), size.boundedTo(bitmap));
 }
 
+bool PictureView::overflows() const {
+    const QSize shown = content().size() * scale_;
+    return shown.width() > box_.width() || shown.height() > box_.height() ||
+           !horizontal_->isHidden() || !vertical_->isHidden();
+}
+
 QSize PictureView::viewport() const {
     return QSize(box_.width() - (!vertical_->isHidden() ? vertical_->width() : 0),
                  box_.height() - (!horizontal_->isHidden() ? horizontal_->height() : 0));

@@ -50,8 +50,13 @@ public:
     bool checker() const { return checker_; }
     // Draws the picture's transparent index as the checkerboard.
     void set_checker(bool checker);
-    // Anything but the plain copy of the bitmap at the top-left.
-    bool active() const { return scale_ != 1 || centred_ || checker_; }
+    // The frame's size as `frame` gives it (empty without it).
+    QSize frame_size() const { return frame ? frame().size : QSize(); }
+    // Anything but the plain copy of the bitmap at the top-left: also a frame larger than the
+    // control at 1x, which scrolls as it does at every other scale.
+    bool active() const { return scale_ != 1 || centred_ || checker_ || overflows(); }
+    // Whether the frame at the scale shown is larger than the control, or scroll bars show.
+    bool overflows() const;
 
     // The bitmap pixel shown at `point` of the control, none outside the frame.
     std::optional<QPoint> bitmap_at(QPoint point) const;

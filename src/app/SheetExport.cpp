@@ -11,7 +11,9 @@
 #include <vector>
 
 SheetExport::SheetExport()
-    : dialog(FileDialog::save, QStringLiteral("Sprite sheet, PNG with JSON (*.png)|*.png")) {}
+    : dialog(FileDialog::save, QStringLiteral("Sprite sheet, PNG with JSON (*.png)|*.png")) {
+    dialog.title = QStringLiteral("Export sprite sheet");
+}
 
 std::string SheetExport::run(Ui& ui, QWidget* owner, const Session& session,
                              const std::string& folder, const QString& item_name, int item_index) {

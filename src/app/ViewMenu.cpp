@@ -22,13 +22,14 @@ ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before) : QObject(&bar) {
         return action;
     };
     all_images =
-        item(menu, "MMallImages", QStringLiteral("All images"), {QKeySequence(Qt::Key_F2)}, false);
-    palette = item(menu, "MMpalette", QStringLiteral("Palette"), {QKeySequence(Qt::Key_F3)}, false);
+        item(menu, "MMallImages", QStringLiteral("&All images"), {QKeySequence(Qt::Key_F2)}, false);
+    palette =
+        item(menu, "MMpalette", QStringLiteral("&Palette"), {QKeySequence(Qt::Key_F3)}, false);
     menu->addSeparator();
     // Space is the picture's and the bars' key (WindowExtras), not a shortcut of the window: the
     // list and the group's edit field keep it. The text after the tab shows it in the menu.
-    play = item(menu, "MMplay", QStringLiteral("Play\tSpace"), {}, true);
-    speed_menu = menu->addMenu(QStringLiteral("Speed"));
+    play = item(menu, "MMplay", QStringLiteral("Pla&y\tSpace"), {}, true);
+    speed_menu = menu->addMenu(QStringLiteral("&Speed"));
     speed_menu->setObjectName(QStringLiteral("MMspeed"));
     speed_items = new QActionGroup(speed_menu);
     for (int speed : speeds) {
@@ -38,14 +39,14 @@ ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before) : QObject(&bar) {
         speed_items->addAction(action);
     }
     menu->addSeparator();
-    scale_up = item(menu, "MMscaleUp", QStringLiteral("Larger view"),
+    scale_up = item(menu, "MMscaleUp", QStringLiteral("&Larger view"),
                     {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
                     false);
-    scale_down = item(menu, "MMscaleDown", QStringLiteral("Smaller view"),
+    scale_down = item(menu, "MMscaleDown", QStringLiteral("S&maller view"),
                       {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, false);
-    scale_reset = item(menu, "MMscaleReset", QStringLiteral("Actual size"),
+    scale_reset = item(menu, "MMscaleReset", QStringLiteral("Act&ual size"),
                        {QKeySequence(Qt::CTRL | Qt::Key_0)}, false);
-    scale_menu = menu->addMenu(QStringLiteral("View scale"));
+    scale_menu = menu->addMenu(QStringLiteral("View s&cale"));
     scale_menu->setObjectName(QStringLiteral("MMscale"));
     scale_items = new QActionGroup(scale_menu);
     for (int scale = 1; scale <= 8; ++scale) {
@@ -55,8 +56,8 @@ ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before) : QObject(&bar) {
         scale_items->addAction(action);
     }
     menu->addSeparator();
-    centre = item(menu, "MMcentre", QStringLiteral("Centre image"), {}, true);
-    checker = item(menu, "MMchecker", QStringLiteral("Checkerboard"), {}, true);
+    centre = item(menu, "MMcentre", QStringLiteral("Ce&ntre image"), {}, true);
+    checker = item(menu, "MMchecker", QStringLiteral("Chec&kerboard"), {}, true);
 }
 
 void ViewMenu::show_speed(int images_per_second) {

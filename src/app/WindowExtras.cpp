@@ -65,11 +65,11 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     find_box_ = new FindBox(*form.LBfsu);
     recent_ = new RecentFiles(*form.File1, form.MMexp, form.ui(), &form);
     recent_->open = [this](const std::string& path) { open_path(path); };
-    export_all_action_ = new QAction(QStringLiteral("Export all items..."), &form);
+    export_all_action_ = new QAction(QStringLiteral("Export a&ll items..."), &form);
     export_all_action_->setObjectName(QStringLiteral("MMexpAll"));
     form.File1->insertAction(form.N1, export_all_action_);
     export_all_ = std::make_unique<ExportAll>();
-    compare_action_ = new QAction(QStringLiteral("Compare with..."), form.File1);
+    compare_action_ = new QAction(QStringLiteral("&Compare with..."), form.File1);
     compare_action_->setObjectName(QStringLiteral("MMcompare"));
     form.File1->insertAction(form.N1, compare_action_);
     apply_mod_action_ = new QAction(QStringLiteral("Apply mod..."), form.File1);
@@ -78,6 +78,8 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     apply_mod_ = std::make_unique<ApplyMod>();
     form.MMexit->setShortcuts(
         {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    // A menu shows only an item's first shortcut; Ctrl+Q is the one a person looks for here.
+    form.MMexit->setText(form.MMexit->text() + QStringLiteral("\tCtrl+Q"));
 
     view_ = new PictureView(*form.img);
     view_->frame = [this] {
@@ -106,12 +108,15 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     drop_ = new DropOpen(form);
     drop_->open = [this](const QString& path) { open_path(QFile::encodeName(path).toStdString()); };
 
-    // The picture takes the focus when clicked (not by Tab, whose order stays), so that Space
-    // can play from it.
+    // The picture takes the focus when clicked and by Tab (after the list), so that Space can
+    // play from it and a keyboard reaches its scroll bars.
     form.installEventFilter(this);
-    form.img->setFocusPolicy(Qt::ClickFocus);
+    form.Client->installEventFilter(this);
+    form.img->setFocusPolicy(Qt::StrongFocus);
     for (QWidget* control : {static_cast<QWidget*>(form.img), static_cast<QWidget*>(form.TBlev1),
-                             static_cast<QWidget*>(form.TBlev2), static_cast<QWidget*>(form.TBgma)})
+                             static_cast<QWidget*>(form.TBlev2), static_cast<QWidget*>(form.TBgma),
+                             static_cast<QWidget*>(form.LBfsu), static_cast<QWidget*>(form.CBgrp),
+                             static_cast<QWidget*>(form.CBzoom)})
         control->installEventFilter(this);
 
     // Each bar is announced by its own label, not by its group's title.
@@ -186,7 +191,19 @@ void WindowExtras::follow_playback() {
 
 void WindowExtras::repainted() {
     if (!drawing_override_) override_ = -1;
-    // Off, the view has no scroll bars to follow the frame; this runs on every step of a bar.
+    const auto state = std::make_tuple(static_cast<const void*>(form_.fsu),
+                                       form_.fsu ? form_.LBfsu->currentRow() : -1, shown_image(),
+                                       form_.TBgma->value(), form_.CBzoom->isChecked());
+    if (state != shown_state_) {
+        const bool other_item = std::get<0>(state) != std::get<0>(shown_state_) ||
+                                std::get<1>(state) != std::get<1>(shown_state_);
+        const QString said = form_.SB->panel(2).text;
+        if (!said.isEmpty() && (other_item || said == QStringLiteral(" Image copied")))
+            form_.SB->set_text(2, QString());
+        shown_state_ = state;
+    }
+    // Off (a frame that fits, at 1x, plainly drawn), the view has no scroll bars to follow the
+    // frame; this runs on every step of a bar.
     if (view_->active()) view_->layout();
     const int32_t index = shown_image();
     const FSUimage* image = nullptr;
@@ -206,7 +223,9 @@ void WindowExtras::started(TIniFile& ini) {
     view_->set_scale(read_view_.scale);
     view_->set_centred(read_view_.centre);
     view_->set_checker(read_view_.checkerboard);
-    restore_place(form_, read_view_.window);
+    // The place to tell a move by: the one restored, or else the one the window manager gave
+    // the window, seen at its first paint.
+    if (restore_place(form_, read_view_.window)) settled_ = read_view_.window;
     watch_place_ = true;
     recent_->read(ini);
     if (!start_path_.empty()) {
@@ -251,7 +270,9 @@ void WindowExtras::closing(TIniFile* ini) {
     now.scale = view_->scale();
     now.centre = view_->centred();
     now.checkerboard = view_->checker();
-    now.window = moved_ ? place_of(form_) : read_view_.window;
+    // Written once moved or resized, and only then: a window manager's placing is no move.
+    const WindowPlace at = place_of(form_);
+    now.window = (settled_.known() ? at != settled_ : moved_) ? at : read_view_.window;
     now.all_images =
         all_images_ && all_images_->was_shown() ? place_of(*all_images_) : read_view_.all_images;
     now.palette = palette_ && palette_->was_shown() ? place_of(*palette_) : read_view_.palette;
@@ -302,18 +323,18 @@ void WindowExtras::show_image(int32_t index) {
 }
 
 WindowPlace WindowExtras::place_of(const QWidget& window) {
-    const QPoint at = window.frameGeometry().topLeft();
-    return {at.x(), at.y(), window.width(), window.height()};
+    // The client area, as restore_place sets it: the frame around it is the window manager's,
+    // and not known at a restore before the window is framed.
+    const QRect at = window.geometry();
+    return {at.x(), at.y(), at.width(), at.height()};
 }
 
 bool WindowExtras::restore_place(QWidget& window, const WindowPlace& place) {
     if (!place.known()) return false;
-    // The frame is not known before the window is shown; the inside must fit, at least.
     const QRect wanted(place.x, place.y, place.width, place.height);
     for (const QScreen* screen : QGuiApplication::screens())
         if (screen->availableGeometry().contains(wanted)) {
-            window.resize(place.width, place.height);
-            window.move(place.x, place.y);
+            window.setGeometry(wanted);
             return true;
         }
     return false;
@@ -389,12 +410,23 @@ bool WindowExtras::eventFilter(QObject* watched, QEvent* event) {
             moved_ = true;
         return false;
     }
-    if (event->type() == QEvent::KeyPress) {
+    // The window's members are looked at only for the events that need them: the controls'
+    // last events come while the window is being destroyed.
+    if (event->type() == QEvent::Paint) {
+        if (watch_place_ && !settled_.known() && watched == form_.Client)
+            settled_ = place_of(form_);
+        return false;
+    }
+    // Ctrl+C is Copy image's shortcut in every control of the window: the list and the group
+    // field would otherwise take it for their own text. (The find field keeps it for its text.)
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && (watched == form_.img || watched == form_.TBlev1 ||
+                                              watched == form_.TBlev2 || watched == form_.TBgma)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == form_.img && key->matches(QKeySequence::Copy)) {
-            copy_shown_image();
-            return true;
-        }
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             if (!key->isAutoRepeat()) playback_->toggle();
             return true;

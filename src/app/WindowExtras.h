@@ -19,6 +19,7 @@ class QWidget;
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 
 class AllImagesWindow;
 class ApplyMod;
@@ -83,8 +84,8 @@ public:
     // The palette window, made on first use.
     PaletteWindow& palette_window();
 
-    // A window's place as [VIEW] keeps it, and back: restored only when it lies wholly on a
-    // screen; false (nothing changed) otherwise.
+    // A window's place as [VIEW] keeps it (its client area), and back: restored only when it
+    // lies wholly on a screen; false (nothing changed) otherwise.
     static WindowPlace place_of(const QWidget& window);
     static bool restore_place(QWidget& window, const WindowPlace& place);
 
@@ -132,8 +133,15 @@ private:
     // Whether the main window was moved or resized after start-up (its place is written then).
     bool watch_place_ = false;
     bool moved_ = false;
+    // The main window's place a move is told by (the one restored or its first painted one);
+    // unknown until then, when any move or resize counts.
+    WindowPlace settled_;
     // [VIEW] as read, so that only changes are written back.
     ViewSettings read_view_;
+    // What the picture showed at its last repaint (archive, item, image, gamma, zoom): status
+    // panel 2's texts belong to it. "Image copied" goes when any of it changes, the texts of an
+    // export when the item or archive does.
+    std::tuple<const void*, int, int32_t, int, bool> shown_state_{};
     // An image drawn without a bar position, and whether its own repaint is running.
     int32_t override_ = -1;
     bool drawing_override_ = false;

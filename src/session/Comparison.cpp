@@ -6,7 +6,10 @@
 #include "FSUarchive.h"
 #include "ItemNames.h"
 #include "TBitmap.h"
+#include "Text.h"
 #include "UnitsPal.h"
+
+#include <filesystem>
 
 void Comparison::open(const std::string& path_a, const std::string& path_b) {
     close();
@@ -17,12 +20,14 @@ void Comparison::open(const std::string& path_a, const std::string& path_b) {
         close();
         throw;
     }
+    file_b_ = std::filesystem::path(path_b).filename().string();
     open_ = true;
 }
 
 void Comparison::close() {
     second_.close_archive();
     diff_ = {};
+    file_b_.clear();
     open_ = false;
     item_b_ = -1;
 }
@@ -69,7 +74,9 @@ Comparison::View Comparison::view(const Session& main, int32_t item, int32_t ima
         return out;
     }
     if (item_b_ < 0) {
-        out.note = "Not in this archive.";
+        const FSUarchive* a = main.archive();
+        out.note = (a ? narrow(widen(a->item_name(item))) : "#" + std::to_string(item + 1)) +
+                   " is not in " + file_b_ + ".";
         return out;
     }
     if (image < 0 || image >= b->image_count || !main.palette()) {

@@ -44,6 +44,7 @@ private:
     const ItemDiff* item_diff(int32_t item) const;
 
     Session second_;
+    std::string file_b_; // B's file name, for the notes
     ArchiveDiff diff_;
     bool open_ = false;
     int32_t item_b_ = -1;

@@ -33,7 +33,13 @@ void RecentList::read(const TIniFile& ini) {
 
 void RecentList::write(TIniFile& ini) const {
     if (entries_ == read_) return;
-    for (size_t i = 0; i < max_entries; ++i)
-        ini.WriteString("RECENT", "file" + std::to_string(i + 1),
-                        i < entries_.size() ? entries_[i] : std::string());
+    // A place the list does not fill is emptied only where a path stands in it, so that a
+    // short list leaves no empty keys behind.
+    for (size_t i = 0; i < max_entries; ++i) {
+        const std::string key = "file" + std::to_string(i + 1);
+        if (i < entries_.size())
+            ini.WriteString("RECENT", key, entries_[i]);
+        else if (!ini.ReadString("RECENT", key, "").empty())
+            ini.WriteString("RECENT", key, std::string());
+    }
 }

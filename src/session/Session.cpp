@@ -184,9 +184,10 @@ ExportResult Session::export_item(const std::string& folder, const ExportCalls& 
             if (calls.chosen_format && calls.chosen_format() != format) {
                 format = calls.chosen_format();
                 writer = std::make_unique<ImageFileWriter>(format, *pal_, settings, shadow_alpha, palette_choice);
-                first = path_for_format(first, format);
                 render(0, bitmap, writer->background(), writer->shadow());
             }
+            // A name typed without the type's extension gets it, whichever type it is.
+            first = path_for_format(first, format);
             // Every final target is checked before the first is written, so that no file is
             // replaced without the question.
             paths = plan_export(first, format);

@@ -12,8 +12,8 @@
 
 class TIniFile;
 
-// A window's place on the desktop: the left and top of its frame, the width and height of its
-// inside; kept as "X,Y,WIDTH,HEIGHT".
+// A window's place on the desktop: the left, top, width and height of its inside (the client
+// area, without the window manager's frame); kept as "X,Y,WIDTH,HEIGHT".
 struct WindowPlace {
     int32_t x = 0, y = 0, width = 0, height = 0;
 

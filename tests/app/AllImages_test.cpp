@@ -199,7 +199,8 @@ TEST_F(AllImagesTest, AStepRepaintsOnlyTheTwoCellsWhoseSelectionChanged) {
 
 // Where the window first shows: wholly on the main window's screen, beside the main window where
 // there is room (right, else left), and wide enough for the widest row at 1x when the screen
-// allows; Esc closes it.
+// allows; where neither side has room for it, in the wider room beside the main window and no
+// more, scrolling, and sized anew for a narrower item. Esc closes it.
 struct PlaceCase {
     const char* name;
     bool wide;  // an item of 8 standing images 60 pixels wide, else the tank
@@ -221,8 +222,11 @@ TEST_P(AllImagesPlace, WhollyOnTheScreenBesideTheWindowAndShowingTheWidestRow) {
             wide.images.push_back(FSUwriter::image(
                 {'F', char('0' + i), 'a'},
                 FSUwriter::sprite(0, 0, 60, 20, std::vector<uint8_t>(60 * 20, uint8_t(140 + i)))));
+        FSUwriter::Item narrow{"NARROW", {}, {}, {}};
+        narrow.images.push_back(FSUwriter::image(
+            "A0a", FSUwriter::sprite(0, 0, 10, 10, std::vector<uint8_t>(100, uint8_t(150)))));
         FSUwriter::Archive archive;
-        archive.items = {wide};
+        archive.items = {wide, narrow};
         write_file(path("UNITS.FSU"), FSUwriter::archive_bytes(archive));
     }
     TMForm& f = launch();
@@ -239,6 +243,16 @@ TEST_P(AllImagesPlace, WhollyOnTheScreenBesideTheWindowAndShowingTheWidestRow) {
     } else if (c.beside < 0) {
         EXPECT_LT(all.right(), main.left());
     }
+    if (c.wide) {
+        EXPECT_GT(w.horizontalScrollBar()->maximum(), 0) << "the widest row is whole";
+        const int width = w.width();
+        f.LBfsu->setCurrentRow(1);
+        f.LBfsuClick();
+        EXPECT_LT(w.width(), width);
+        EXPECT_TRUE(screen.contains(w.frameGeometry()));
+        if (c.beside > 0) EXPECT_GT(w.frameGeometry().left(), main.right());
+        if (c.beside < 0) EXPECT_LT(w.frameGeometry().right(), main.left());
+    }
     EXPECT_EQ(w.horizontalScrollBar()->maximum(), 0) << "the widest row is cut";
     EXPECT_EQ(w.verticalScrollBar()->maximum(), 0);
 
@@ -250,8 +264,8 @@ TEST_P(AllImagesPlace, WhollyOnTheScreenBesideTheWindowAndShowingTheWidestRow) {
 INSTANTIATE_TEST_SUITE_P(Places, AllImagesPlace,
                          ::testing::Values(PlaceCase{"RoomOnTheRight", false, 0.0, 1},
                                            PlaceCase{"RoomOnlyOnTheLeft", false, 1.0, -1},
-                                           PlaceCase{"WideRowOverTheWindow", true, 0.0, 0},
-                                           PlaceCase{"WideRowOverTheRight", true, 1.0, 0}),
+                                           PlaceCase{"WideRowScrollsOnTheRight", true, 0.0, 1},
+                                           PlaceCase{"WideRowScrollsOnTheLeft", true, 1.0, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -469,13 +469,17 @@ TEST_F(BrowseTest, AnItemThatFailsToLoadEmptiesTheListAndTheNextOpenStartsAgain)
     EXPECT_EQ(box.owner, &f);
     EXPECT_EQ(f.fsu, nullptr);
     EXPECT_EQ(f.LBfsu->count(), 0);
-    EXPECT_EQ(panel(0), QStringLiteral("6 items"));
-    EXPECT_EQ(panel(1), QStringLiteral("#4"));
-    EXPECT_EQ(panel(3), QStringLiteral("6 images")); // the hawk's
-    EXPECT_EQ(panel(4), QStringLiteral("B0a"));
-    EXPECT_EQ(shown(), picture);
+    // Nothing of the archive stays: the window is as after an open that failed.
+    EXPECT_EQ(panel(0), QStringLiteral("0 items"));
+    EXPECT_EQ(panel(1), QStringLiteral("#0"));
+    EXPECT_EQ(panel(3), QStringLiteral("0 images"));
+    EXPECT_EQ(panel(4), QString());
+    EXPECT_EQ(f.TBlev1->value(), 0);
+    EXPECT_EQ(f.TBlev1->maximum(), 10);
+    EXPECT_EQ(f.img->Bitmap().Width(), 0);
+    EXPECT_NE(shown(), picture);
     f.FormResize();
-    EXPECT_EQ(shown(), picture);
+    EXPECT_EQ(f.img->Bitmap().Width(), 0);
 
     open();
     EXPECT_EQ(ui.asked.size(), 3u);

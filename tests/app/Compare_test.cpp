@@ -127,7 +127,8 @@ TEST_F(CompareTest, FollowsTheMainWindowsItemImageZoomAndGamma) {
     select(late);
     EXPECT_EQ(c->item(), -1);
     EXPECT_TRUE(c->picture().isNull());
-    EXPECT_EQ(c->note()->text(), QStringLiteral("Not in this archive."));
+    EXPECT_EQ(c->note()->text(),
+              form->LBfsu->item(late)->text() + QStringLiteral(" is not in B.FSU."));
     select(single); // third in B
     EXPECT_EQ(c->item(), 2);
 }

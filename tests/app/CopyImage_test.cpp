@@ -1,6 +1,6 @@
 // "Edit > Copy image" and Ctrl+C on the picture: the clipboard holds the shown image as the PNG
 // export writes it, byte for byte (the bounding box, zoom, gamma, transparency), and as an image
-// with alpha; Ctrl+C in the item list stays the list's.
+// with alpha; Ctrl+C copies it from every control of the window, and Tab reaches the picture.
 #include "ExtrasTest.h"
 
 #include "EditMenu.h"
@@ -8,7 +8,9 @@
 #include "TestFiles.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QMimeData>
 #include <QSlider>
 #include <QTest>
@@ -67,16 +69,37 @@ TEST_F(CopyImageTest, TheClipboardHoldsTheShownImageAsThePngExportWritesIt) {
               2 * (form->fsu->x_max - form->fsu->x_min));
 }
 
-TEST_F(CopyImageTest, CtrlCElsewhereAndWithoutAnImageCopiesNoImage) {
+TEST_F(CopyImageTest, CtrlCCopiesTheImageFromEveryControlAndNothingWithoutAnImage) {
     launch(false);
     QGuiApplication::clipboard()->clear();
     extras().edit_menu().copy_image->trigger(); // no archive
     EXPECT_TRUE(clipboard_png().isEmpty());
     ui.files.push_back(qpath("UNITS.FSU"));
     form->MMopen->trigger();
+    // The shortcut the menu shows is the one that copies.
+    EXPECT_EQ(extras().edit_menu().copy_image->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_FALSE(extras().edit_menu().copy_image->text().contains(QLatin1Char('\t')));
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    for (QWidget* control :
+         {static_cast<QWidget*>(form->LBfsu), static_cast<QWidget*>(form->CBgrp),
+          static_cast<QWidget*>(form->TBlev1), static_cast<QWidget*>(form->CBzoom)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        QGuiApplication::clipboard()->clear();
+        control->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(bytes(clipboard_png()), exported(0));
+    }
+}
+
+// The picture is reached by Tab from the list, as every other control is.
+TEST_F(CopyImageTest, TabLeadsFromTheListToThePicture) {
+    launch();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
     form->LBfsu->setFocus();
-    QTest::keyClick(form->LBfsu, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(clipboard_png().isEmpty());
+    QTest::keyClick(form->LBfsu, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->img);
 }
 
 } // namespace

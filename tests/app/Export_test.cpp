@@ -442,7 +442,7 @@ TEST_P(ExportFailedSave, ReachesTheApplicationsReport) {
     const Asked& report = ui.asked.back();
     ASSERT_EQ(ui.asked.size(), c.asked ? 3u : 2u);
     EXPECT_EQ(report.kind, Asked::box);
-    EXPECT_EQ(report.caption, TApplication::instance()->Title());
+    EXPECT_EQ(report.caption, QStringLiteral("Error ..."));
     EXPECT_EQ(report.icon, MsgIcon::error);
     EXPECT_EQ(report.buttons, MsgButtons::ok);
     EXPECT_TRUE(report.text.startsWith(QStringLiteral("Cannot create file \"") +

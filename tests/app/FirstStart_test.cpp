@@ -190,7 +190,8 @@ TEST_F(FirstStart, AsksForCommonStoresItAndOpensTheNamedArchive) {
     EXPECT_TRUE(person.done());
     ASSERT_EQ(person.titles.size(), 3u);
     EXPECT_EQ(person.titles[0], QStringLiteral("Choose the game's COMMON.FS"));
-    EXPECT_EQ(person.texts[1], QStringLiteral("UNITS.PAL not found in COMMON.FS archive!"));
+    EXPECT_TRUE(
+        person.texts[1].startsWith(QStringLiteral("UNITS.PAL not found in COMMON.FS archive!\n")));
     EXPECT_EQ(person.titles[1], QStringLiteral("Error ..."));
     EXPECT_EQ(person.titles[2], QStringLiteral("Choose the game's COMMON.FS"));
     EXPECT_NE(f.pal, nullptr);

@@ -13,7 +13,12 @@ namespace {
 
 class PlacesTest : public ExtrasTest {
 public:
-    static QRect place(const QWidget& w) { return QRect(w.frameGeometry().topLeft(), w.size()); }
+    // A place is the client area, the frame being the window manager's.
+    static QRect place(const QWidget& w) { return w.geometry(); }
+    static std::string text(const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," +
+               std::to_string(r.width()) + "," + std::to_string(r.height());
+    }
 };
 
 TEST_F(PlacesTest, KeptPlacesOnAScreenAreRestoredAndOthersPassedOver) {
@@ -57,9 +62,17 @@ TEST_F(PlacesTest, AMovedWindowIsWrittenAtTheCloseAndAnUnmovedOneIsNot) {
     form->resize(520, 500);
     extras().view_menu().all_images->trigger();
     extras().all_images().move(300, 60);
+    const QRect main = place(*form), all = place(extras().all_images());
     form->close();
-    EXPECT_NE(config().find("window=33,44,520,500"), std::string::npos) << config();
-    EXPECT_NE(config().find("all_images=300,60,"), std::string::npos) << config();
+    EXPECT_NE(config().find("window=" + text(main) + "\n"), std::string::npos) << config();
+    EXPECT_NE(config().find("all_images=" + text(all) + "\n"), std::string::npos) << config();
+
+    // Restored there, and closed without a move: the place stays as it was written.
+    const std::string written = config();
+    launch();
+    EXPECT_EQ(place(*form), main);
+    form->close();
+    EXPECT_EQ(config(), written);
     EXPECT_EQ(config().find("palette="), std::string::npos);
 }
 

@@ -8,6 +8,8 @@
 #include "TestFiles.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <filesystem>
@@ -102,10 +104,74 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"PngTypedWithItsExtension", false, 1, "A0a.png", "A0a.png", tank_png, true},
         SaveCase{"PngTypedWithout", false, 1, "A0a.png", "A0a", tank_png, true},
         SaveCase{"BmpKept", false, 0, "A0a.bmp", "", tank_bmp, false},
+        SaveCase{"BmpTypedWithout", false, 0, "A0a.bmp", "A0a", tank_bmp, false},
         SaveCase{"Sheet", true, 0, "TANK.png", "", {"TANK.png", "TANK.json"}, true},
         SaveCase{
             "SheetTypedWithout", true, 0, "TANK.png", "tank", {"tank.png", "tank.json"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The next dialog of Export images proposes the name of the type it shows: after a PNG export,
+// the PNG type with a .png name. Every save dialog is titled by what it saves.
+TEST_F(SaveDialogTest, TheNextDialogOffersTheNameOfTheTypeItShowsUnderItsOwnTitle) {
+    TMForm& f = launch_real();
+    when_file_dialog([&](DialogFields& d) {
+        choose_type(d, 1);
+        QTest::keyClick(d.name, Qt::Key_Return);
+    });
+    f.MMexp->trigger();
+    ASSERT_EQ(names_in(out), tank_png);
+    struct Seen {
+        QString title, name;
+        int type = -1;
+    };
+    auto seen_by = [&](QAction* command) {
+        Seen seen;
+        when_file_dialog([&](DialogFields& d) {
+            seen = {d.dialog->windowTitle(), d.name->text(), d.types->currentIndex()};
+            d.dialog->reject();
+        });
+        command->trigger();
+        return seen;
+    };
+    const Seen images = seen_by(f.MMexp);
+    EXPECT_EQ(images.title, QStringLiteral("Export images"));
+    EXPECT_EQ(images.type, 1);
+    EXPECT_EQ(images.name, QStringLiteral("A0a.png"));
+    EXPECT_EQ(seen_by(f.MMsheet).title, QStringLiteral("Export sprite sheet"));
+    EXPECT_EQ(seen_by(f.MManim).title, QStringLiteral("Export animation"));
+}
+
+// An export that fails (its folder is gone) is reported as every error is, and the folder
+// stays the one of the last export that succeeded, in the next dialogs and in config.ini.
+TEST_F(SaveDialogTest, AFolderIsRememberedOnlyAfterAnExportThatSucceeded) {
+    TMForm& f = launch_real();
+    // The dialog is in a folder that goes away (a stick pulled out) before Save.
+    fs::create_directory(dir / "gone");
+    when_file_dialog([&](DialogFields& d) {
+        d.dialog->setDirectory(QString::fromStdString((dir / "gone").string()));
+        fs::remove_all(dir / "gone");
+        type_name_and_accept(d, QStringLiteral("A0a.bmp"));
+    });
+    f.MMexp->trigger();
+    ASSERT_FALSE(real.asked.empty());
+    const Asked& report = real.asked.back();
+    EXPECT_EQ(report.kind, Asked::box);
+    EXPECT_EQ(report.caption, QStringLiteral("Error ..."));
+    EXPECT_EQ(report.icon, MsgIcon::error);
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_EQ(fs::path(f.SD1.initial_dir.toStdString()).lexically_normal(),
+              fs::path(out).lexically_normal());
+    QString proposed;
+    when_modal<QDialog>([&](QDialog& d) {
+        proposed = d.findChild<QLineEdit*>(QStringLiteral("ExportAllFolder"))->text();
+        d.reject();
+    });
+    f.extras->export_all_action()->trigger();
+    EXPECT_EQ(fs::path(proposed.toStdString()).lexically_normal(),
+              fs::path(out).lexically_normal());
+    f.close();
+    EXPECT_EQ(config().find("gone"), std::string::npos) << config();
+}
 
 // Records, at each paint of the main window once armed, whether `file` exists yet.
 class PaintWatch : public QObject {

@@ -382,7 +382,7 @@ TEST_F(AppTest, AWriteBackThatFailsIsReportedAndTheWindowClosesAnyway) {
     ASSERT_EQ(ui.asked.size(), 1u);
     EXPECT_TRUE(ui.asked[0].text.contains(QStringLiteral("line break")))
         << ui.asked[0].text.toStdString();
-    EXPECT_EQ(ui.asked[0].caption, QStringLiteral("Quillmarsh UNITS.FSU viewer"));
+    EXPECT_EQ(ui.asked[0].caption, QStringLiteral("Error ..."));
     EXPECT_EQ(closes(), 1);
     EXPECT_EQ(f.fsu, nullptr);
     TIniFile ini(path("config.ini"));

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -250,8 +251,12 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
         EXPECT_FALSE(icon.isNull());
         EXPECT_EQ(icon.availableSizes().value(0), QSize(16, 16));
     }
+    // The caption as shown: without its mnemonic's "&" and the shortcut text after a tab.
+    auto shown = [](const QAction* action) {
+        return action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    };
     for (const Item& item : items) {
-        EXPECT_EQ(item.action->text(), QString::fromLatin1(item.caption));
+        EXPECT_EQ(shown(item.action), QString::fromLatin1(item.caption));
         EXPECT_EQ(item.action->shortcut(), item.keys) << item.caption;
         EXPECT_EQ(item.action->icon().cacheKey(), f.ImageList1[item.icon].cacheKey())
             << item.caption;
@@ -263,7 +268,7 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
     // ..., Export animation..., Export all items..., Compare with..., Apply mod..., -, Exit
     ASSERT_EQ(file.size(), 10);
     EXPECT_EQ(file[6], f.extras->compare_action());
-    EXPECT_EQ(file[6]->text(), QStringLiteral("Compare with..."));
+    EXPECT_EQ(shown(file[6]), QStringLiteral("Compare with..."));
     EXPECT_EQ(file[7], f.extras->apply_mod_action());
     EXPECT_TRUE(file[8]->isSeparator());
     ASSERT_EQ(f.MM->actions().size(), 4);
@@ -271,6 +276,25 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
     EXPECT_EQ(f.MM->actions()[3], f.Help1->menuAction());
     EXPECT_EQ(f.File1->title().remove(QLatin1Char('&')), QStringLiteral("File"));
     EXPECT_EQ(f.Help1->title().remove(QLatin1Char('&')), QStringLiteral("Help"));
+}
+
+// Every item of every menu has a mnemonic of its own within its menu, and Exit shows Ctrl+Q.
+TEST_F(WindowTest, EveryMenuItemHasAMnemonicOfItsOwnAndExitShowsCtrlQ) {
+    TMForm& f = make();
+    for (const QAction* top : f.MM->actions()) {
+        QSet<QChar> taken;
+        for (const QAction* action : top->menu()->actions()) {
+            if (action->isSeparator()) continue;
+            const QString caption = action->text().section(QLatin1Char('\t'), 0, 0);
+            const qsizetype at = caption.indexOf(QLatin1Char('&'));
+            ASSERT_TRUE(at >= 0 && at + 1 < caption.size()) << caption.toStdString();
+            const QChar key = caption[at + 1].toLower();
+            EXPECT_FALSE(taken.contains(key)) << caption.toStdString();
+            taken.insert(key);
+        }
+    }
+    EXPECT_EQ(f.MMexit->text().section(QLatin1Char('\t'), 1), QStringLiteral("Ctrl+Q"));
+    EXPECT_TRUE(f.MMexit->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
 }
 
 TEST_F(AppTest, TheMenusShortcutsReachTheirCommandsFromEveryControlThatTakesTheFocus) {
@@ -362,8 +386,7 @@ TEST_F(AppTest, AnExceptionFromAnEventHandlerIsReportedAndTheProgramGoesOn) {
         EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));
         ASSERT_EQ(ui.asked.size(), 1u);
         expect_error_box(ui.asked[0],
-                         platform ? QStringLiteral("Something went wrong.") : QString(),
-                         QStringLiteral("Quillmarsh UNITS.FSU viewer"));
+                         platform ? QStringLiteral("Something went wrong.") : QString());
     }
 }
 

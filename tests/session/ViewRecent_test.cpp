@@ -152,7 +152,7 @@ TEST(RecentList, ReadsSkippingGapsAndDoublesAndWritesOnlyAChangedList) {
     again.read(ini);
     EXPECT_EQ(again.entries(), recent.entries());
     EXPECT_EQ(again.entries().front(), "/n8.fsu");
-    EXPECT_NE(text_of(dir).find("file8=\n"), std::string::npos);
+    EXPECT_EQ(text_of(dir).find("file8"), std::string::npos); // no empty key for a free place
 }
 
 } // namespace

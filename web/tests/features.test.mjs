@@ -310,7 +310,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     assert.equal(await page.getByRole('img', { name: 'image of OTHER.FSU' }).count(), 1);
 
     await page.getByRole('option', { name: 'TOWER' }).click();
-    assert.equal(await page.locator('#compare-note').textContent(), 'Not in this archive.');
+    assert.equal(await page.locator('#compare-note').textContent(), 'TOWER is not in OTHER.FSU.');
     assert.equal(await page.locator('#grid button.changed').count(), 4); // no partner: every image
     await page.getByRole('button', { name: 'Close the comparison' }).click();
     assert.equal(await page.locator('#grid button.changed').count(), 0);
