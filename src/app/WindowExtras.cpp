@@ -72,7 +72,7 @@ WindowExtras::WindowExtras(TMForm& form) : QObject(&form), form_(form) {
     compare_action_ = new QAction(QStringLiteral("&Compare with..."), form.File1);
     compare_action_->setObjectName(QStringLiteral("MMcompare"));
     form.File1->insertAction(form.N1, compare_action_);
-    apply_mod_action_ = new QAction(QStringLiteral("Apply mod..."), form.File1);
+    apply_mod_action_ = new QAction(QStringLiteral("&Apply mod..."), form.File1);
     apply_mod_action_->setObjectName(QStringLiteral("MMapplyMod"));
     form.File1->insertAction(form.N1, apply_mod_action_);
     apply_mod_ = std::make_unique<ApplyMod>();

@@ -60,7 +60,7 @@ public:
 
 TEST_F(ApplyModTest, ThePatchedArchiveIsWrittenWhereThePersonSaysAndShown) {
     launch_real();
-    EXPECT_EQ(extras().apply_mod_action()->text(), QStringLiteral("Apply mod..."));
+    EXPECT_EQ(extras().apply_mod_action()->text(), QStringLiteral("&Apply mod..."));
     apply(QStringLiteral("tank.fsupatch"), QStringLiteral("OUT.FSU"));
     ASSERT_TRUE(fs::exists(dir / "OUT.FSU"));
     EXPECT_TRUE(diff_archives(path("MOD.FSU"), path("OUT.FSU")).draws_same());
