@@ -11,6 +11,7 @@
 #include "Ui.h"
 #include "UnitsPal.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -25,7 +26,7 @@
 #include <memory>
 
 ExportAllDialog::ExportAllDialog(Ui& ui, QWidget* owner, const QString& folder,
-                                 ArchiveExportKind kind)
+                                 ArchiveExportKind kind, bool used)
     : QDialog(owner) {
     setObjectName(QStringLiteral("ExportAllDialog"));
     setWindowTitle(QStringLiteral("Export all items"));
@@ -49,6 +50,13 @@ ExportAllDialog::ExportAllDialog(Ui& ui, QWidget* owner, const QString& folder,
     auto* format_label = new QLabel(QStringLiteral("F&ormat:"), this);
     format_label->setBuddy(format);
     form->addRow(format_label, format);
+    palette_used = new QCheckBox(QStringLiteral("Only the &colours each PNG uses"), this);
+    palette_used->setObjectName(QStringLiteral("ExportAllPaletteUsed"));
+    palette_used->setChecked(used);
+    form->addRow(QString(), palette_used);
+    const auto png_only = [this] { palette_used->setEnabled(format->currentIndex() != 0); };
+    connect(format, &QComboBox::currentIndexChanged, this, png_only);
+    png_only();
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Export"));
     form->addRow(buttons);
@@ -86,9 +94,10 @@ std::string ExportAll::run(Ui& ui, QWidget* owner, const Session& session,
                            const std::string& archive_path, const std::vector<std::string>& names,
                            const std::string& folder) {
     if (!session.archive() || !session.palette() || names.empty()) return {};
-    ExportAllDialog dialog(ui, owner, KeptPath::display(folder), kind);
+    ExportAllDialog dialog(ui, owner, KeptPath::display(folder), kind, palette_used);
     if (dialog.exec() != QDialog::Accepted || dialog.folder().isEmpty()) return {};
     kind = dialog.kind();
+    palette_used = dialog.palette_used->isChecked();
     const KeptPath start(folder);
     std::string dir = start.resolve(dialog.folder());
     if (dir.back() != '/') dir += '/';
@@ -109,6 +118,8 @@ std::string ExportAll::run(Ui& ui, QWidget* owner, const Session& session,
         work.adopt_palette(std::make_unique<UnitsPal>(*session.palette()));
         work.settings = session.settings;
         work.shadow_alpha = session.shadow_alpha;
+        if (palette_used && kind != ArchiveExportKind::bmp)
+            work.palette_choice = PaletteChoice::used;
         work.open_archive(archive_path);
         const std::vector<std::string> existing = existing_targets(work, job);
         if (!existing.empty() &&

@@ -1,7 +1,8 @@
 // ExportAll: "File > Export all items...": every item of the open archive into one folder as
 // BMP or PNG files (an INDEX-NAME folder per item) or as sprite sheets (INDEX-NAME.png and
 // .json), as fsutool's export --all and sheet --all write them (ArchiveExport). A dialog takes
-// the folder and the format; one question covers everything that exists; a progress dialog
+// the folder, the format and, for PNG, whether each file holds only the colours it uses
+// (fsutool's --palette used); one question covers everything that exists; a progress dialog
 // names the item being written, and its Cancel stops after the file being written, taking back
 // the unfinished item's new files; a message sums up. The window's own session is left alone:
 // the export opens the archive afresh with the window's palette and display settings.
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QLineEdit;
@@ -27,7 +29,8 @@ class Ui;
 // The dialog of the command: a folder (typed, or chosen with "Browse...") and the format.
 class ExportAllDialog : public QDialog {
 public:
-    ExportAllDialog(Ui& ui, QWidget* owner, const QString& folder, ArchiveExportKind kind);
+    ExportAllDialog(Ui& ui, QWidget* owner, const QString& folder, ArchiveExportKind kind,
+                    bool palette_used);
 
     QString folder() const;
     ArchiveExportKind kind() const;
@@ -35,6 +38,7 @@ public:
     QLineEdit* folder_field;
     QPushButton* browse;
     QComboBox* format;
+    QCheckBox* palette_used; // only for PNG files and sheets
     QDialogButtonBox* buttons;
 };
 
@@ -46,6 +50,7 @@ public:
     std::string run(Ui& ui, QWidget* owner, const Session& session, const std::string& archive_path,
                     const std::vector<std::string>& names, const std::string& folder);
 
-    // The format chosen last, offered again.
+    // The format and palette choice made last, offered again.
     ArchiveExportKind kind = ArchiveExportKind::bmp;
+    bool palette_used = false;
 };

@@ -10,6 +10,8 @@
 #include "TestFiles.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -37,8 +39,8 @@ Tree tree(const fs::path& root) {
 class ExportAllTest : public ExtrasTest {
 public:
     // Fills the command's dialog with `folder` and format `format`, then presses Export.
-    void answer_dialog(const fs::path& folder, int format) {
-        when_modal<QDialog>([folder, format](QDialog& d) {
+    void answer_dialog(const fs::path& folder, int format, bool used = false) {
+        when_modal<QDialog>([folder, format, used](QDialog& d) {
             auto* dialog = dynamic_cast<ExportAllDialog*>(&d);
             ASSERT_NE(dialog, nullptr);
             dialog->folder_field->setFocus();
@@ -47,6 +49,12 @@ public:
             dialog->format->setFocus();
             while (dialog->format->currentIndex() < format)
                 QTest::keyClick(dialog->format, Qt::Key_Down);
+            EXPECT_EQ(dialog->palette_used->isEnabled(), format != 0);
+            if (dialog->palette_used->isChecked() != used) {
+                dialog->palette_used->setFocus();
+                QTest::keyClick(dialog->palette_used, Qt::Key_Space);
+            }
+            EXPECT_EQ(dialog->palette_used->isChecked(), used);
             QTest::mouseClick(dialog->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
     }
@@ -70,14 +78,17 @@ TEST_F(ExportAllTest, EachFormatWritesWhatFsutoolWritesForTheWholeArchive) {
         int format;
         const char* command;
         const char* more;
+        bool used;
     };
-    for (const Case& c :
-         {Case{0, "export", ""}, Case{1, "export", "--format png"}, Case{2, "sheet", ""}}) {
-        SCOPED_TRACE(c.format);
+    for (const Case& c : {Case{0, "export", "", false}, Case{1, "export", "--format png", false},
+                          Case{2, "sheet", "", false},
+                          Case{1, "export", "--format png --palette used", true},
+                          Case{2, "sheet", "--sheet-palette used", true}}) {
+        SCOPED_TRACE(c.more);
         launch();
         select(2);
-        const fs::path out = dir / ("all" + std::to_string(c.format));
-        answer_dialog(out, c.format);
+        const fs::path out = dir / ("all" + std::to_string(c.format) + (c.used ? "used" : ""));
+        answer_dialog(out, c.format, c.used);
         command()->trigger();
         const Tree want = fsutool(c.command, c.more);
         ASSERT_FALSE(want.empty());
