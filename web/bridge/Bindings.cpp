@@ -8,6 +8,8 @@ EMSCRIPTEN_BINDINGS(fsu_core) {
         .constructor<>()
         .function("openCommon", &WebSession::open_common)
         .function("openArchive", &WebSession::open_archive)
+        .class_function("isCommon", &WebSession::is_common)
+        .function("findItems", &WebSession::find_items)
         .function("items", &WebSession::items)
         .function("loadItem", &WebSession::load_item)
         .function("itemInfo", &WebSession::item_info)
@@ -27,5 +29,6 @@ EMSCRIPTEN_BINDINGS(fsu_core) {
         .class_function("defaults", &WebSession::defaults)
         .class_function("viewDefaults", &WebSession::view_defaults)
         .class_function("nextPosition", &WebSession::next_position)
+        .class_function("offeredSpeed", &WebSession::offered_speed)
         .class_function("gammaLabel", &WebSession::gamma_label);
 }
