@@ -502,7 +502,16 @@ matchMedia('(max-width: 720px)').addEventListener('change', (e) => {
   if (!e.matches) drawer(false);
 });
 $('list-panel').addEventListener('keydown', (e) => {
-  if (e.key === 'Escape' && document.body.classList.contains('drawer-open')) drawer(false);
+  if (!document.body.classList.contains('drawer-open')) return;
+  if (e.key === 'Escape') drawer(false);
+  // Tab goes round the drawer's controls while it is open.
+  if (e.key !== 'Tab') return;
+  const stops = [...$('list-panel').querySelectorAll('button, input, [tabindex="0"]')].filter((el) => el.offsetParent !== null);
+  const at = stops.indexOf(document.activeElement);
+  const to = e.shiftKey ? (at <= 0 ? stops.length - 1 : null) : (at === stops.length - 1 ? 0 : null);
+  if (to === null) return;
+  e.preventDefault();
+  stops[to].focus();
 });
 
 // Space on the picture or a bar plays, as in the window; Ctrl++, Ctrl+- and Ctrl+0 on the
