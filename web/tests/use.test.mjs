@@ -243,12 +243,15 @@ describe('the page in real use', { skip: why_skipped }, () => {
     await open_files(page);
     const release = server.hold('/fsu_core.wasm');
     const done = page.waitForEvent('download');
-    await page.getByRole('button', { name: 'Export all items' }).click();
-    assert.equal(await page.getByLabel('Open FSU archive').isDisabled(), true);
-    assert.equal(await page.getByLabel('COMMON.FS', { exact: true }).isDisabled(), true);
-    await drop(page, [['odd.fsu', read(join(fixtures, 'odd.fsu'))]]);
-    await page.getByText('The whole archive is being exported').waitFor();
-    release();
+    try {
+      await page.getByRole('button', { name: 'Export all items' }).click();
+      assert.equal(await page.getByLabel('Open FSU archive').isDisabled(), true);
+      assert.equal(await page.getByLabel('COMMON.FS', { exact: true }).isDisabled(), true);
+      await drop(page, [['odd.fsu', read(join(fixtures, 'odd.fsu'))]]);
+      await page.getByText('The whole archive is being exported').waitFor();
+    } finally {
+      release();
+    }
     const zip = await done;
     assert.equal(zip.suggestedFilename(), 'UNITS.zip');
     zip_matches(readFileSync(await zip.path()), temp(), ['export', files.archive, '-c', files.common, '--all']);
