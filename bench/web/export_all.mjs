@@ -3,12 +3,13 @@
 // (the sum of their proportional set sizes, sampled every 50 ms, and that peak less the sum
 // before the click), the page's longest task (Long Tasks API) while it runs, the time from the
 // click to the whole download and the zip's size. Each site named is measured in the same run,
-// in a browser of its own, so that they can be set side by side.
+// in a browser of its own (a profile on disk, as a visitor's), so that they can be set side by
+// side.
 // Usage: node bench/web/export_all.mjs [NATIVE_BUILD] [SITE...] (default build/ and build-web/site)
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, open_page, root, serve, site, temp } from '../../web/tests/harness.mjs';
+import { launch_persistent, root, serve, site, temp } from '../../web/tests/harness.mjs';
 
 const native = process.argv[2] ?? join(root, 'build');
 const sites = process.argv.length > 3 ? process.argv.slice(3) : [site];
@@ -42,12 +43,32 @@ function tree(pid) {
   return out;
 }
 
-function pss_bytes(pid) {
+// The browser's processes: every process started below this one (the browser is the only one),
+// found afresh every 20 samples (a new renderer or worker process is caught within a second).
+let browser_processes = [];
+let samples = 0;
+// The largest PSS each kind of process reached (the browser, its renderers, GPU, utilities).
+const kinds = new Map();
+function kind(pid) {
+  try {
+    const type = readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/);
+    return type ? type[1] : 'browser';
+  } catch {
+    return 'gone';
+  }
+}
+
+function pss_bytes() {
+  if (samples++ % 20 === 0) browser_processes = tree(process.pid).filter((p) => p !== process.pid);
   let total = 0;
-  for (const p of tree(pid)) {
+  for (const p of browser_processes) {
     try {
       const m = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-      if (m) total += Number(m[1]) * 1024;
+      if (!m) continue;
+      const bytes = Number(m[1]) * 1024;
+      total += bytes;
+      const k = `${kind(p)} ${p}`;
+      kinds.set(k, Math.max(kinds.get(k) ?? 0, bytes));
     } catch {
       // ended meanwhile
     }
@@ -58,10 +79,16 @@ function pss_bytes(pid) {
 const mb = (n) => `${(n / 1e6).toFixed(0)} MB`;
 
 async function measure(folder, files) {
+  samples = 0; // the next sample finds this browser's processes
   const server = await serve(folder);
-  const browser = await launch();
+  // A profile on disk, as a visitor's: the origin's private files (where the zip is written) are
+  // kept on disk there, where a fresh test context keeps them in memory.
+  const profile = temp('fsubench-profile-');
+  const browser = await launch_persistent(profile, { acceptDownloads: true, viewport: { width: 1280, height: 800 } });
   try {
-    const { page } = await open_page(browser, server);
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    await page.waitForSelector('body[data-ready=true]');
     await page.getByLabel('COMMON.FS', { exact: true }).setInputFiles(files.common);
     await page.getByLabel('Open FSU archive').setInputFiles(files.archive);
     await page.locator('#status-images:not(:has-text("0 images"))').waitFor();
@@ -71,10 +98,11 @@ async function measure(folder, files) {
         for (const e of list.getEntries()) window.longest_task = Math.max(window.longest_task, e.duration);
       }).observe({ type: 'longtask' });
     });
-    const pid = browser.process()?.pid ?? Number(execFileSync('pgrep', ['-o', '-f', 'chromium.*--remote-debugging-pipe'], { encoding: 'utf8' }));
-    const before = pss_bytes(pid);
+    const before = pss_bytes();
+    const at_start = [...kinds].sort((a, b) => b[1] - a[1]).slice(0, 3).map(([k, v]) => `${k.split(' ')[0]} ${mb(v)}`).join(', ');
+    kinds.clear();
     let peak = before;
-    const sampler = setInterval(() => { peak = Math.max(peak, pss_bytes(pid)); }, 50);
+    const sampler = setInterval(() => { peak = Math.max(peak, pss_bytes()); }, 50);
     const started = performance.now();
     const [download] = await Promise.all([
       page.waitForEvent('download', { timeout: 0 }),
@@ -83,9 +111,11 @@ async function measure(folder, files) {
     const path = await download.path();
     const seconds = (performance.now() - started) / 1000;
     clearInterval(sampler);
-    peak = Math.max(peak, pss_bytes(pid));
+    peak = Math.max(peak, pss_bytes());
     const longest = await page.evaluate(() => window.longest_task);
-    return { before, peak, longest, seconds, zip: statSync(path).size };
+    const largest = [...kinds].sort((a, b) => b[1] - a[1]).slice(0, 3).map(([k, v]) => `${k.split(' ')[0]} ${mb(v)}`).join(', ');
+    kinds.clear();
+    return { before, peak, longest, seconds, zip: statSync(path).size, largest, at_start };
   } finally {
     await browser.close();
     await server.close();
@@ -100,7 +130,8 @@ for (const folder of sites) {
   const r = await measure(folder, files);
   results.push(r);
   console.log(`${folder}: peak ${mb(r.peak)} (${mb(r.peak - r.before)} above the ${mb(r.before)} before), ` +
-    `longest task ${(r.longest / 1000).toFixed(2)} s, done in ${r.seconds.toFixed(1)} s, zip ${mb(r.zip)}`);
+    `longest task ${(r.longest / 1000).toFixed(2)} s, done in ${r.seconds.toFixed(1)} s, zip ${mb(r.zip)}; ` +
+    `largest processes: ${r.largest} (before: ${r.at_start})`);
 }
 if (results.length > 1) {
   const [a, b] = [results[0], results.at(-1)];

@@ -81,11 +81,20 @@ export function which(program) {
   throw new Error(`${program} not on PATH`);
 }
 
-export async function launch() {
+function chromium_args() {
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--no-first-run', '--disable-quic'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return chromium.launch({ executablePath: which('chromium'), args, headless: true });
+  return args;
+}
+
+export async function launch() {
+  return chromium.launch({ executablePath: which('chromium'), args: chromium_args(), headless: true });
+}
+
+// A browser on a profile kept in `profile`, as a visitor's (its storage on disk): one context.
+export async function launch_persistent(profile, options = {}) {
+  return chromium.launchPersistentContext(profile, { executablePath: which('chromium'), args: chromium_args(), headless: true, ...options });
 }
 
 // A page of the site in a fresh context (its own storage), with downloads kept, the browser's
