@@ -70,9 +70,10 @@ async function write_file(dir, file) {
 
 // Writes files into `dir` as they come (`write(files)`, in order), for an export whose files are
 // not all known at its start: before the first existing file would be replaced, `ask()` decides
-// once; a No stops the writing there (nothing is replaced). `done()` gives the number written,
-// or null after a No.
+// once; a No stops the writing there (nothing is replaced), and so does `stop()` (a Cancel).
+// `done()` gives the number written, or null after a No or a stop.
 export function folder_writer(dir, ask) {
+  let stopped = false;
   let replace = null;
   let written = 0;
   let chain = Promise.resolve(true);
@@ -81,6 +82,7 @@ export function folder_writer(dir, ask) {
       chain = chain.then(async (going) => {
         if (!going) return false;
         for (const file of files) {
+          if (stopped) return false;
           if (replace === null && await exists(dir, file.name.split('/'))) {
             replace = Boolean(ask());
             if (!replace) return false;
@@ -93,7 +95,10 @@ export function folder_writer(dir, ask) {
       return chain;
     },
     async done() {
-      return (await chain) ? written : null;
+      return (await chain) && !stopped ? written : null;
+    },
+    stop() {
+      stopped = true;
     },
   };
 }

@@ -27,6 +27,7 @@ let info = null; // the loaded item's names and fields (fsu.itemInfo), read once
 let exporting = null; // the worker while the whole archive is exported
 let timing_open = false; // an archive was chosen and its first image is not drawn yet
 let reload_after_export = false; // another tab took a new build while this one exported
+let exporting_folder = null; // the folder writer of the whole archive's export, if any
 
 function say(text) {
   $('message').textContent = text;
@@ -316,6 +317,9 @@ $('export-sheet').addEventListener('click', () =>
 function export_all_ended() {
   exporting?.terminate();
   exporting = null;
+  // Files still waiting to be written after a Cancel or a failure are not.
+  exporting_folder?.stop();
+  exporting_folder = null;
   $('export-progress').hidden = true;
   $('export-cancel').hidden = true;
   set_exports_enabled();
@@ -338,6 +342,7 @@ $('export-all').addEventListener('click', async () => {
     if (!dir) return;
     folder = folder_writer(dir, () => window.confirm(overwrite_question));
   }
+  exporting_folder = folder;
   const worker = new Worker('export-worker.js', { type: 'module' });
   exporting = worker;
   set_exports_enabled();

@@ -95,6 +95,7 @@ describe('the page', { skip: why_skipped }, () => {
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
 
     await page.getByRole('button', { name: 'Forget COMMON.FS' }).click();
+    await page.getByText('COMMON.FS forgotten.').waitFor();
     await page.reload();
     await page.waitForSelector('body[data-ready=true]');
     await page.getByText('COMMON.FS path not specified!').waitFor();
