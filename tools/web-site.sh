@@ -2,7 +2,8 @@
 # Completes the built site in SITE (which holds web/site's files and the module): vendors the
 # zip library from web/node_modules (installed from the committed lock file), draws the icons
 # with the desktop's own icon code (mkicons of the native build in NATIVE, default build/) and
-# writes files.json, the list the service worker keeps offline with a version of its content.
+# writes files.json, the list the service worker keeps offline, with the version of its content
+# stamped into sw.js (tools/site-version.py).
 #   tools/web-site.sh SITE [NATIVE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,13 +38,5 @@ json.dump({"version": sys.argv[2], "built": now.strftime("%Y-%m-%d"), "licences"
           open(sys.argv[1], "w"), indent=1)
 EOF
 
-(cd "$site" && find . -type f ! -name files.json ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort |
-  python3 -c '
-import hashlib, json, sys
-files = [l.strip() for l in sys.stdin if l.strip()]
-h = hashlib.sha256()
-for f in files:
-    h.update(f.encode() + b"\0" + open(f, "rb").read())
-json.dump({"version": h.hexdigest()[:16], "files": files}, sys.stdout, indent=1)
-' > files.json)
+./tools/site-version.py "$site" >/dev/null
 echo "Site files: $(wc -c < "$site/files.json") bytes of list, $(du -sb "$site" | cut -f1) bytes in all"

@@ -4,7 +4,8 @@
 # a cached sysroot, then the core libraries and the bridge over the session through emcmake into
 # build-web/, and puts the site together in build-web/site/.
 #   tools/web.sh            build
-#   tools/web.sh --serve    build, then serve the site on 127.0.0.1 and print its address
+#   tools/web.sh --serve    build, then serve the site on 127.0.0.1 and print its address, with
+#                           the headers of the site's _headers file (tools/web-serve.py)
 # FSU_WEB_CACHE names the cache folder (default ~/.cache/fsuview-web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -100,13 +101,5 @@ echo '{"type": "module"}' > build-web/package.json
 echo "Site: $root/$site"
 
 if [ "$serve" = 1 ]; then
-  exec python3 - "$site" <<'EOF'
-import functools, http.server, sys
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
-handler.func.extensions_map.update({".js": "text/javascript", ".mjs": "text/javascript",
-                                    ".wasm": "application/wasm", ".json": "application/json"})
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-print(f"Serving {sys.argv[1]} at http://127.0.0.1:{server.server_address[1]}/", flush=True)
-server.serve_forever()
-EOF
+  exec ./tools/web-serve.py "$site"
 fi

@@ -1,9 +1,10 @@
 // mksample: writes the data the page's benchmark opens in the browser and the native programs
 // measure: FOLDER/COMMON.FS with made-up palettes and FOLDER/UNITS.FSU, either the realistic
 // sample archive of bench_load_item (100 units of 8 azimuths x 8 frames) or the one unit of
-// bench_redraw (8 x 4), both drawn by SampleUnits, or a hostile one: an item of 32767 table
-// entries naming one 32 KB stream that unpacks to 44 MB (a small picture and zero bytes after
-// its rows). Usage: mksample FOLDER realistic|redraw|bomb
+// bench_redraw (8 x 4), or the archive of 3,000 such units that the page's whole-archive export
+// is measured on, all drawn by SampleUnits; or a hostile one: an item of 32767 table entries
+// naming one 32 KB stream that unpacks to 44 MB (a small picture and zero bytes after its rows).
+// Usage: mksample FOLDER realistic|redraw|large|bomb
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "SampleUnits.h"
@@ -15,8 +16,8 @@
 
 int main(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[2] : "";
-    if (kind != "realistic" && kind != "redraw" && kind != "bomb") {
-        std::fprintf(stderr, "usage: mksample FOLDER realistic|redraw|bomb\n");
+    if (kind != "realistic" && kind != "redraw" && kind != "large" && kind != "bomb") {
+        std::fprintf(stderr, "usage: mksample FOLDER realistic|redraw|large|bomb\n");
         return 1;
     }
     const std::filesystem::path folder = argv[1];
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const SampleUnits::Archive sample = kind == "realistic" ? SampleUnits::archive(100, 8, 8, 2024)
+                                        : kind == "large"   ? SampleUnits::archive(3000, 8, 8, 2024)
                                                             : SampleUnits::archive(1, 8, 4, 7);
     write_file((folder / "UNITS.FSU").string(), FSUwriter::archive_bytes(sample.archive));
     return 0;

@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include "ViewSettings.h"
+
 #include <array>
 
 class QAction;
@@ -16,7 +18,7 @@ class QMenuBar;
 
 class ViewMenu : public QObject {
 public:
-    static constexpr std::array<int, 10> speeds = {2, 4, 6, 8, 10, 12, 15, 20, 25, 30};
+    static constexpr const std::array<int32_t, 10>& speeds = ViewSettings::offered_speeds;
 
     // The menu goes into `bar` before `before`.
     ViewMenu(QMenuBar& bar, QMenu* before);

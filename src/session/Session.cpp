@@ -22,14 +22,24 @@ Session::Session() = default;
 Session::~Session() = default;
 
 void Session::load_palette(const std::string& common_path) {
-    pal_.reset();
+    // Built aside and taken only when whole: a refused file leaves the palette in use.
     FSarchive common(common_path.c_str());
     const FSentry* units_pal = common.find("UNITS.PAL");
     if (units_pal == nullptr) throw Exception("UNITS.PAL not found in COMMON.FS archive!");
     const FSentry* system_pal = common.find("SYSTEM.PAL");
     if (system_pal == nullptr) throw Exception("SYSTEM.PAL not found in COMMON.FS archive!");
-    pal_ = std::make_unique<UnitsPal>(units_pal, system_pal);
-    pal_->set_gamma(settings.gamma());
+    auto pal = std::make_unique<UnitsPal>(units_pal, system_pal);
+    pal->set_gamma(settings.gamma());
+    pal_ = std::move(pal);
+}
+
+bool Session::holds_palettes(const std::string& path) {
+    try {
+        FSarchive common(path.c_str());
+        return common.find("UNITS.PAL") != nullptr && common.find("SYSTEM.PAL") != nullptr;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 void Session::open_archive(const std::string& path) {

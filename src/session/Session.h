@@ -72,8 +72,11 @@ public:
     // `common_path`, seen through the gamma of `settings`; the common archive goes right after.
     // Raises Exception with the text to show: the archive's own message, "UNITS.PAL not found
     // in COMMON.FS archive!", "SYSTEM.PAL not found in COMMON.FS archive!", or the palette's;
-    // the palette is none then.
+    // the palette held before stays then (none at start).
     void load_palette(const std::string& common_path);
+    // Whether the file at `path` is an FS archive holding UNITS.PAL and SYSTEM.PAL, as COMMON.FS
+    // does: how a front end tells a dropped COMMON.FS from a unit archive by its content.
+    static bool holds_palettes(const std::string& path);
     UnitsPal* palette() const { return pal_.get(); }
     const std::unique_ptr<UnitsPal>& palette_holder() const { return pal_; }
     // Takes a palette made elsewhere (a test's, a tool's), replacing the one held.

@@ -4,10 +4,18 @@
 #include "TIniFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 int32_t ViewSettings::held_speed(int32_t speed) {
     return std::clamp(speed, min_speed, max_speed);
+}
+
+int32_t ViewSettings::offered_speed(int32_t speed) {
+    int32_t nearest = offered_speeds[0];
+    for (int32_t offered : offered_speeds)
+        if (std::abs(int64_t(offered) - speed) < std::abs(int64_t(nearest) - speed)) nearest = offered;
+    return nearest;
 }
 
 int32_t ViewSettings::held_scale(int32_t scale) {

@@ -6,6 +6,7 @@
 // Core code: standard C++ and src/platform.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,7 +45,13 @@ struct ViewSettings {
 
     bool operator==(const ViewSettings&) const = default;
 
+    // The speeds the View menu offers.
+    static constexpr std::array<int32_t, 10> offered_speeds = {2, 4, 6, 8, 10, 12, 15, 20, 25, 30};
+
     static int32_t held_speed(int32_t speed);
+    // The offered speed nearest `speed` (the slower of two as near), for a front end that can
+    // show only those.
+    static int32_t offered_speed(int32_t speed);
     static int32_t held_scale(int32_t scale);
 
     // The section's keys (speed, scale, centre, checkerboard, and the places), the defaults for

@@ -40,6 +40,29 @@ TEST(SessionPalette, TheMessagesOfStartUp) {
     }
 }
 
+TEST(SessionPalette, ARefusedFileLeavesThePaletteInUse) {
+    TempFile good(common_bytes());
+    Session session;
+    session.load_palette(good.path());
+    const UnitsPal kept = *session.palette();
+    const UnitsPal* held = session.palette();
+    for (const std::vector<uint8_t>& bad :
+         {common_bytes(0, 96), common_bytes(288, 0), common_bytes(287, 96), std::vector<uint8_t>{}}) {
+        TempFile refused(bad);
+        EXPECT_THROW(session.load_palette(refused.path()), Exception);
+        ASSERT_EQ(session.palette(), held);
+        EXPECT_EQ(0, std::memcmp(&kept, session.palette(), sizeof kept));
+    }
+}
+
+TEST(SessionPalette, TellsACommonArchiveByItsContent) {
+    EXPECT_TRUE(Session::holds_palettes(TempFile(common_bytes()).path()));
+    for (const std::vector<uint8_t>& other :
+         {common_bytes(0, 96), common_bytes(288, 0), std::vector<uint8_t>{}, std::vector<uint8_t>(64, 7)})
+        EXPECT_FALSE(Session::holds_palettes(TempFile(other).path()));
+    EXPECT_FALSE(Session::holds_palettes("/nonexistent/COMMON.FS"));
+}
+
 TEST(SessionPalette, TakesTheGammaOfTheSettingsAndOfTheBar) {
     TempFile common(common_bytes());
     Session session;

@@ -156,3 +156,11 @@ TEST(RecentList, ReadsSkippingGapsAndDoublesAndWritesOnlyAChangedList) {
 }
 
 } // namespace
+
+TEST(ViewSettings, OfferedSpeedIsTheNearestTheMenuOffers) {
+    for (const auto& [given, offered] : std::vector<std::pair<int32_t, int32_t>>{
+             {7, 6}, {13, 12}, {14, 15}, {1, 2}, {31, 30}, {22, 20}, {23, 25}, {-5, 2}, {10, 10}})
+        EXPECT_EQ(ViewSettings::offered_speed(given), offered) << given;
+    for (int32_t speed : ViewSettings::offered_speeds)
+        EXPECT_EQ(ViewSettings::offered_speed(speed), speed);
+}

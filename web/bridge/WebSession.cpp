@@ -11,6 +11,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "Grouping.h"
+#include "ItemFind.h"
 #include "ItemNames.h"
 #include "JsonInput.h"
 #include "PixelReport.h"
@@ -105,6 +106,21 @@ val WebSession::open_common(const std::string& path) {
         session_.load_palette(path);
         return result(true);
     });
+}
+
+bool WebSession::is_common(const std::string& path) {
+    return Session::holds_palettes(path);
+}
+
+val WebSession::find_items(const std::string& query) const {
+    val out = val::array();
+    for (int32_t index : found_items(names_, query))
+        out.call<void>("push", index);
+    return out;
+}
+
+int32_t WebSession::offered_speed(int32_t speed) {
+    return ViewSettings::offered_speed(speed);
 }
 
 val WebSession::open_archive(const std::string& path) {
@@ -357,7 +373,11 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
         std::filesystem::create_directories(folder);
         val files = val::array();
         val passed_over = val::array();
+        const bool reporting = on_progress.typeOf().as<std::string>() == "function";
         for (int32_t i = 0; i < count; ++i) {
+            // This item's files, handed over with its progress so that they can leave the
+            // module's memory before the next item is written.
+            val item_files = val::array();
             val loaded = load_item(i);
             if (!loaded["ok"].as<bool>()) return loaded;
             const std::string label = item_label_name(count, i, names_[size_t(i)]);
@@ -372,19 +392,20 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
                 // An item whose image the renderer refuses gets no sheet, as there.
                 if (session_.write_sheet(base + png, base + json, names_[size_t(i)], i, padding_,
                                          with_palette_) == 0) {
-                    files.call<void>("push", file_entry(png, base + png));
-                    files.call<void>("push", file_entry(json, base + json));
+                    item_files.call<void>("push", file_entry(png, base + png));
+                    item_files.call<void>("push", file_entry(json, base + json));
                 }
             } else if (session_.has_images()) {
-                val written = export_into(chosen, base + label, label + "/", files);
+                val written = export_into(chosen, base + label, label + "/", item_files);
                 if (!written["ok"].as<bool>()) return written;
             }
-            if (on_progress.typeOf().as<std::string>() == "function") on_progress(i + 1, count);
+            files.call<void>("push", item_files);
+            if (reporting) on_progress(i + 1, count, item_files);
         }
         // The item shown before is the loaded one again, as the page still shows it.
         if (shown >= 0) load_item(shown);
         val out = result(true);
-        out.set("files", files);
+        out.set("files", files.call<val>("flat"));
         out.set("passedOver", passed_over);
         return out;
     });
@@ -418,6 +439,10 @@ val WebSession::view_defaults() {
     out.set("minScale", ViewSettings::min_scale);
     out.set("maxScale", ViewSettings::max_scale);
     out.set("scale", v.scale);
+    val speeds = val::array();
+    for (int32_t speed : ViewSettings::offered_speeds)
+        speeds.call<void>("push", speed);
+    out.set("speeds", speeds);
     return out;
 }
 

@@ -23,6 +23,10 @@ public:
     // {ok, message}: message is the text the viewer shows when ok is false.
     val open_common(const std::string& path);
     val open_archive(const std::string& path);
+    // Whether the file is a COMMON.FS by its content (an FS archive with both palettes).
+    static bool is_common(const std::string& path);
+    // The indices of the items a typed query finds (the window's Find: "#N" or a part of names).
+    val find_items(const std::string& query) const;
     // [{index, name, imageCount}] as JSON text (one crossing instead of one per field):
     // imageCount as the item's table gives it (-1 unreadable).
     std::string items() const;
@@ -58,15 +62,19 @@ public:
     // {ok, message, files: [{name, path}]}: every item into `folder`/INDEX-NAME, as fsutool's
     // export --all names them, or with format "sheets" each item's INDEX-NAME.png and .json as
     // sheet --all does; name is the path inside `folder`; passedOver: the items with an empty
-    // bounding box, which a PNG or sheet cannot hold. on_progress(done, count).
+    // bounding box, which a PNG or sheet cannot hold. on_progress(done, count, files): the files
+    // of the item just written, which the caller may take out of `folder` at once.
     val export_all(const std::string& format, const std::string& folder, const val& on_progress);
     // [[image, ...], ...]: the all-images grid's rows, as the sheet lays them out (SheetLayout).
     val grid_rows() const;
     static val defaults();
-    // {minSpeed, maxSpeed, speed, minScale, maxScale, scale}: the view's ranges and defaults.
+    // {minSpeed, maxSpeed, speed, minScale, maxScale, scale, speeds}: the view's ranges and
+    // defaults, and the speeds the View menu offers.
     static val view_defaults();
     // Where playback moves the second bar from `position` when its last position is `last`.
     static int32_t next_position(int32_t position, int32_t last);
+    // The offered speed (the View menu's) nearest `speed`.
+    static int32_t offered_speed(int32_t speed);
     static std::string gamma_label(int32_t position);
 
     // {ok, message, name, path}: the animation of the shown azimuth `azimuth` (or with

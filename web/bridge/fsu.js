@@ -6,6 +6,8 @@
 //   const fsu = await loadFsu();
 //   fsu.openCommon(bytes, fileName)      -> {ok, message}   the palette from COMMON.FS
 //   fsu.openArchive(bytes, fileName)     -> {ok, message}   a UNITS.FSU archive
+//   fsu.isCommon(bytes)                  -> whether the bytes are a COMMON.FS (both palettes)
+//   fsu.findItems(query)                 -> [item indices] the window's Find: '#N' or a part
 //   fsu.items()                          -> [{index, name, stored, imageCount}]
 //   fsu.loadItem(index)                  -> {ok, message}   (a failure closes the archive)
 //   fsu.itemInfo()                       -> {index, name, stored, bounds, grouping, images: [...]} | null
@@ -19,13 +21,16 @@
 //   fsu.pixelReport(image, x, y, settings) -> {column, row, index, red, green, blue, kind, text} | null
 //   fsu.exportImages(settings, format)   -> [{name, bytes}]        format 'bmp' or 'png'
 //   fsu.exportSheet(settings)            -> {png: {name, bytes}, json: {name, bytes}}
-//   fsu.exportAll(settings, format, onProgress) -> [{path, bytes}]  path 'INDEX-NAME/NAME.bmp';
-//                                        format 'sheets': 'INDEX-NAME.png' and '.json' per item;
-//                                        .passedOver: items of an empty box ('png', 'sheets')
+//   fsu.exportAll(settings, format, onProgress, onFiles) -> [{path, bytes}]  path
+//                                        'INDEX-NAME/NAME.bmp'; format 'sheets': 'INDEX-NAME.png'
+//                                        and '.json' per item; .passedOver: items of an empty box
+//                                        ('png', 'sheets'); with onFiles(files) each item's files
+//                                        go there as they are written (the array is then empty)
 //   fsu.gridRows()                       -> [[image, ...], ...] the all-images grid's rows
 //   fsu.defaults()                       -> the settings' defaults and ranges
 //   fsu.viewDefaults()                   -> {minSpeed, maxSpeed, speed, minScale, maxScale, scale}
 //   fsu.nextPosition(position, last)     -> the second bar's next position in playback
+//   fsu.offeredSpeed(speed)              -> the offered speed nearest speed
 //   fsu.gammaLabel(gammaPosition)        -> "Gamma (1.30):"
 //   fsu.exportAnimation(settings, {format, speed, standing, azimuth}) -> {name, bytes}
 //                                        format 'gif' or 'apng': as fsutool anim --azimuth A
@@ -124,7 +129,12 @@ class Fsu {
         return { bytes: this.#collect(out), taken: result.taken };
     }
 
+    isCommon(bytes) {
+        return this.#open(bytes, 'COMMON.FS', 'COMMON.FS', (name) => this.#core.FsuSession.isCommon(name));
+    }
+
     items() { return JSON.parse(this.#session.items()); }
+    findItems(query) { return this.#session.findItems(String(query)); }
     loadItem(index) { return this.#session.loadItem(index); }
     itemInfo() { return JSON.parse(this.#session.itemInfo()); }
     groups() { return this.#session.groups(); }
@@ -136,6 +146,7 @@ class Fsu {
     defaults() { return this.#core.FsuSession.defaults(); }
     viewDefaults() { return this.#core.FsuSession.viewDefaults(); }
     nextPosition(position, last) { return this.#core.FsuSession.nextPosition(position, last); }
+    offeredSpeed(speed) { return this.#core.FsuSession.offeredSpeed(speed); }
     gammaLabel(position) { return this.#core.FsuSession.gammaLabel(position); }
 
     // A field left out (or no number) is -1 to the session: the current value stays.
@@ -222,10 +233,16 @@ class Fsu {
         return { note: out.note, item: out.item, pixels: out.pixels, width: out.width, height: out.height, rgba };
     }
 
-    exportAll(settings = undefined, format = 'bmp', onProgress = undefined) {
+    exportAll(settings = undefined, format = 'bmp', onProgress = undefined, onFiles = undefined) {
         this.#apply(settings);
-        const { files, passedOver } = check(this.#session.exportAll(format, exportDir, onProgress));
-        const out = files.map(({ name, path }) => ({ path: name, bytes: this.#collect(path) }));
+        const take = (list) => list.map(({ name, path }) => ({ path: name, bytes: this.#collect(path) }));
+        const progress = (done, count, itemFiles) => {
+            // Taken out of the module's memory item by item: it never holds the whole export.
+            if (onFiles) onFiles(take(itemFiles));
+            if (onProgress) onProgress(done, count);
+        };
+        const { files, passedOver } = check(this.#session.exportAll(format, exportDir, progress));
+        const out = onFiles ? [] : take(files);
         out.passedOver = passedOver;
         return out;
     }

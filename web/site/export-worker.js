@@ -1,22 +1,128 @@
 // The whole archive's export in a worker, with a module of its own, so the page stays live and
-// Cancel can end it at once (the page terminates the worker): it opens the files it is given,
-// runs the core's export of every item and posts progress, then the files, or the message.
-// Touches: the core module only.
+// Cancel can end it at once (the page terminates the worker): it opens the files it is given and
+// runs the core's export of every item, posting progress. Each item's files leave the module as
+// soon as they are written: into the streaming zip, whose bytes go to a file of the origin's
+// private file system (or blobs of a few MiB where there is none), not this worker's memory, or
+// posted to the page to write into a folder. At the end it posts the zip as one file, or the
+// message.
+// Touches: the core module, the zip library and its own folder of the origin's private storage.
 import { loadFsu } from './fsu.js';
+import { Zip, ZipPassThrough } from './vendor/fflate.js';
+
+// Bytes gathered before they become one blob: few blobs, little held here.
+const blob_bytes = 4 << 20;
+// The origin's private folder of the zip being written: emptied by each export.
+const scratch = 'fsuview-export';
+
+// Where the zip's bytes go as they are made: a file of the origin's private file system where the
+// browser has one (the zip offered is that file: the bytes are on disk, not in memory), else
+// blobs of a few MiB in the browser's blob store.
+async function zip_file() {
+  try {
+    const root = await navigator.storage.getDirectory();
+    await root.removeEntry(scratch, { recursive: true }).catch(() => {});
+    const dir = await root.getDirectoryHandle(scratch, { create: true });
+    const file = await dir.getFileHandle('export.zip', { create: true });
+    const access = await file.createSyncAccessHandle();
+    let at = 0;
+    // The zip's many small pieces (headers, small images) gathered into writes of a few MiB.
+    const buffer = new Uint8Array(blob_bytes);
+    let used = 0;
+    const put = (bytes) => {
+      // A full disk writes less, or throws: either way the export fails, saying so.
+      if (access.write(bytes, { at }) !== bytes.length) throw new Error('The zip could not be written: the disk is full.');
+      at += bytes.length;
+    };
+    const flush = () => {
+      if (used) put(buffer.subarray(0, used));
+      used = 0;
+    };
+    return {
+      write(chunk) {
+        if (used + chunk.length > buffer.length) flush();
+        if (chunk.length > buffer.length) return put(chunk);
+        buffer.set(chunk, used);
+        used += chunk.length;
+      },
+      async end() {
+        flush();
+        access.flush();
+        access.close();
+        return file.getFile();
+      },
+    };
+  } catch {
+    const parts = [];
+    let pending = [];
+    let size = 0;
+    const flush = () => {
+      if (!pending.length) return;
+      parts.push(new Blob(pending));
+      pending = [];
+      size = 0;
+    };
+    return {
+      write(chunk) {
+        pending.push(chunk);
+        size += chunk.length;
+        if (size >= blob_bytes) flush();
+      },
+      async end() {
+        flush();
+        return new Blob(parts, { type: 'application/zip' });
+      },
+    };
+  }
+}
+
+async function zip_sink() {
+  const out = await zip_file();
+  let failure = null;
+  const zip = new Zip((error, chunk) => {
+    if (failure) return;
+    try {
+      if (error) throw error;
+      out.write(chunk);
+    } catch (e) {
+      failure = e;
+    }
+  });
+  return {
+    add(files) {
+      for (const file of files) {
+        const entry = new ZipPassThrough(file.path);
+        zip.add(entry);
+        entry.push(file.bytes, true);
+      }
+      if (failure) throw failure;
+    },
+    async end() {
+      zip.end();
+      if (failure) throw failure;
+      return out.end();
+    },
+  };
+}
 
 self.onmessage = async ({ data }) => {
   try {
     const fsu = await loadFsu();
-    for (const [opened] of [[fsu.openCommon(data.common, data.commonName)], [fsu.openArchive(data.archive, data.archiveName)]]) {
+    for (const opened of [fsu.openCommon(data.common, data.commonName), fsu.openArchive(data.archive, data.archiveName)]) {
       if (!opened.ok) {
         self.postMessage({ kind: 'failed', message: opened.message });
         return;
       }
     }
-    const files = fsu.exportAll(data.settings, data.format, (done, count) =>
-      self.postMessage({ kind: 'progress', done, count }));
-    // passedOver rides beside the array: a message keeps only an array's elements.
-    self.postMessage({ kind: 'done', files, passedOver: files.passedOver ?? [] }, files.map((f) => f.bytes.buffer));
+    // The files' bytes stay only in the module from here on.
+    data.common = null;
+    data.archive = null;
+    const zip = data.into === 'folder' ? null : await zip_sink();
+    const take = zip
+      ? (files) => zip.add(files)
+      : (files) => self.postMessage({ kind: 'files', files }, files.map((f) => f.bytes.buffer));
+    const written = fsu.exportAll(data.settings, data.format, (done, count) =>
+      self.postMessage({ kind: 'progress', done, count }), take);
+    self.postMessage({ kind: 'done', zip: (await zip?.end()) ?? null, passedOver: written.passedOver ?? [] });
   } catch (e) {
     self.postMessage({ kind: 'failed', message: e.message });
   }

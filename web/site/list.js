@@ -7,7 +7,10 @@ const page_step = 10;
 const type_ahead_ms = 800;
 
 export class ItemList {
-  constructor(listbox, filter, count, on_choose) {
+  // find(query): the indices of the items the query finds, by the core's rule ("#N" or a part of
+  // the names).
+  constructor(listbox, filter, count, on_choose, find) {
+    this.find = find;
     this.listbox = listbox;
     this.filter = filter;
     this.count = count;
@@ -40,8 +43,9 @@ export class ItemList {
   }
 
   render() {
-    const needle = this.filter.value.trim().toUpperCase();
-    this.shown = needle ? this.items.filter((it) => it.name.toUpperCase().includes(needle)) : this.items;
+    const needle = this.filter.value.trim();
+    const found = needle ? new Set(this.find(needle)) : null;
+    this.shown = found ? this.items.filter((it) => found.has(it.index)) : this.items;
     const fragment = document.createDocumentFragment();
     for (const item of this.shown) {
       const li = document.createElement('li');

@@ -3,11 +3,11 @@
 // person's choices to it and shows what it answers, with the status texts of the window.
 // Touches: the page's elements, the core, storage and the browser's downloads.
 import { Bars, set_text } from './bars.js';
-import { can_write_folders, offer, write_into_folder, zip_files } from './exports.js';
+import { can_write_folders, folder_writer, offer, pick_folder, write_into_folder, zip_files } from './exports.js';
 import { Grid } from './grid.js';
 import { attach_patch } from './patch.js';
 import { ItemList } from './list.js';
-import { read_file, sort_dropped, start_core } from './loading.js';
+import { read_file, start_core } from './loading.js';
 import { Picture } from './picture.js';
 import { setup_animation } from './animation.js';
 import { Compare } from './compare.js';
@@ -24,15 +24,16 @@ import { forget_common, keep_common, kept_common, read_settings, remember_recent
 
 const $ = (id) => document.getElementById(id);
 const overwrite_question = 'Some files already exists in this folder!\nDo you want to overwrite them?';
-// The View menu's speeds, as the window offers them.
-const speeds = [2, 4, 6, 8, 10, 12, 15, 20, 25, 30];
+const busy_opening = 'The whole archive is being exported: open another file when it is done or cancelled.';
 const need_common = 'COMMON.FS path not specified! Choose the game\'s COMMON.FS to see the units in its palette.';
 
 const fsu = await start_core();
 const defaults = { ...fsu.defaults(), ...fsu.viewDefaults() };
 const settings = read_settings(defaults);
+// The Speed box shows only the speeds the core offers: a kept speed between them takes the nearest.
+settings.speed = fsu.offeredSpeed(settings.speed);
 // The bytes of the open files, for the worker that exports the whole archive.
-const opened = { common: null, common_name: '', archive: null, archive_name: '' };
+const opened = { common: null, common_name: '', archive: null, archive_name: '', items: 0 };
 let image = -1; // the image shown
 let info = null; // the loaded item's names and fields (fsu.itemInfo), read once per item
 let exporting = null; // the worker while the whole archive is exported
@@ -40,6 +41,8 @@ let timing_open = false; // an archive was chosen and its first image is not dra
 // What the feature modules do after the page's own steps: a picture drawn, an item loaded, the
 // grid shown, an archive opened.
 const hooks = { drawn: [], item: [], grid: [], opened: [], archive: [] };
+let reload_after_export = false; // another tab took a new build while this one exported
+let exporting_folder = null; // the folder writer of the whole archive's export, if any
 
 function say(text) {
   $('message').textContent = text;
@@ -130,7 +133,8 @@ const grid = new Grid($('grid'), (index) => {
 });
 
 function show_grid() {
-  if (!info) return grid.show([]);
+  // Without COMMON.FS there is nothing to draw with: the guidance stays.
+  if (!info || !opened.common) return grid.show([]);
   const unreachable = new Set(fsu.unreachable());
   try {
     grid.show(fsu.gridRows().map((row) => row.map((i) => ({
@@ -156,6 +160,8 @@ function item_chosen(index) {
   }
   const count = info.images.length;
   $('status-images').textContent = `${count} images`;
+  // On a phone the list is in a drawer: the item's name is shown above its picture.
+  $('view-item').textContent = `#${index + 1} ${info.name}`;
   image = -1;
   if (count > 0) bars.item_loaded(fsu.groups());
   for (const hook of hooks.item) hook(index);
@@ -163,26 +169,40 @@ function item_chosen(index) {
   set_exports_enabled();
 }
 
-const list = new ItemList($('items'), $('filter'), $('filter-count'), item_chosen);
+const list = new ItemList($('items'), $('filter'), $('filter-count'), item_chosen, (query) => fsu.findItems(query));
 
 function set_exports_enabled() {
-  const has = image >= 0 && !exporting;
+  // Without COMMON.FS nothing can be drawn: what needs it waits, and the guidance stays.
+  const has = image >= 0 && !exporting && Boolean(opened.common);
   $('export-images').disabled = !has;
   $('export-sheet').disabled = !has;
-  $('export-all').disabled = !opened.archive || Boolean(exporting);
+  $('export-all').disabled = !opened.archive || !opened.common || !opened.items || Boolean(exporting);
+  $('all-images').disabled = !opened.common || !info;
+  // Opening while the whole archive is exported would name its file after another archive.
+  $('archive-input').disabled = Boolean(exporting);
+  $('common-input').disabled = Boolean(exporting);
+  for (const id of ['archive-input', 'common-input']) $(id).parentElement.classList.toggle('disabled', Boolean(exporting));
 }
 
 // `all`: also the picture and the item count, as opening another archive does.
 function close_archive(all) {
   opened.archive = null;
+  opened.items = 0;
   info = null;
   image = -1;
   $('grid').replaceChildren();
   bars.play(false);
   list.set([]);
   if (all) {
+    // As after opening nothing: the picture and every count of the status bar.
     picture.clear();
     $('status-items').textContent = '0 items';
+    $('status-item').textContent = '#0';
+    $('status-images').textContent = '0 images';
+    $('status-name').textContent = '';
+    $('view-item').textContent = '';
+    $('grid').hidden = true;
+    $('all-images').setAttribute('aria-pressed', 'false');
   }
   set_exports_enabled();
 }
@@ -200,34 +220,66 @@ function use_common(name, bytes) {
   return result;
 }
 
-async function open_common(file) {
-  const read = await read_file(file, file_limit);
+// A refused COMMON.FS changes nothing: the core keeps the palette in use, and so does the
+// browser's kept copy.
+async function open_common(file, read = null) {
+  read ??= await read_file(file, file_limit);
   if (read.message) return say(read.message);
   const result = use_common(file.name, read.bytes);
   if (!result.ok) return say(result.message);
   await keep_common(file.name, read.bytes);
   say('');
-  if (opened.archive) redraw();
+  set_exports_enabled();
+  if (opened.archive) {
+    redraw();
+    if (!$('grid').hidden) show_grid();
+  }
 }
 
-async function open_archive(file) {
+// The archive shown before a dropped file failed, opened again as it was: a failed drop
+// changes nothing.
+function reopen(before) {
+  if (!before.archive || !fsu.openArchive(before.archive, before.archive_name).ok) return close_archive(true);
+  opened.archive = before.archive;
+  opened.archive_name = before.archive_name;
+  opened.items = before.items;
+  const shown = image;
+  if (list.selected < 0) return set_exports_enabled();
+  const loaded = fsu.loadItem(list.selected);
+  info = loaded.ok ? fsu.itemInfo() : null;
+  if (!loaded.ok) return close_archive(true);
+  if (shown >= 0) {
+    bars.item_loaded(fsu.groups());
+    bars.show_image(shown, fsu.barPosition(shown));
+    image = shown;
+    redraw();
+  }
+  set_exports_enabled();
+}
+
+// `keep`: a failure leaves the open archive as it was (a drop); otherwise the page is then as
+// after opening nothing, as the window is.
+async function open_archive(file, keep = false, read = null) {
   performance.clearMarks('fsu-open');
   performance.clearMeasures('fsu-first-image');
   performance.mark('fsu-open');
   timing_open = true;
+  read ??= await read_file(file, file_limit);
+  const before = { ...opened };
+  const result = read.message ? { ok: false, message: read.message } : fsu.openArchive(read.bytes, file.name);
+  if (!result.ok) {
+    timing_open = false;
+    say(result.message);
+    if (keep && before.archive) {
+      if (read.message) return; // not read: the core still holds the archive
+      return reopen(before);
+    }
+    close_archive(true);
+    for (const hook of hooks.opened) hook();
+    return;
+  }
   close_archive(true);
   for (const hook of hooks.opened) hook();
-  $('status-items').textContent = '';
-  const read = await read_file(file, file_limit);
-  if (read.message) {
-    $('status-items').textContent = '0 items';
-    return say(read.message);
-  }
-  const result = fsu.openArchive(read.bytes, file.name);
-  if (!result.ok) {
-    $('status-items').textContent = '0 items';
-    return say(result.message);
-  }
   say(opened.common ? '' : need_common);
   opened.archive = read.bytes;
   opened.archive_name = file.name;
@@ -235,10 +287,13 @@ async function open_archive(file) {
   save();
   for (const hook of hooks.archive) hook();
   const items = fsu.items();
+  opened.items = items.length;
   $('status-items').textContent = `${items.length} items`;
   list.set(items);
   set_exports_enabled();
   if (items.length) list.choose(items[links.first_item(items.length)].index);
+  // Nothing to export: said, and "Export all items" waits for an archive with items.
+  else say(opened.common ? 'The archive holds no items.' : need_common);
 }
 
 // --- Exports.
@@ -287,52 +342,101 @@ $('export-sheet').addEventListener('click', () =>
 function export_all_ended() {
   exporting?.terminate();
   exporting = null;
+  // Files still waiting to be written after a Cancel or a failure are not.
+  exporting_folder?.stop();
+  exporting_folder = null;
   $('export-progress').hidden = true;
   $('export-cancel').hidden = true;
   set_exports_enabled();
+  if (reload_after_export) window.location.reload();
 }
 
-$('export-all').addEventListener('click', () => {
+// Results and failures of an export, said where a screen reader hears them.
+function export_said(text) {
+  $('status-export').textContent = text;
+}
+
+$('export-all').addEventListener('click', async () => {
   if (!opened.archive || !opened.common) return say(need_common);
-  exporting = new Worker('export-worker.js', { type: 'module' });
+  if (exporting) return;
+  // The folder is picked while the click still counts as the person's; its files are written as
+  // the worker hands them over.
+  let folder = null;
+  if ($('to-folder').checked && can_write_folders()) {
+    const dir = await pick_folder();
+    if (!dir) return;
+    folder = folder_writer(dir, () => window.confirm(overwrite_question));
+  }
+  exporting_folder = folder;
+  const worker = new Worker('export-worker.js', { type: 'module' });
+  exporting = worker;
   set_exports_enabled();
   const progress = $('export-progress');
   progress.value = 0;
   progress.hidden = false;
   $('export-cancel').hidden = false;
-  $('status-export').textContent = ' Exporting item #1';
-  exporting.onmessage = async ({ data }) => {
+  export_said(' Exporting item #1');
+  const name = `${base_name()}.zip`;
+  let failed = false;
+  const fail = (message) => {
+    failed = true;
+    export_all_ended();
+    say(message);
+  };
+  worker.onmessage = async ({ data }) => {
+    if (exporting !== worker || failed) return;
     if (data.kind === 'progress') {
       progress.max = data.count;
       progress.value = data.done;
-      $('status-export').textContent = ` Exporting item #${Math.min(data.done + 1, data.count)}`;
+      export_said(` Exporting item #${Math.min(data.done + 1, data.count)}`);
       return;
     }
-    export_all_ended();
-    if (data.kind === 'failed') return say(data.message);
-    await deliver(data.files.map((f) => ({ name: f.path, bytes: f.bytes })), `${base_name()}.zip`);
+    if (data.kind === 'files') {
+      folder.write(data.files.map((f) => ({ name: f.path, bytes: f.bytes }))).catch((e) => fail(e.message));
+      return;
+    }
+    if (data.kind === 'failed') return fail(data.message);
+    // Cancel stays until the file is whole: the folder's last writes, or the zip offered.
+    if (folder) {
+      let written;
+      try {
+        written = await folder.done();
+      } catch (e) {
+        return fail(e.message);
+      }
+      if (exporting !== worker) return;
+      export_all_ended();
+      if (written === null) return;
+    } else {
+      offer($('downloads'), data.zip, name);
+      export_all_ended();
+    }
+    export_said(' Export done!');
     // The zip lacks those items' files: say so, as the window's summary does.
     if (data.passedOver.length) {
       say(`${data.passedOver.length} items with an empty bounding box, which PNG files and sheets cannot hold, were passed over.`);
     }
   };
-  exporting.onerror = (e) => {
-    export_all_ended();
-    say(e.message);
-  };
-  exporting.postMessage({
+  worker.onerror = (e) => fail(e.message);
+  worker.postMessage({
     common: opened.common, commonName: opened.common_name,
     archive: opened.archive, archiveName: opened.archive_name,
-    settings: display(), format: all_format(ctx),
+    settings: display(), format: all_format(ctx), into: folder ? 'folder' : 'zip',
   });
 });
 
 $('export-cancel').addEventListener('click', () => {
   export_all_ended();
-  $('status-export').textContent = '';
+  export_said('');
 });
 
 // --- Controls.
+
+// The picture and the all-images grid follow the display settings, as the window's grid does.
+function display_changed() {
+  redraw();
+  if (!$('grid').hidden) show_grid();
+}
 
 function gamma_label() {
   $('gamma-label').textContent = fsu.gammaLabel(settings.gammaPosition);
@@ -345,19 +449,19 @@ $('gamma').addEventListener('input', () => {
   settings.gammaPosition = Number($('gamma').value);
   gamma_label();
   save();
-  redraw();
+  display_changed();
 });
 
 $('zoom').checked = settings.zoom;
 $('zoom').addEventListener('change', () => {
   settings.zoom = $('zoom').checked;
   save();
-  redraw();
+  display_changed();
 });
 
 for (let s = defaults.minScale; s <= defaults.maxScale; s++) $('scale').add(new Option(`${s}x`, String(s)));
 $('scale').add(new Option('Fit', 'fit'));
-for (const s of speeds.filter((n) => n >= defaults.minSpeed && n <= defaults.maxSpeed)) $('speed').add(new Option(`${s} images per second`, String(s)));
+for (const s of defaults.speeds.filter((n) => n >= defaults.minSpeed && n <= defaults.maxSpeed)) $('speed').add(new Option(`${s} images per second`, String(s)));
 $('scale').value = settings.fit ? 'fit' : String(settings.scale);
 $('speed').value = String(settings.speed);
 $('centre').checked = settings.centre;
@@ -380,7 +484,7 @@ function view_changed() {
   settings.checkerboard = checker;
   picture.set_view(settings.scale, settings.centre, settings.checkerboard);
   save();
-  if (redraw_needed) redraw();
+  if (redraw_needed) display_changed();
 }
 for (const id of ['scale', 'centre', 'checker']) $(id).addEventListener('change', view_changed);
 view_changed();
@@ -395,26 +499,57 @@ $('format').addEventListener('change', () => {
   save();
 });
 
-$('all-images').addEventListener('click', () => {
-  const grid_el = $('grid');
-  grid_el.hidden = !grid_el.hidden;
-  $('all-images').setAttribute('aria-pressed', String(!grid_el.hidden));
-  if (!grid_el.hidden) show_grid();
+function all_images(open) {
+  $('grid').hidden = !open;
+  $('all-images').setAttribute('aria-pressed', String(open));
+  if (open) show_grid();
+}
+$('all-images').addEventListener('click', () => all_images($('grid').hidden));
+$('grid').addEventListener('keydown', (e) => {
+  if (e.key !== 'Escape') return;
+  e.preventDefault();
+  all_images(false);
+  $('all-images').focus();
 });
 
 $('to-folder').disabled = !can_write_folders();
 $('to-folder').parentElement.hidden = !can_write_folders();
 
+// The phone's drawer holds the focus while open: the rest of the page is inert (no focus, no
+// taps) behind a backdrop that closes it; a choice closes it too, and the focus goes back.
+const outside_drawer = ['header', '#message', '#update', '#view-panel', '#controls', '#grid', 'footer'];
 function drawer(open) {
+  if (document.body.classList.contains('drawer-open') === open) return;
   document.body.classList.toggle('drawer-open', open);
   $('drawer-toggle').setAttribute('aria-expanded', String(open));
+  $('drawer-backdrop').hidden = !open;
+  for (const selector of outside_drawer) document.querySelector(selector).inert = open;
   if (open) $('items').focus();
   else if (getComputedStyle($('drawer-toggle')).display !== 'none') $('drawer-toggle').focus();
 }
 $('drawer-toggle').addEventListener('click', () => drawer(true));
 $('drawer-close').addEventListener('click', () => drawer(false));
+$('drawer-backdrop').addEventListener('click', () => drawer(false));
+$('items').addEventListener('click', (e) => {
+  if (e.target.closest('[role=option]')) drawer(false);
+});
+$('items').addEventListener('keydown', (e) => {
+  if (e.key === 'Enter') drawer(false);
+});
+matchMedia('(max-width: 720px)').addEventListener('change', (e) => {
+  if (!e.matches) drawer(false);
+});
 $('list-panel').addEventListener('keydown', (e) => {
-  if (e.key === 'Escape' && document.body.classList.contains('drawer-open')) drawer(false);
+  if (!document.body.classList.contains('drawer-open')) return;
+  if (e.key === 'Escape') drawer(false);
+  // Tab goes round the drawer's controls while it is open.
+  if (e.key !== 'Tab') return;
+  const stops = [...$('list-panel').querySelectorAll('button, input, [tabindex="0"]')].filter((el) => el.offsetParent !== null);
+  const at = stops.indexOf(document.activeElement);
+  const to = e.shiftKey ? (at <= 0 ? stops.length - 1 : null) : (at === stops.length - 1 ? 0 : null);
+  if (to === null) return;
+  e.preventDefault();
+  stops[to].focus();
 });
 
 // Space on the picture or a bar plays, as in the window; Ctrl++, Ctrl+- and Ctrl+0 on the
@@ -452,18 +587,50 @@ attach_patch({
 $('common-forget').addEventListener('click', async () => {
   await forget_common();
   $('common-forget').hidden = true;
-  say('COMMON.FS forgotten.');
+  // The core keeps the palette for this visit: the page says so rather than draw nothing.
+  say('COMMON.FS forgotten. The open archive is drawn with it until the page is reloaded.');
 });
 
 document.addEventListener('dragover', (e) => e.preventDefault());
+// Dropped files are told apart by their content, as the core reads them: an FS archive with
+// both palettes is COMMON.FS, the first other file is the archive.
 document.addEventListener('drop', async (e) => {
   e.preventDefault();
-  const { common, archive } = sort_dropped([...e.dataTransfer.files]);
-  if (common) await open_common(common);
-  if (archive) await open_archive(archive);
+  if (exporting) return say(busy_opening);
+  let common = null;
+  let archive = null;
+  for (const file of e.dataTransfer.files) {
+    if (common && archive) break;
+    const read = await read_file(file, file_limit);
+    if (!read.message && !common && fsu.isCommon(read.bytes)) common = { file, read };
+    else archive ??= { file, read };
+  }
+  if (common) await open_common(common.file, common.read);
+  if (archive) await open_archive(archive.file, true, archive.read);
 });
 
-if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+// A new build's worker waits until the person takes it (a reload, then all files of the new
+// build); a page whose worker was replaced from another tab reloads too, after its export.
+function offer_update(worker) {
+  if (!worker || !navigator.serviceWorker.controller) return;
+  $('update').hidden = false;
+  $('update-reload').onclick = () => worker.postMessage({ kind: 'take-over' });
+}
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js').then((registration) => {
+    offer_update(registration.waiting);
+    registration.addEventListener('updatefound', () => {
+      const worker = registration.installing;
+      worker?.addEventListener('statechange', () => {
+        if (worker.state === 'installed') offer_update(worker);
+      });
+    });
+  }).catch(() => {});
+  navigator.serviceWorker.addEventListener('controllerchange', () => {
+    if (exporting) reload_after_export = true;
+    else window.location.reload();
+  });
+}
 
 const kept = await kept_common();
 if (kept) {

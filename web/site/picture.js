@@ -1,8 +1,11 @@
 // Picture: the canvas "image NAME" that shows one image as the core draws it (RGBA at the
 // display settings), enlarged by the view scale with crisp pixels, centred or at the top-left,
 // over a checkerboard where the core leaves the checker index transparent; and the pixel
-// inspector, which asks the core for the report of the pixel under the pointer or the tap.
-// Touches: its canvas, its frame and the inspector's text.
+// inspector, which asks the core for the report of the pixel under the pointer or the tap, or
+// under a cursor the arrow keys move on the focused frame. The report follows every change of
+// the picture (redone at the same pixel, or cleared when the picture has none there). One finger
+// pans a picture larger than its frame (the browser's own scrolling), a tap inspects.
+// Touches: its canvas, its frame, the cursor inside it and the inspector's text.
 
 export class Picture {
   constructor(canvas, frame, inspector, report) {
@@ -14,12 +17,54 @@ export class Picture {
     this.width = 0;
     this.height = 0;
     this.scale = 1;
+    this.at = null; // the pixel reported, {x, y}, or null
+    this.cursor = frame.querySelector('#pixel-cursor');
     const probe = (e) => this.probe(e);
     canvas.addEventListener('pointermove', probe);
     canvas.addEventListener('pointerdown', probe);
     canvas.addEventListener('pointerleave', (e) => {
-      if (e.pointerType === 'mouse') this.inspector.textContent = '';
+      if (e.pointerType === 'mouse' && this.cursor.hidden) this.report_at(null);
     });
+    frame.addEventListener('keydown', (e) => this.key(e));
+  }
+
+  // Reports pixel `at` ({x, y}, or null for none).
+  report_at(at) {
+    this.at = at && at.x >= 0 && at.y >= 0 && at.x < this.width && at.y < this.height ? at : null;
+    const text = this.at ? this.report(this.at.x, this.at.y) : '';
+    if (this.inspector.textContent !== text) this.inspector.textContent = text;
+    this.place_cursor();
+  }
+
+  place_cursor() {
+    if (!this.at || this.cursor.hidden) return;
+    const size = Math.max(this.scale, 1);
+    Object.assign(this.cursor.style, {
+      left: `${this.canvas.offsetLeft + this.at.x * this.scale - 1}px`,
+      top: `${this.canvas.offsetTop + this.at.y * this.scale - 1}px`,
+      width: `${size + 2}px`,
+      height: `${size + 2}px`,
+    });
+  }
+
+  // The arrow keys move the pixel cursor (Shift: 10 pixels); Escape hides it.
+  key(e) {
+    if (e.key === 'Escape' && !this.cursor.hidden) {
+      this.cursor.hidden = true;
+      this.report_at(null);
+      return;
+    }
+    const step = e.shiftKey ? 10 : 1;
+    const move = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] }[e.key];
+    if (!move || e.ctrlKey || e.altKey || e.metaKey || !this.width) return;
+    e.preventDefault();
+    const from = this.at ?? { x: 0, y: 0 };
+    const first = this.cursor.hidden;
+    this.cursor.hidden = false;
+    const x = first ? from.x : Math.min(Math.max(from.x + move[0], 0), this.width - 1);
+    const y = first ? from.y : Math.min(Math.max(from.y + move[1], 0), this.height - 1);
+    this.report_at({ x, y });
+    this.cursor.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }
 
   // `drawn`: {width, height, rgba} from the core; `name`: the image's name.
@@ -38,6 +83,8 @@ export class Picture {
     }
     const label = `image ${name}`;
     if (this.canvas.getAttribute('aria-label') !== label) this.canvas.setAttribute('aria-label', label);
+    // The report of the new picture at the same pixel, never the last picture's.
+    if (this.at) this.report_at(this.at);
   }
 
   clear() {
@@ -47,6 +94,8 @@ export class Picture {
     this.canvas.height = 1;
     this.context.clearRect(0, 0, 1, 1);
     this.canvas.setAttribute('aria-label', 'image');
+    this.at = null;
+    this.cursor.hidden = true;
     this.inspector.textContent = '';
     this.size();
   }
@@ -61,6 +110,7 @@ export class Picture {
   size() {
     this.canvas.style.width = `${this.canvas.width * this.scale}px`;
     this.canvas.style.height = `${this.canvas.height * this.scale}px`;
+    this.place_cursor();
   }
 
   probe(e) {
@@ -69,6 +119,6 @@ export class Picture {
     const x = Math.floor(((e.clientX - box.left) / box.width) * this.width);
     const y = Math.floor(((e.clientY - box.top) / box.height) * this.height);
     if (x < 0 || y < 0 || x >= this.width || y >= this.height) return;
-    this.inspector.textContent = this.report(x, y);
+    this.report_at({ x, y });
   }
 }

@@ -24,6 +24,24 @@ const types = {
   '.wasm': 'application/wasm',
 };
 
+// The headers the site's _headers file names for every path (its `/*` block), as a static
+// host sends them: the pages run under the policy they ship with.
+export function site_headers(folder = site) {
+  const headers = {};
+  const path = join(folder, '_headers');
+  if (!existsSync(path)) return headers;
+  let within = false;
+  for (const line of readFileSync(path, 'utf8').split('\n')) {
+    if (!line.trim() || line.trim().startsWith('#')) continue;
+    if (!/^\s/.test(line)) within = line.trim() === '/*';
+    else if (within && line.includes(':')) {
+      const at = line.indexOf(':');
+      headers[line.slice(0, at).trim()] = line.slice(at + 1).trim();
+    }
+  }
+  return headers;
+}
+
 // The site's own server: `requests` lists every path asked for; `refuse = true` answers
 // nothing (the connection is cut), as a network that is gone; `hold(path)` keeps the answers
 // to that path waiting until the function it gives is called.
@@ -46,7 +64,7 @@ export async function serve(folder = site) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-cache' });
+    res.writeHead(200, { ...site_headers(folder), 'content-type': types[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-cache' });
     res.end(readFileSync(file));
   });
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
@@ -63,11 +81,20 @@ export function which(program) {
   throw new Error(`${program} not on PATH`);
 }
 
-export async function launch() {
+function chromium_args() {
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--no-first-run', '--disable-quic'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return chromium.launch({ executablePath: which('chromium'), args, headless: true });
+  return args;
+}
+
+export async function launch() {
+  return chromium.launch({ executablePath: which('chromium'), args: chromium_args(), headless: true });
+}
+
+// A browser on a profile kept in `profile`, as a visitor's (its storage on disk): one context.
+export async function launch_persistent(profile, options = {}) {
+  return chromium.launchPersistentContext(profile, { executablePath: which('chromium'), args: chromium_args(), headless: true, ...options });
 }
 
 // A page of the site in a fresh context (its own storage), with downloads kept, the browser's

@@ -120,6 +120,39 @@ describe('list and info', { skip }, () => {
     });
 });
 
+describe('streamed export, the find rule, COMMON.FS by content, offered speeds', { skip }, () => {
+    test('exportAll hands each item\'s files over as they are written, the same files as at once', () => {
+        for (const archive of archives) {
+            open(archive);
+            for (const format of ['bmp', 'png', 'sheets']) {
+                const whole = fsu.exportAll(defaults, format);
+                const streamed = [];
+                const progress = [];
+                const rest = fsu.exportAll(defaults, format, (done, count) => progress.push([done, count, streamed.length]),
+                    (files) => streamed.push(files));
+                assert.deepEqual(rest, Object.assign([], { passedOver: whole.passedOver }), `${archive.label} ${format}`);
+                assert.deepEqual(streamed.flat(), [...whole], `${archive.label} ${format}`);
+                // One hand-over per item, each before that item's progress.
+                const count = fsu.items().length;
+                assert.deepEqual(progress, Array.from({ length: count }, (_, i) => [i + 1, count, i + 1]));
+            }
+        }
+    });
+
+    test('findItems is the window\'s Find and isCommon tells COMMON.FS by content', () => {
+        open(archives[0]);
+        for (const [query, found] of [['#2', [1]], ['#0', []], ['#6', []], [' #5 ', [4]], ['a', [0, 2, 3]], ['', [0, 1, 2, 3, 4]], ['zz', []]]) {
+            assert.deepEqual(fsu.findItems(query), found, query);
+        }
+        const fixtures = archives[1].dir;
+        assert.equal(fsu.isCommon(readFileSync(join(fixtures, 'COMMON.FS'))), true);
+        for (const other of ['no-units.fs', 'no-system.fs', 'cut.fs', 'odd.fsu']) assert.equal(fsu.isCommon(readFileSync(join(fixtures, other))), false, other);
+        assert.equal(fsu.isCommon(new Uint8Array(0)), false);
+        assert.deepEqual([7, 14, 1, 30, 99].map((s) => fsu.offeredSpeed(s)), [6, 15, 2, 30, 30]);
+        assert.deepEqual(fsu.viewDefaults().speeds, [2, 4, 6, 8, 10, 12, 15, 20, 25, 30]);
+    });
+});
+
 describe('exports', { skip }, () => {
     for (const format of ['bmp', 'png']) {
         for (const run of runs) {
