@@ -283,13 +283,15 @@ int32_t ViewState::image() const {
 bool ViewState::load_palette(const std::string& common_path) {
     const Snapshot before = begin();
     ++palette_serial_;
+    bool built = true;
     try {
         session_.load_palette(common_path);
     } catch (const Exception& error) {
+        built = false;
         set_owned(failure_, error.Message(), palette_bit);
     }
     finish(before);
-    return has_palette();
+    return built;
 }
 
 bool ViewState::has_palette() const {

@@ -154,7 +154,7 @@ public:
 
     // --- Display.
     // Builds the palette from the COMMON.FS archive at `common_path` (Session::load_palette).
-    // False when it cannot: failure() says why, there is no palette.
+    // False when it cannot: failure() says why; the palette in use (if any) stays.
     bool load_palette(const std::string& common_path);
     bool has_palette() const;
     // Held to 0 to DisplaySettings::gamma_position_max; the palette's gamma follows.

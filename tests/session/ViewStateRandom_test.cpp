@@ -409,7 +409,7 @@ TEST(ViewState, RandomChangesFollowAPlainModelOfTheBrowsingRules) {
                 const bool good = random() % 3 != 0;
                 s.load_palette(good ? common.path() : bad_common.path());
                 ++m.palette;
-                m.has_palette = good;
+                m.has_palette = m.has_palette || good; // a refused file keeps the palette in use
                 if (!good) {
                     mark = &m.failure;
                     value = {palette_refusal, 1u << 8};
