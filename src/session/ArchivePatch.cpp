@@ -32,8 +32,8 @@ public:
             for (const PatchStep& s : patch_.steps)
                 if (s.kind != PatchStep::keep) items.items.push_back(s.item);
             drawn_ = std::make_unique<DrawnArchive>(FSUwriter::archive_bytes(items), "patch",
-                                                    "Cannot apply the patch's items to \"" +
-                                                        name_ + "\"");
+                                                    "Cannot apply the patch's items to \"" + name_ +
+                                                        "\"");
         }
         return *drawn_;
     }

@@ -25,7 +25,8 @@ DrawnArchive::~DrawnArchive() = default;
 const ImageDrawing& DrawnArchive::drawing(int32_t j, size_t k) {
     load(j, k);
     if (!drawings_[k])
-        drawings_[k] = image_drawing(*fsu_, int32_t(k), context_ + ": item #" + std::to_string(j + 1));
+        drawings_[k] =
+            image_drawing(*fsu_, int32_t(k), context_ + ": item #" + std::to_string(j + 1));
     return *drawings_[k];
 }
 

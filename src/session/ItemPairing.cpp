@@ -83,9 +83,8 @@ ItemPairing pair_all(const Names& a, Hash a_hash, ItemOf a_item, const FSUwriter
     out.partner.assign(count_a, -1);
     out.how.assign(count_a, ItemPairing::none);
     out.paired_b.assign(b.items.size(), false);
-    const Names in_b = names_of(b.items.size(), [&b](size_t j) -> std::string_view {
-        return b.items[j].name;
-    });
+    const Names in_b =
+        names_of(b.items.size(), [&b](size_t j) -> std::string_view { return b.items[j].name; });
     pair_by(a.stored, in_b.stored, out, ItemPairing::stored);
     pair_by(a.shown_views, in_b.shown_views, out, ItemPairing::shown);
 

@@ -16,8 +16,8 @@ constexpr size_t header_bytes = 32;
 constexpr size_t crc_end = 20; // the checksum covers the file from here on
 constexpr size_t item_name_bytes = 5, image_name_bytes = 3;
 // Caps a stored count or length is checked against before anything is sized by it.
-constexpr uint32_t max_images = 0x7FFF;   // the archive's signed 16-bit count
-constexpr uint32_t max_packed = 1u << 24; // far above any LZ stream of an image
+constexpr uint32_t max_images = 0x7FFF;                  // the archive's signed 16-bit count
+constexpr uint32_t max_packed = 1u << 24;                // far above any LZ stream of an image
 constexpr size_t base_entry_bytes = item_name_bytes + 8; // a name and its images' hash
 enum Record : uint8_t { names_record = 1, keep_record, change_record, add_record, remove_record };
 

@@ -56,8 +56,8 @@ struct PatchRemoval {
 
 struct Patch {
     uint32_t first_word = 0;
-    std::vector<PairingKey> base;        // names of 5 bytes each
-    std::vector<PatchStep> steps;        // in MOD's order
+    std::vector<PairingKey> base; // names of 5 bytes each
+    std::vector<PatchStep> steps; // in MOD's order
     std::vector<PatchRemoval> removals;
 };
 
