@@ -57,7 +57,7 @@ void pair_by(const std::vector<std::string_view>& a, const std::vector<std::stri
     }
 }
 
-// The stored names of `count` items, and views of them.
+// Views of the stored names of `count` items, and their shown names (ItemNames' rule).
 struct Names {
     std::vector<std::string> shown;
     std::vector<std::string_view> stored, shown_views;

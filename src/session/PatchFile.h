@@ -1,6 +1,6 @@
 // PatchFile: a mod as a small file (.fsupatch) holding only what it changes against the archive
 // it was made from, and that file read back with every field checked. Core code: standard C++,
-// src/platform, src/archives and zlib's crc32; no file access.
+// src/platform, src/archives, ItemPairing's key and zlib's crc32; no file access.
 //
 // The format, version 1; every number little-endian.
 //   Header, 32 bytes:
