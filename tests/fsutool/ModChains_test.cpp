@@ -468,7 +468,8 @@ TEST(ModChains, RandomModsMergeAsAThreeWayModelSays) {
 // draws as the merge of the two, though not byte for byte: the merge gives every image the other
 // mod draws as the base does the base's packed bytes, which the patch does not hold, while apply
 // leaves the items it does not change as the archive has them. Over that mod as the merge takes
-// it alone, it is the merge byte for byte. A redraw of the same unit is a conflict.
+// it alone, it is the merge byte for byte. A redraw of the same unit is a conflict; a removal
+// applies over the other packed mod as a change does.
 TEST(ModChains, APatchOfAPackedModAppliesOverAnotherAsTheMergeDraws) {
     TempDir dir("chain_patch");
     const std::string archive = demo_archive(dir), common = dir / "demo/COMMON.FS";
@@ -505,4 +506,17 @@ TEST(ModChains, APatchOfAPackedModAppliesOverAnotherAsTheMergeDraws) {
     EXPECT_EQ(refused.out,
               "conflict: " + first + " changed by the patch and otherwise in the archive\n");
     EXPECT_FALSE(fs::exists(dir / "never.fsu"));
+
+    // The last item dropped from info.json: removed over the other packed mod too.
+    const std::string folder = dir / "mod4";
+    fs::copy(base, folder, fs::copy_options::recursive);
+    nlohmann::json info = read_json(folder + "/info.json");
+    info.erase(info.size() - 1);
+    write_text(folder + "/info.json", info.dump());
+    must_run({"pack", folder, "-o", folder + ".fsu", "-q"});
+    must_run({"patch", archive, folder + ".fsu", "-o", dir / "mod4.fsupatch"});
+    FSUarchive demo(archive);
+    EXPECT_EQ(must_run({"apply", mod2, dir / "mod4.fsupatch", "-o", dir / "removed.fsu"}).out,
+              "#" + std::to_string(demo.item_count) + " " +
+                  narrow(widen(demo.item_name(demo.item_count - 1))) + ": removed by the patch\n");
 }
