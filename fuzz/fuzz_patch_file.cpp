@@ -1,6 +1,7 @@
 // Fuzz target: the patch file reader on arbitrary bytes. A file it reads is written anew and
 // read back to the same file, and applied to a small archive; a refusal must be the reader's
-// own message, an application's the archive writer's or none.
+// own message, an application's the archive writer's, one about the patch's own items (damaged,
+// or too large to draw) or none.
 #include "ArchivePatch.h"
 #include "Exception.h"
 #include "FSUwriter.h"
@@ -29,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const PatchResult result = apply_patch(archive, "a", patch);
         if (result.conflicts.empty() == result.bytes.empty()) std::abort();
     } catch (const Exception& e) {
-        if (e.Message().find("exceeds 32767") == std::string::npos) std::abort();
+        if (e.Message().find("exceeds 32767") == std::string::npos &&
+            e.Message().rfind("Cannot apply the patch's items to \"a\": ", 0) != 0)
+            std::abort();
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target, made with the format writers:
 // make_seeds <folder> creates <folder>/<target>/<seed> for each target.
+#include "DrawnArchive.h"
 #include "FSUwriter.h"
 #include "FSwriter.h"
 #include "LZencoder.h"
@@ -135,16 +136,24 @@ void fs_seeds(Corpus& corpus) {
 }
 
 void patch_seeds(Corpus& corpus) {
+    // The archive the fuzz target applies patches to, so the seed's change finds BASE's item.
+    const FSUwriter::Archive target = {
+        0,
+        {{"TANK_",
+          {FSUwriter::image("A0a", FSUwriter::sprite(0, 0, 2, 1, std::vector<uint8_t>{1, 2}))}},
+         {"HAWK_", {}}},
+        {}};
+    DrawnArchive drawn(FSUwriter::archive_bytes(target), "seed", "seed");
     const FSUwriter::Item tank{"TANK_", images({"A0a", "B0a"}, 250, 130)};
     Patch patch;
-    patch.base_names = {"TANK_", "HAWK_", "MAN__"};
+    patch.base = {pairing_key(target.items[0]), pairing_key(target.items[1]), {"MAN__", 7}};
     PatchStep keep;
     keep.base = 1;
     keep.count = 1;
     PatchStep change;
     change.kind = PatchStep::change;
     change.base = 0;
-    change.base_hash = patch_item_hash(tank);
+    change.base_hash = item_drawing_hash(drawn, 0);
     change.item = tank;
     PatchStep add;
     add.kind = PatchStep::add;

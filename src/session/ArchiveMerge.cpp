@@ -1,19 +1,13 @@
 #include "ArchiveMerge.h"
 
-#include "Exception.h"
-#include "FSUarchive.h"
-#include "FSUbuilder.h"
+#include "DrawnArchive.h"
 #include "FSUwriter.h"
-#include "ImageDrawing.h"
 #include "ItemNames.h"
 #include "ItemPairing.h"
 #include "Text.h"
 
 #include <algorithm>
-#include <array>
-#include <climits>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -21,59 +15,6 @@ namespace {
 
 using Item = FSUwriter::Item;
 using Image = FSUwriter::Image;
-
-// One archive: its items with their packed bytes, and its reader for what they draw, holding
-// one item decoded at a time with the drawings of its images asked for so far.
-class Source {
-public:
-    explicit Source(const std::string& path) : path_(path) {
-        fsu_ = std::make_unique<FSUarchive>(path); // its messages name the file
-        packed =
-            FSUbuilder::read_packed({fsu_->data, fsu_->data_size}, "Cannot merge \"" + path + "\"");
-    }
-
-    const Item& item(int32_t j) const { return packed.items[size_t(j)]; }
-
-    const ImageDrawing& drawing(int32_t j, size_t k) {
-        load(j, k);
-        if (!drawings_[k])
-            drawings_[k] =
-                image_drawing(*fsu_, int32_t(k),
-                              "Cannot merge \"" + path_ + "\": item #" + std::to_string(j + 1));
-        return *drawings_[k];
-    }
-
-    // The rows and columns image `k` of item `j` holds, as the reader gathers an item's bounds
-    // from them: top, bottom, left, right.
-    std::array<int32_t, 4> extent(int32_t j, size_t k) {
-        load(j, k);
-        const FSUimage& image = fsu_->images[k];
-        return {image.y, image.y + image.rows, image.left, image.right};
-    }
-
-    FSUwriter::Archive packed;
-
-private:
-    void load(int32_t j, size_t k) {
-        if (loaded_ != j) {
-            loaded_ = -1;
-            drawings_.clear();
-            if (fsu_->load_item(j) != 0)
-                throw Exception("Cannot merge \"" + path_ + "\": loading unit failed (item #" +
-                                std::to_string(j + 1) + ")");
-            loaded_ = j;
-            drawings_.resize(size_t(fsu_->image_count));
-        }
-        if (k >= drawings_.size())
-            throw Exception("Cannot merge \"" + path_ + "\": item #" + std::to_string(j + 1) +
-                            " is damaged");
-    }
-
-    std::string path_;
-    std::unique_ptr<FSUarchive> fsu_;
-    int32_t loaded_ = -1;
-    std::vector<std::optional<ImageDrawing>> drawings_;
-};
 
 // An item as one archive holds it: sources[source].item(index); index -1 for removed.
 struct Version {
@@ -83,41 +24,24 @@ struct Version {
 
 class Sources {
 public:
-    std::vector<std::unique_ptr<Source>> all; // the base first, then the mods
+    std::vector<std::unique_ptr<DrawnArchive>> all; // the base first, then the mods
 
     const Item& item(const Version& v) const { return all[v.source]->item(v.index); }
-    std::array<int32_t, 4> extent(const Version& v, size_t k) {
-        return all[v.source]->extent(v.index, k);
-    }
 
-    // The same name and what it draws: packed the same, or drawn the same pixel for pixel.
     bool same_image(const Version& a, const Version& b, size_t k) {
-        const Image& x = item(a).images[k];
-        const Image& y = item(b).images[k];
-        if (x.name != y.name) return false;
-        if (x.packed == y.packed) return true;
-        if (a.source == b.source) { // one decoded item at a time: the first drawing is kept
-            const ImageDrawing first = all[a.source]->drawing(a.index, k);
-            return first == all[b.source]->drawing(b.index, k);
-        }
-        return all[a.source]->drawing(a.index, k) == all[b.source]->drawing(b.index, k);
+        return same_drawn_image(*all[a.source], a.index, *all[b.source], b.index, k);
     }
 
-    // The same stored name, image count, and every image the same.
+    // Both removed, or the same item as same_drawn_item tells.
     bool same_item(const Version& a, const Version& b) {
         if ((a.index < 0) != (b.index < 0)) return false;
         if (a.index < 0) return true;
-        const Item& x = item(a);
-        const Item& y = item(b);
-        if (x.name != y.name || x.images.size() != y.images.size()) return false;
-        for (size_t k = 0; k < x.images.size(); ++k)
-            if (!same_image(a, b, k)) return false;
-        return true;
+        return same_drawn_item(*all[a.source], a.index, *all[b.source], b.index);
     }
 };
 
 std::string shown(const std::string& stored, size_t width) {
-    return narrow(widen(width == 5 ? shown_item_bytes(stored) : shown_image_bytes(stored)));
+    return width == 5 ? shown_item_text(stored) : narrow(widen(shown_image_bytes(stored)));
 }
 
 std::string mods_text(const std::vector<int>& mods) {
@@ -156,49 +80,18 @@ template <class V> struct Votes {
     }
 };
 
-// The item's bounds as the reader gathers them from its images' extents.
-struct Bounds {
-    int32_t top = INT32_MAX, bottom = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
-    void add(const std::array<int32_t, 4>& e) {
-        top = std::min(top, e[0]);
-        bottom = std::max(bottom, e[1]);
-        left = std::min(left, e[2]);
-        right = std::max(right, e[3]);
-    }
-    bool operator==(const Bounds&) const = default;
-};
-
-// `from`'s item with every image that is the same as the base's image at its place keeping the
-// base's packed bytes, unless the base's images, holding other rows than `from`'s (pack stores
-// every image over the item's whole box), would give the item other bounds.
-Item keeping_base(Sources& s, const Version& from, const Version& base) {
-    Item out = s.item(from);
-    const size_t common = std::min(out.images.size(), s.item(base).images.size());
-    std::vector<bool> kept(out.images.size(), false);
-    for (size_t k = 0; k < common; ++k)
-        kept[k] = s.same_image(from, base, k);
-    if (std::find(kept.begin(), kept.end(), true) == kept.end()) return out;
-    Bounds mixed, wanted;
-    for (size_t k = 0; k < out.images.size(); ++k) {
-        const std::array<int32_t, 4> own = s.extent(from, k);
-        wanted.add(own);
-        mixed.add(kept[k] ? s.extent(base, k) : own);
-    }
-    if (!(mixed == wanted)) return out;
-    for (size_t k = 0; k < out.images.size(); ++k)
-        if (kept[k]) out.images[k] = s.item(base).images[k];
-    return out;
-}
-
 } // namespace
 
 MergeResult merge_archives(const std::string& base_path, const std::vector<std::string>& mod_paths,
                            int prefer) {
     Sources s;
-    s.all.push_back(std::make_unique<Source>(base_path));
+    const auto open = [](const std::string& path) {
+        return std::make_unique<DrawnArchive>(path, "Cannot merge \"" + path + "\"");
+    };
+    s.all.push_back(open(base_path));
     std::vector<ItemPairing> pairings;
     for (const std::string& path : mod_paths) {
-        s.all.push_back(std::make_unique<Source>(path));
+        s.all.push_back(open(path));
         pairings.push_back(pair_items(s.all[0]->packed, s.all.back()->packed));
     }
     const auto same = [&s](const Version& a, const Version& b) { return s.same_item(a, b); };
@@ -287,7 +180,7 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
             continue;
         }
         result.taken.push_back(who + ": changed by " + how);
-        out.items.push_back(keeping_base(s, *won, original));
+        out.items.push_back(keeping_base(*s.all[won->source], won->index, *s.all[0], int32_t(i)));
     }
 
     // Added items, in the mods' order; the k-th added item of one stored name in several mods

@@ -1,81 +1,74 @@
-// ArchivePatch: making a patch from the diff's pairing, and applying one item by item.
+// ArchivePatch: making a patch from the merge's pairing and rules, and applying one item by
+// item. What an item draws decides whether it is still as in BASE (DrawnArchive).
 #include "ArchivePatch.h"
 
-#include "ArchiveDiff.h"
-#include "Exception.h"
-#include "FSUarchive.h"
-#include "FSUbuilder.h"
-#include "Text.h"
+#include "DrawnArchive.h"
+#include "ItemNames.h"
+#include "ItemPairing.h"
 
-#include <algorithm>
 #include <map>
+#include <memory>
 
 namespace {
 
 using Item = FSUwriter::Item;
 
-FSUwriter::Archive read(const std::string& path) {
-    const FSUarchive fsu(path); // its messages name the file
-    return FSUbuilder::read_packed({fsu.data, fsu.data_size},
-                                   "Cannot make a patch of \"" + path + "\"");
-}
-
-bool same_item(const Item& a, const Item& b) {
-    if (a.name != b.name || a.images.size() != b.images.size()) return false;
-    for (size_t k = 0; k < a.images.size(); ++k)
-        if (a.images[k].packed != b.images[k].packed || a.images[k].name != b.images[k].name)
-            return false;
-    return true;
-}
-
-std::string shown(const std::string& stored) {
-    const size_t end = std::min({stored.find('\0'), stored.find('_'), stored.size()});
-    return narrow(widen(stored.substr(0, end)));
-}
-
-// For each of `names` the index of its partner among `items` (the k-th of a stored name with the
-// k-th), or -1; the stored 5 bytes decide, as the diff pairs items.
-std::vector<int32_t> pair_by_name(const std::vector<std::string>& names,
-                                  const std::vector<Item>& items, std::vector<bool>& paired) {
-    std::map<std::string, std::vector<int32_t>> by_name;
-    for (size_t j = 0; j < items.size(); ++j)
-        by_name[items[j].name].push_back(int32_t(j));
-    std::map<std::string, size_t> taken;
-    std::vector<int32_t> partner(names.size(), -1);
-    paired.assign(items.size(), false);
-    for (size_t i = 0; i < names.size(); ++i) {
-        const auto found = by_name.find(names[i]);
-        size_t& next = taken[names[i]];
-        if (found == by_name.end() || next >= found->second.size()) continue;
-        partner[i] = found->second[next++];
-        paired[size_t(partner[i])] = true;
+// The patch's changed and added items as an archive of their own, read only when an item of
+// the archive the patch is applied to must be compared with one of them.
+class PatchItems {
+public:
+    PatchItems(const Patch& patch, const std::string& name) : patch_(patch), name_(name) {
+        int32_t next = 0;
+        for (const PatchStep& s : patch.steps)
+            at_.push_back(s.kind == PatchStep::keep ? -1 : next++);
     }
-    return partner;
-}
+
+    // The index of `step` (one of the patch's changed or added items) among them.
+    int32_t index(const PatchStep& step) const { return at_[size_t(&step - patch_.steps.data())]; }
+
+    DrawnArchive& drawn() {
+        if (!drawn_) {
+            FSUwriter::Archive items;
+            for (const PatchStep& s : patch_.steps)
+                if (s.kind != PatchStep::keep) items.items.push_back(s.item);
+            drawn_ = std::make_unique<DrawnArchive>(FSUwriter::archive_bytes(items), "patch",
+                                                    "Cannot apply the patch's items to \"" + name_ +
+                                                        "\"");
+        }
+        return *drawn_;
+    }
+
+private:
+    const Patch& patch_;
+    const std::string& name_;
+    std::vector<int32_t> at_;
+    std::unique_ptr<DrawnArchive> drawn_;
+};
 
 } // namespace
 
 Patch make_patch(const std::string& base_path, const std::string& mod_path) {
-    const ArchiveDiff diff = diff_archives(base_path, mod_path);
-    const FSUwriter::Archive base = read(base_path), mod = read(mod_path);
+    DrawnArchive base(base_path, "Cannot make a patch of \"" + base_path + "\"");
+    DrawnArchive mod(mod_path, "Cannot make a patch of \"" + mod_path + "\"");
+    const ItemPairing pairing = pair_items(base.packed, mod.packed);
     Patch patch;
-    patch.first_word = mod.first_word;
-    std::vector<int32_t> base_of(mod.items.size(), -1);
-    for (size_t i = 0; i < base.items.size(); ++i) {
-        patch.base_names.push_back(base.items[i].name);
-        const int32_t j = i < diff.partners.size() ? diff.partners[i] : -1;
-        if (j >= 0 && size_t(j) < mod.items.size())
+    patch.first_word = mod.packed.first_word;
+    std::vector<int32_t> base_of(mod.packed.items.size(), -1);
+    for (size_t i = 0; i < base.packed.items.size(); ++i) {
+        patch.base.push_back(pairing_key(base.item(int32_t(i))));
+        const int32_t j = pairing.partner[i];
+        if (j >= 0)
             base_of[size_t(j)] = int32_t(i);
         else
-            patch.removals.push_back({uint32_t(i), patch_item_hash(base.items[i])});
+            patch.removals.push_back({uint32_t(i), item_drawing_hash(base, int32_t(i))});
     }
-    for (size_t j = 0; j < mod.items.size(); ++j) {
+    for (size_t j = 0; j < mod.packed.items.size(); ++j) {
         const int32_t i = base_of[j];
         PatchStep step;
         if (i < 0) {
             step.kind = PatchStep::add;
-            step.item = mod.items[j];
-        } else if (same_item(base.items[size_t(i)], mod.items[j])) {
+            step.item = mod.item(int32_t(j));
+        } else if (same_drawn_item(base, i, mod, int32_t(j))) {
             PatchStep* last = patch.steps.empty() ? nullptr : &patch.steps.back();
             if (last != nullptr && last->kind == PatchStep::keep &&
                 last->base + last->count == uint32_t(i)) {
@@ -87,8 +80,8 @@ Patch make_patch(const std::string& base_path, const std::string& mod_path) {
         } else {
             step.kind = PatchStep::change;
             step.base = uint32_t(i);
-            step.base_hash = patch_item_hash(base.items[size_t(i)]);
-            step.item = mod.items[j];
+            step.base_hash = item_drawing_hash(base, i);
+            step.item = keeping_base(mod, int32_t(j), base, i);
         }
         patch.steps.push_back(std::move(step));
     }
@@ -97,12 +90,18 @@ Patch make_patch(const std::string& base_path, const std::string& mod_path) {
 
 PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name, const Patch& patch,
                         bool force_items) {
-    const FSUwriter::Archive archive =
-        FSUbuilder::read_packed(bytes, "Cannot apply the patch to \"" + name + "\"");
-    std::vector<bool> paired;
-    const std::vector<int32_t> partner = pair_by_name(patch.base_names, archive.items, paired);
+    DrawnArchive drawn(bytes, name, "Cannot apply the patch to \"" + name + "\"");
+    const FSUwriter::Archive& archive = drawn.packed;
+    PatchItems theirs(patch, name);
+    const ItemPairing pairing = pair_items(patch.base, archive);
+    const std::vector<int32_t>& partner = pairing.partner;
+    const std::vector<bool>& paired = pairing.paired_b;
     const auto who = [&](uint32_t base) {
-        return "#" + std::to_string(base + 1) + " " + shown(patch.base_names[base]);
+        return "#" + std::to_string(base + 1) + " " + shown_item_text(patch.base[base].name);
+    };
+    // Whether item `a` of the archive is the same as `step`'s.
+    const auto same_as = [&](int32_t a, const PatchStep& step) {
+        return same_drawn_item(drawn, a, theirs.drawn(), theirs.index(step));
     };
 
     PatchResult result;
@@ -134,8 +133,7 @@ PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
                 int32_t already = -1;
                 if (own != own_added.end())
                     for (int32_t o : own->second)
-                        if (!consumed[size_t(o)] && same_item(archive.items[size_t(o)], step.item))
-                            already = o;
+                        if (!consumed[size_t(o)] && same_as(o, step)) already = o;
                 if (already >= 0) {
                     consumed[size_t(already)] = true;
                     result.taken.push_back(what + ": already as the patch makes it");
@@ -144,11 +142,11 @@ PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
                     conflict(what + " changed by the patch, removed in the archive");
                     if (force_items) out.push_back(step.item);
                 }
-            } else if (same_item(archive.items[size_t(a)], step.item)) {
-                result.taken.push_back(what + ": already as the patch makes it");
-                out.push_back(step.item);
-            } else if (patch_item_hash(archive.items[size_t(a)]) == step.base_hash) {
+            } else if (item_drawing_hash(drawn, a) == step.base_hash) {
                 result.taken.push_back(what + ": changed by the patch");
+                out.push_back(step.item);
+            } else if (same_as(a, step)) {
+                result.taken.push_back(what + ": already as the patch makes it");
                 out.push_back(step.item);
             } else {
                 conflict(what + " changed by the patch and otherwise in the archive");
@@ -160,11 +158,11 @@ PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
         case PatchStep::add: {
             const size_t k = added_seen[step.item.name]++;
             const auto own = own_added.find(step.item.name);
-            const std::string what = shown(step.item.name);
+            const std::string what = shown_item_text(step.item.name);
             if (own != own_added.end() && k < own->second.size()) {
                 const int32_t a = own->second[k];
                 consumed[size_t(a)] = true;
-                if (same_item(archive.items[size_t(a)], step.item)) {
+                if (same_as(a, step)) {
                     result.taken.push_back(what + ": already added as the patch adds it");
                 } else {
                     conflict(what + " added by the patch and differently in the archive");
@@ -183,7 +181,7 @@ PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
         const std::string what = who(removal.base);
         if (a < 0)
             result.taken.push_back(what + ": already removed");
-        else if (patch_item_hash(archive.items[size_t(a)]) == removal.base_hash)
+        else if (item_drawing_hash(drawn, a) == removal.base_hash)
             result.taken.push_back(what + ": removed by the patch");
         else
             conflict(what + " removed by the patch, changed in the archive");

@@ -1,11 +1,13 @@
 // ArchivePatch: mods shared as patches. make_patch keeps what MOD changes against BASE, paired
-// as the diff pairs them (ArchiveDiff's partners): the changed items whole with a hash of the
-// BASE item each was made against, the added and removed ones, and MOD's order. apply_patch
-// applies one to any archive item by item, three-way as the merge decides: an item the patch
-// changes is taken where the archive still holds BASE's item (or already the patch's), an item
-// the archive changed otherwise is a conflict, as are an item one side removes and the other
-// changes and an item both add differently. Items the patch does not touch stay as the archive
-// has them; the archive's own added items come after the items of BASE, before the patch's.
+// and judged as the merge does (ItemPairing; an item drawn as BASE's is unchanged, whatever its
+// packing): each changed item as the merge takes a single mod's change (keeping_base) with a
+// hash of what BASE's item draws, the added and removed ones, and MOD's order. apply_patch
+// applies one to any archive item by item, three-way as the merge decides, pairing the
+// archive's items with BASE's as the merge does: an item the patch changes is taken where the
+// archive's item still draws as BASE's (or already as the patch's), an item the archive changed
+// otherwise is a conflict, as are an item one side removes and the other changes and an item
+// both add differently. Items the patch does not touch stay as the archive has them; the
+// archive's own added items come after the items of BASE, before the patch's.
 // Core code: the archives and platform libraries; no file writing, no output.
 #pragma once
 
@@ -16,7 +18,7 @@
 #include <string>
 #include <vector>
 
-// Reads BASE and MOD (the file system's bytes) and pairs them with diff_archives. Throws
+// Reads BASE and MOD (the file system's bytes) and pairs them with pair_items. Throws
 // Exception naming a file that cannot be read or is damaged.
 Patch make_patch(const std::string& base_path, const std::string& mod_path);
 

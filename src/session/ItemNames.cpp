@@ -38,6 +38,10 @@ std::string shown_item_bytes(std::string_view stored) {
     return std::string(stored.substr(0, std::min(stored.find('\0'), stored.find('_'))));
 }
 
+std::string shown_item_text(std::string_view stored) {
+    return narrow(widen(shown_item_bytes(stored)));
+}
+
 std::string shown_image_bytes(std::string_view stored) {
     return std::string(stored.substr(0, std::min<size_t>(stored.find('\0'), 3)));
 }

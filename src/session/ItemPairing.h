@@ -10,6 +10,7 @@
 #include "FSUwriter.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ItemPairing {
@@ -23,6 +24,19 @@ struct ItemPairing {
 };
 
 ItemPairing pair_items(const FSUwriter::Archive& a, const FSUwriter::Archive& b);
+
+// What the pairing needs of an item when its packed images are not at hand (a patch keeps only
+// this of BASE's items): its stored name and packed_images_hash. Equal hashes then stand for
+// equal images.
+struct PairingKey {
+    std::string name;
+    uint64_t images_hash = 0;
+};
+ItemPairing pair_items(const std::vector<PairingKey>& a, const FSUwriter::Archive& b);
+PairingKey pairing_key(const FSUwriter::Item& item);
+
+// 64-bit FNV-1a over every image's packed length (u32, little-endian) and packed bytes.
+uint64_t packed_images_hash(const FSUwriter::Item& item);
 
 // Whether the two items' images hold the same packed bytes, image by image.
 bool same_packed_images(const FSUwriter::Item& a, const FSUwriter::Item& b);

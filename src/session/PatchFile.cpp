@@ -16,8 +16,9 @@ constexpr size_t header_bytes = 32;
 constexpr size_t crc_end = 20; // the checksum covers the file from here on
 constexpr size_t item_name_bytes = 5, image_name_bytes = 3;
 // Caps a stored count or length is checked against before anything is sized by it.
-constexpr uint32_t max_images = 0x7FFF;   // the archive's signed 16-bit count
-constexpr uint32_t max_packed = 1u << 24; // far above any LZ stream of an image
+constexpr uint32_t max_images = 0x7FFF;                  // the archive's signed 16-bit count
+constexpr uint32_t max_packed = 1u << 24;                // far above any LZ stream of an image
+constexpr size_t base_entry_bytes = item_name_bytes + 8; // a name and its images' hash
 enum Record : uint8_t { names_record = 1, keep_record, change_record, add_record, remove_record };
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -128,23 +129,14 @@ FSUwriter::Item read_item(Cursor& in) {
 
 } // namespace
 
-uint64_t patch_item_hash(const FSUwriter::Item& item) {
-    std::vector<uint8_t> bytes;
-    put_item(bytes, item);
-    uint64_t h = 0xcbf29ce484222325ull; // 64-bit FNV-1a
-    for (uint8_t b : bytes) {
-        h ^= b;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
 std::vector<uint8_t> patch_file_bytes(const Patch& patch) {
     std::vector<uint8_t> body;
     std::vector<uint8_t> payload;
     uint32_t records = 0;
-    for (const std::string& name : patch.base_names)
-        put_name(payload, name, item_name_bytes);
+    for (const PairingKey& key : patch.base) {
+        put_name(payload, key.name, item_name_bytes);
+        put64(payload, key.images_hash);
+    }
     put_record(body, names_record, payload);
     ++records;
     for (const PatchStep& step : patch.steps) {
@@ -181,7 +173,7 @@ std::vector<uint8_t> patch_file_bytes(const Patch& patch) {
     put32(out, uint32_t(body.size()));
     std::vector<uint8_t> covered;
     put32(covered, records);
-    put32(covered, uint32_t(patch.base_names.size()));
+    put32(covered, uint32_t(patch.base.size()));
     put32(covered, patch.first_word);
     covered.insert(covered.end(), body.begin(), body.end());
     put32(out, crc_of(covered));
@@ -216,10 +208,10 @@ Patch read_patch_file(std::span<const uint8_t> bytes, const std::string& name) {
                   " (cut short or appended to).");
     if (crc_of(bytes.subspan(crc_end)) != crc)
         head.fail("its checksum does not match (the file is damaged).");
-    // Each record takes at least 5 bytes; each base name 5.
+    // Each record takes at least 5 bytes; each BASE item 13.
     if (record_count == 0 || record_count > body.size() / 5)
         head.fail("its record count " + std::to_string(record_count) + " does not fit the file.");
-    if (base_count > body.size() / item_name_bytes)
+    if (base_count > body.size() / base_entry_bytes)
         head.fail("its item count " + std::to_string(base_count) + " does not fit the file.");
 
     std::vector<uint8_t> named(base_count, 0); // how often each BASE index is named
@@ -239,11 +231,15 @@ Patch read_patch_file(std::span<const uint8_t> bytes, const std::string& name) {
             in.fail("the item names are not its first record, once.");
         switch (type) {
         case names_record:
-            if (length != base_count * item_name_bytes)
+            if (length != base_count * base_entry_bytes)
                 in.fail("its item names take " + std::to_string(length) + " bytes, not " +
-                        std::to_string(base_count * item_name_bytes) + ".");
-            for (uint32_t i = 0; i < base_count; ++i)
-                patch.base_names.push_back(in.text(item_name_bytes, "the item names"));
+                        std::to_string(base_count * base_entry_bytes) + ".");
+            for (uint32_t i = 0; i < base_count; ++i) {
+                PairingKey key;
+                key.name = in.text(item_name_bytes, "the item names");
+                key.images_hash = in.u64("the item names");
+                patch.base.push_back(std::move(key));
+            }
             break;
         case keep_record: {
             PatchStep step;

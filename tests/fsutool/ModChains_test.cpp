@@ -462,3 +462,61 @@ TEST(ModChains, RandomModsMergeAsAThreeWayModelSays) {
     EXPECT_GT(merged_rounds, 0);
     EXPECT_GT(conflict_rounds, 0);
 }
+
+// A patch of a mod made by export --all, an edit of one unit and pack (every image packed anew)
+// holds that unit alone and applies without conflicts over another such mod of another unit. It
+// draws as the merge of the two, though not byte for byte: the merge gives every image the other
+// mod draws as the base does the base's packed bytes, which the patch does not hold, while apply
+// leaves the items it does not change as the archive has them. Over that mod as the merge takes
+// it alone, it is the merge byte for byte. A redraw of the same unit is a conflict; a removal
+// applies over the other packed mod as a change does.
+TEST(ModChains, APatchOfAPackedModAppliesOverAnotherAsTheMergeDraws) {
+    TempDir dir("chain_patch");
+    const std::string archive = demo_archive(dir), common = dir / "demo/COMMON.FS";
+    const std::string base = dir / "base";
+    export_png(archive, common, base);
+    const auto mod = [&](const std::string& name, size_t item, size_t with) {
+        const std::string folder = dir / name;
+        fs::copy(base, folder, fs::copy_options::recursive);
+        const auto files = image_files(folder);
+        swap_files(files[item][0], files[item][with]);
+        must_run({"pack", folder, "-o", folder + ".fsu", "-q"});
+        return folder + ".fsu";
+    };
+    const std::string mod1 = mod("mod1", 0, 1), mod2 = mod("mod2", 1, 1);
+    const std::string patch = dir / "mod1.fsupatch";
+    EXPECT_EQ(must_run({"patch", archive, mod1, "-o", patch}).out.substr(0, 34),
+              "1 item changed, 0 added, 0 removed");
+    const std::string first = "#1 " + narrow(widen(FSUarchive(archive).item_name(0)));
+    EXPECT_EQ(must_run({"apply", mod2, patch, "-o", dir / "applied.fsu"}).out,
+              first + ": changed by the patch\n");
+    must_run({"merge", archive, mod2, mod1, "-o", dir / "merged.fsu"});
+    must_run({"diff", dir / "applied.fsu", dir / "merged.fsu"});
+    EXPECT_NE(read_file(dir / "applied.fsu"), read_file(dir / "merged.fsu"));
+    must_run({"merge", archive, mod2, "-o", dir / "mod2-merged.fsu"});
+    must_run({"apply", dir / "mod2-merged.fsu", patch, "-o", dir / "applied-merged.fsu"});
+    EXPECT_EQ(read_file(dir / "applied-merged.fsu"), read_file(dir / "merged.fsu"));
+    // Applied to the base it draws as mod 1, names byte for byte.
+    must_run({"apply", archive, patch, "-o", dir / "mod1-again.fsu"});
+    must_run({"diff", mod1, dir / "mod1-again.fsu"});
+    EXPECT_EQ(stored_names(dir / "mod1-again.fsu"), stored_names(mod1));
+
+    const std::string other = mod("mod3", 0, 2);
+    const ToolRun refused = must_run({"apply", other, patch, "-o", dir / "never.fsu"}, 2);
+    EXPECT_EQ(refused.out,
+              "conflict: " + first + " changed by the patch and otherwise in the archive\n");
+    EXPECT_FALSE(fs::exists(dir / "never.fsu"));
+
+    // The last item dropped from info.json: removed over the other packed mod too.
+    const std::string folder = dir / "mod4";
+    fs::copy(base, folder, fs::copy_options::recursive);
+    nlohmann::json info = read_json(folder + "/info.json");
+    info.erase(info.size() - 1);
+    write_text(folder + "/info.json", info.dump());
+    must_run({"pack", folder, "-o", folder + ".fsu", "-q"});
+    must_run({"patch", archive, folder + ".fsu", "-o", dir / "mod4.fsupatch"});
+    FSUarchive demo(archive);
+    EXPECT_EQ(must_run({"apply", mod2, dir / "mod4.fsupatch", "-o", dir / "removed.fsu"}).out,
+              "#" + std::to_string(demo.item_count) + " " +
+                  narrow(widen(demo.item_name(demo.item_count - 1))) + ": removed by the patch\n");
+}

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -71,19 +72,13 @@ TEST_F(PatchChain, APatchAppliedToItsBaseDrawsAsTheModAndStaysSmall) {
     const ToolRun made = run_fsutool({"patch", base, mod, "-o", dir / "tank.fsupatch"});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_THAT(made.out, testing::StartsWith("1 item changed, 0 added, 0 removed"));
-    // The one changed item and little more (the 40-unit case is the session's test).
-    size_t tank = 0;
-    const FSUwriter::Archive packed = FSUbuilder::read_packed(read_file(mod), "t");
-    for (const auto& image : packed.items[0].images)
-        tank += image.packed.size() + 7;
-    EXPECT_LT(read_file(dir / "tank.fsupatch").size(), tank + 256);
-
     const ToolRun applied =
         run_fsutool({"apply", base, dir / "tank.fsupatch", "-o", dir / "out.FSU"});
     ASSERT_EQ(applied.status, 0) << applied.err;
     EXPECT_THAT(applied.out, testing::HasSubstr("#1 TANK: changed by the patch"));
     EXPECT_EQ(run_fsutool({"diff", mod, dir / "out.FSU"}).status, 0);
-    // The packed items equal the mod's, names byte for byte.
+    // The mod's names byte for byte; its items as the merge takes a single mod's changes (the
+    // images replace packed anew that draw as the base's keep the base's packed bytes).
     const auto items = [](const std::string& path) {
         return FSUbuilder::read_packed(read_file(path), "t").items;
     };
@@ -93,13 +88,25 @@ TEST_F(PatchChain, APatchAppliedToItsBaseDrawsAsTheModAndStaysSmall) {
         EXPECT_EQ(out_items[i].name, mod_items[i].name);
         ASSERT_EQ(out_items[i].images.size(), mod_items[i].images.size());
         for (size_t k = 0; k < mod_items[i].images.size(); ++k)
-            EXPECT_EQ(out_items[i].images[k].packed, mod_items[i].images[k].packed);
+            EXPECT_EQ(out_items[i].images[k].name, mod_items[i].images[k].name);
     }
+    ASSERT_EQ(run_fsutool({"merge", base, mod, "-o", dir / "merged.FSU"}).status, 0);
+    EXPECT_EQ(read_file(dir / "out.FSU"), read_file(dir / "merged.FSU"));
+    // The one changed item and little more (the 40-unit case is the session's test).
+    size_t tank = 0;
+    for (const auto& image : out_items[0].images)
+        tank += image.packed.size() + 7;
+    EXPECT_LT(read_file(dir / "tank.fsupatch").size(), tank + 256);
 
-    // diff reads the patch as a side: what applying it to the base changes.
+    // diff reads the patch as a side: what applying it to the base changes, the mod's changes
+    // but for the images only packed anew.
     const ToolRun shown = run_fsutool({"diff", base, dir / "tank.fsupatch"});
     EXPECT_EQ(shown.status, 1) << shown.err;
-    EXPECT_EQ(shown.out, run_fsutool({"diff", base, mod}).out);
+    std::istringstream lines(run_fsutool({"diff", base, mod}).out);
+    std::string drawn;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("(drawn the same)") == std::string::npos) drawn += line + "\n";
+    EXPECT_EQ(shown.out, drawn);
     EXPECT_EQ(run_fsutool({"diff", dir / "tank.fsupatch", mod}).status, 0);
 
     // In place: the original kept as .bak; a second run refuses to replace that .bak.
@@ -115,6 +122,11 @@ TEST_F(PatchChain, APatchAppliedToItsBaseDrawsAsTheModAndStaysSmall) {
     EXPECT_THAT(again.err, testing::HasSubstr("already exists"));
 }
 
+// replace packs every image of the item anew, so the merge, keeping the base's bytes for the
+// images each mod draws as the base does, rewrites HAWK's too; apply leaves the archive's items
+// the patch does not touch as they are. So: the patch's item is the merge's byte for byte, the
+// rest the archive's, the whole draws as the merge; and over the archive as the merge takes it
+// (a merge of that mod alone) the result is the merge byte for byte.
 TEST_F(PatchChain, OverAnotherModItEqualsTheMergeAndConflictsWriteNothing) {
     const std::string tank = mod_of("TANK", 200, "tank");
     const std::string hawk = mod_of("HAWK", 201, "hawk");
@@ -122,7 +134,26 @@ TEST_F(PatchChain, OverAnotherModItEqualsTheMergeAndConflictsWriteNothing) {
     ASSERT_EQ(run_fsutool({"apply", hawk, dir / "tank.fsupatch", "-o", dir / "both.FSU"}).status,
               0);
     ASSERT_EQ(run_fsutool({"merge", base, hawk, tank, "-o", dir / "merged.FSU"}).status, 0);
-    EXPECT_EQ(read_file(dir / "both.FSU"), read_file(dir / "merged.FSU"));
+    const auto items = [](const std::string& path) {
+        return FSUbuilder::read_packed(read_file(path), "t").items;
+    };
+    const auto both = items(dir / "both.FSU"), merged = items(dir / "merged.FSU"),
+               archive = items(hawk);
+    ASSERT_EQ(both.size(), merged.size());
+    for (size_t i = 0; i < both.size(); ++i) {
+        const auto& want = i == 0 ? merged[i] : archive[i];
+        EXPECT_EQ(both[i].name, want.name);
+        ASSERT_EQ(both[i].images.size(), want.images.size());
+        for (size_t k = 0; k < want.images.size(); ++k)
+            EXPECT_EQ(both[i].images[k].packed, want.images[k].packed) << i << " " << k;
+    }
+    EXPECT_EQ(run_fsutool({"diff", dir / "both.FSU", dir / "merged.FSU"}).status, 0);
+    ASSERT_EQ(run_fsutool({"merge", base, hawk, "-o", dir / "hawk-merged.FSU"}).status, 0);
+    ASSERT_EQ(run_fsutool({"apply", dir / "hawk-merged.FSU", dir / "tank.fsupatch", "-o",
+                           dir / "both-merged.FSU"})
+                  .status,
+              0);
+    EXPECT_EQ(read_file(dir / "both-merged.FSU"), read_file(dir / "merged.FSU"));
 
     // Another edit of the tank: a conflict, listed; nothing written until --force-item.
     const std::string other = mod_of("TANK", 202, "other");

@@ -255,7 +255,9 @@ Bytes u32s(std::initializer_list<uint32_t> values) {
     return out;
 }
 
-const Bytes two_names = record(1, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J'});
+// Two BASE items: each its name and its images' hash.
+const Bytes two_names = record(1, {'A', 'B', 'C', 'D', 'E', 1, 2, 3, 4, 5, 6, 7, 8,
+                                   'F', 'G', 'H', 'I', 'J', 8, 7, 6, 5, 4, 3, 2, 1});
 
 } // namespace
 

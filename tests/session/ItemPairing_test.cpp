@@ -81,6 +81,13 @@ TEST(ItemPairing, PairsAsAPlainSearchOverEveryPair) {
         ASSERT_EQ(got.partner, want.partner) << "round " << round;
         ASSERT_EQ(got.how, want.how) << "round " << round;
         ASSERT_EQ(got.paired_b, want.paired_b) << "round " << round;
+        // A's names and images' hashes alone, as a patch keeps BASE's items, pair the same.
+        std::vector<PairingKey> keys;
+        for (const auto& item : a.items)
+            keys.push_back(pairing_key(item));
+        const ItemPairing by_keys = pair_items(keys, b);
+        ASSERT_EQ(by_keys.partner, want.partner) << "round " << round;
+        ASSERT_EQ(by_keys.how, want.how) << "round " << round;
     }
 }
 

@@ -131,11 +131,12 @@ void add_patch_commands(CommandLine& cli) {
     Subcommand& p = cli.add(
         "patch",
         "a mod as a small patch file\n"
-        "Writes MOD.fsupatch: only what MOD changes against BASE, items paired as diff pairs\n"
-        "them: each changed item whole (packed images, names) with a hash of BASE's item it was\n"
-        "made against, the items added and removed, and MOD's order. fsutool apply applies it\n"
-        "to BASE or to another mod of BASE; fsutool diff ARCHIVE MOD.fsupatch shows what it\n"
-        "changes. Nothing existing is replaced without --force.",
+        "Writes MOD.fsupatch: only what MOD draws differently from BASE, items paired as diff\n"
+        "and merge pair them: each changed item whole as merge takes it (the images MOD draws\n"
+        "as BASE does keep BASE's packed bytes) with a hash of what BASE's item draws, the\n"
+        "items added and removed, and MOD's order. fsutool apply applies it to BASE or to\n"
+        "another mod of BASE; fsutool diff ARCHIVE MOD.fsupatch shows what it changes.\n"
+        "Nothing existing is replaced without --force.",
         [patch](const Subcommand& given) { return run_patch(*patch, given); });
     p.positionals("BASE MOD", patch->args, 2, 2, "the original archive and the modded one");
     p.value("-o,--out", "MOD.fsupatch", patch->out, "the patch file to write");
@@ -145,14 +146,14 @@ void add_patch_commands(CommandLine& cli) {
     Subcommand& a = cli.add(
         "apply",
         "a patch applied to an archive\n"
-        "Three-way, item by item: an item the patch changes is taken where ARCHIVE still holds\n"
-        "the item the patch was made against; where ARCHIVE changed it otherwise, removed an\n"
-        "item the patch changes, changed one it removes, or added one of the same name\n"
-        "differently, that is a conflict: all are listed and nothing is written (exit 2),\n"
-        "unless --force-item lets the patch's items win. Items the patch does not touch stay as\n"
-        "ARCHIVE has them, so a patch applies over other mods of other items. Writes OUT.FSU,\n"
-        "or with --in-place ARCHIVE itself keeping the original as ARCHIVE.bak. Nothing\n"
-        "existing is replaced without --force.",
+        "Three-way, item by item: an item the patch changes is taken where ARCHIVE's item still\n"
+        "draws as the one the patch was made against (packed anew or not); where ARCHIVE\n"
+        "changed it otherwise, removed an item the patch changes, changed one it removes, or\n"
+        "added one of the same name differently, that is a conflict: all are listed and\n"
+        "nothing is written (exit 2), unless --force-item lets the patch's items win. Items\n"
+        "the patch does not touch stay as ARCHIVE has them, so a patch applies over other mods\n"
+        "of other items. Writes OUT.FSU, or with --in-place ARCHIVE itself keeping the original\n"
+        "as ARCHIVE.bak. Nothing existing is replaced without --force.",
         [apply](const Subcommand& given) { return run_apply(*apply, given); });
     a.positionals("ARCHIVE MOD.fsupatch", apply->args, 2, 2, "the archive and the patch");
     a.value("-o,--out", "OUT.FSU", apply->out, "the patched archive to write");
