@@ -190,6 +190,10 @@ TEST_F(PatchChain, NamesOfEveryByteSurviveThePatch) {
         FSUwriter::image(mod.items[7].images[0].name, FSUwriter::sprite(1, 1, 4, 3, px));
     mod.items.erase(mod.items.begin() + 40);
     mod.items.push_back(archive.items[3]);
+    // Bytes of its own, as a file holds an item added in another program: a copy of item 3's
+    // ranges would be written once, shared, which no patch can say.
+    for (FSUwriter::Image& image : mod.items.back().images)
+        image.packed = std::vector<uint8_t>(image.packed);
     mod.items.back().name = std::string("\0\xff_\x01z", 5);
     put(dir / "names-mod.FSU", FSUwriter::archive_bytes(mod));
     ASSERT_EQ(
