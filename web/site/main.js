@@ -470,9 +470,12 @@ $('format').value = settings.format;
 bars.set_speed(settings.speed);
 
 // Fit: the largest whole scale at which the picture fits its frame.
+// On a phone the frame is as tall as its picture, up to its max-height: that height is the room.
 function fitted() {
   const frame = $('picture-frame');
-  return fit_scale(picture.width, picture.height, frame.clientWidth, frame.clientHeight, defaults.minScale, defaults.maxScale);
+  const cap = parseFloat(getComputedStyle(frame).maxHeight);
+  const room_height = Number.isFinite(cap) ? cap - (frame.offsetHeight - frame.clientHeight) : frame.clientHeight;
+  return fit_scale(picture.width, picture.height, frame.clientWidth, room_height, defaults.minScale, defaults.maxScale);
 }
 
 function view_changed() {
@@ -594,12 +597,12 @@ $('common-forget').addEventListener('click', async () => {
 document.addEventListener('dragover', (e) => e.preventDefault());
 // Dropped files are told apart by their content, as the core reads them: an FS archive with
 // both palettes is COMMON.FS, the first other file is the archive.
-document.addEventListener('drop', async (e) => {
-  e.preventDefault();
+// The files of a drop, or those the installed app is opened with, sorted so.
+async function open_files(files) {
   if (exporting) return say(busy_opening);
   let common = null;
   let archive = null;
-  for (const file of e.dataTransfer.files) {
+  for (const file of files) {
     if (common && archive) break;
     const read = await read_file(file, file_limit);
     if (!read.message && !common && fsu.isCommon(read.bytes)) common = { file, read };
@@ -607,6 +610,10 @@ document.addEventListener('drop', async (e) => {
   }
   if (common) await open_common(common.file, common.read);
   if (archive) await open_archive(archive.file, true, archive.read);
+}
+document.addEventListener('drop', (e) => {
+  e.preventDefault();
+  open_files([...e.dataTransfer.files]);
 });
 
 // A new build's worker waits until the person takes it (a reload, then all files of the new
@@ -694,7 +701,7 @@ new Zoom($('picture-frame'), defaults.minScale, defaults.maxScale, () => setting
   $('scale').value = String(scale);
   view_changed();
 });
-setup_launch(open_common, open_archive);
+setup_launch(open_files);
 // The frame resized (the window, or the comparison or the palette opened beside it): fit again.
 new ResizeObserver(() => {
   fitted_size = '';

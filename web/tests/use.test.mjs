@@ -84,6 +84,8 @@ describe('the page in real use', { skip: why_skipped }, () => {
     const { context, page } = await open_page(browser, server);
     await open_files(page);
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
+    // A fixed scale: with Fit a message line could change the frame's room and so the scale.
+    await page.getByLabel('View scale').selectOption('1');
     const drawn = await pixels(page);
     const hover = async () => {
       const box = await page.locator('#picture').boundingBox();
