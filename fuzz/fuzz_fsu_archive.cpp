@@ -33,13 +33,25 @@ public:
 // keep each execution fast (the bitmap's own size limit is tested elsewhere).
 constexpr int64_t max_box = 1 << 16;
 
-// The row spans of every image lie back to back, `rows` of them each, exactly filling its size.
+// The row spans of every image lie back to back, `rows` of them each, exactly filling its size;
+// an image whose entry names a packed range named before shares that image's spans instead.
 bool spans_sound(const FSUarchive& a) {
     int64_t at = 0;
     for (int32_t i = 0; i < a.image_count; ++i) {
         const FSUimage& image = a.images[i];
         const int64_t end = int64_t(image.offset) + image.size;
-        if (image.offset != at || image.size < 0) return false;
+        if (image.offset != at) {
+            bool shared = false;
+            for (int32_t k = 0; k < i && !shared; ++k) {
+                const FSUimage& b = a.images[k];
+                shared = b.offset == image.offset && b.size == image.size &&
+                         b.rows == image.rows && b.y == image.y && b.left == image.left &&
+                         b.right == image.right;
+            }
+            if (!shared) return false;
+            continue;
+        }
+        if (image.size < 0) return false;
         for (int32_t r = 0; r < image.rows; ++r, at += 2 + a.spans[at + 1])
             if (end - at < 2) return false;
         if (at != end) return false;

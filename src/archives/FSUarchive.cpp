@@ -244,14 +244,14 @@ int32_t FSUarchive::load_item(int32_t index) {
             !range.bytes(static_cast<size_t>(packed_len), packed))
             return fail(3, unpack);
         int32_t unpacked = 0;
-        const int32_t decoded =
+        const int32_t result =
             lz_decode_within(packed, packed + packed_len, &unpack, &unpack_cap, &unpacked,
                              unpack_limit > 0 ? unpack_limit : std::numeric_limits<int32_t>::max());
-        if (decoded != 0 && decoded != 6) return fail(3, unpack);
+        if (result != 0 && result != 6) return fail(3, unpack);
 
         FSUimageHeader header;
         if (!fsu_read_header(unpack, unpacked, &header)) return fail(3, unpack);
-        if (decoded == 6 && !fsu_rows_complete(unpack, unpacked, header.rows))
+        if (result == 6 && !fsu_rows_complete(unpack, unpacked, header.rows))
             return fail(5, unpack);
         // The unpacked size, and 2 bytes for each declared row beyond the data, which is all
         // the conversion can write.

@@ -18,7 +18,8 @@ struct FSUimage {
     int32_t rows;   // number of rows (row spans in the store, none when 0 or less)
     int32_t left;   // smallest x of a row with groups, 256 when there is none
     int32_t right;  // largest x + n of the rows read from the data, at least 0
-    int32_t offset; // first row span in the span store, in bytes
+    int32_t offset; // first row span in the span store, in bytes (shared by the images whose
+                    // entries name one packed range)
     int32_t size;   // bytes of this image's row spans
 };
 

@@ -42,7 +42,7 @@ public:
     // The most bytes of an image's stream decoded, far above a unit's few kilobytes: its rows
     // must lie in them (else the image is too large), and what follows is never drawn. With one
     // large image held at a time, a thumbnail takes under 16 MiB whatever the archive holds.
-    static constexpr int32_t max_unpacked = int32_t(1) << 21;
+    static constexpr int32_t max_unpacked = int32_t(1) << 20;
 
     // The contact sheet of at most `size` x `size` (min_size to max_size) pixels: as many of the
     // first items' first images as fit cells of at least min_cell (at least one), each scaled

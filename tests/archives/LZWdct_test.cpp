@@ -4,9 +4,11 @@
 #include "Exception.h"
 #include "Heap.h"
 #include "LZWdct.h"
+#include "LZencoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -588,3 +590,35 @@ TEST(LZWdctObject, BuildsTheAlphabetAndMakesLooksUpAndResetsEntries) {
 }
 
 } // namespace
+
+// lz_decode_within stops before the block would grow past its limit: result 6, the bytes decoded
+// so far the full decode's first ones, nothing released; a limit the stream fits gives lz_decode's
+// result and bytes.
+TEST_F(LZdecode, WithinALimitTheFirstBytesAreTheFullDecodesOwn) {
+    std::vector<uint8_t> data(3 << 20, 0);
+    for (size_t i = 0; i < data.size(); i += 4099)
+        data[i] = uint8_t(i / 4099);
+    const std::vector<uint8_t> block = lz_encode(data);
+    ASSERT_EQ(decode(block), 0);
+    ASSERT_EQ(output(), data);
+    for (const int32_t limit : {1, 4096, 100000, 1 << 20}) {
+        heap_free(out);
+        out = nullptr;
+        cap = len = 0;
+        EXPECT_EQ(lz_decode_within(block.data(), block.data() + block.size(), &out, &cap, &len,
+                                   limit),
+                  6)
+            << limit;
+        EXPECT_LE(cap, std::max(limit, 0x40000)) << limit; // at most the first growth step
+        EXPECT_LE(len, cap);
+        EXPECT_GT(len, 0) << limit;
+        EXPECT_TRUE(std::equal(out, out + len, data.begin())) << limit;
+    }
+    heap_free(out);
+    out = nullptr;
+    cap = len = 0;
+    EXPECT_EQ(lz_decode_within(block.data(), block.data() + block.size(), &out, &cap, &len,
+                               int32_t(data.size())),
+              0);
+    EXPECT_EQ(output(), data);
+}

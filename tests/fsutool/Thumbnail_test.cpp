@@ -227,7 +227,7 @@ TEST_F(Thumbnailer, ReadsOnlyTheStartOfAHugeConfigIni) {
 }
 
 // Nine items whose first images are LZ bombs (an 8 x 8 picture, then 40 MB of zero bytes in
-// some 30 KB packed), one of them a large picture of 1,000 x 1,000: the thumbnail decodes each
+// some 30 KB packed), one of them a large picture of 700 x 700: the thumbnail decodes each
 // only as far as its rows, holds one large picture at a time and draws them all within
 // 16 MiB at the largest size (before, each bomb was decoded whole: 48 to 81 MB).
 TEST_F(Thumbnailer, LzBombsAreDecodedOnlyToTheirRowsWithinSixteenMiB) {
@@ -237,7 +237,7 @@ TEST_F(Thumbnailer, LzBombsAreDecodedOnlyToTheirRowsWithinSixteenMiB) {
         for (int i = 0; i < 9; ++i) {
             FSUwriter::Unpacked picture = FSUwriter::sprite(i, 0, 8, 8, Bytes(64, uint8_t(40 + i)));
             if (i == 4)
-                picture = FSUwriter::sprite(0, 0, 1000, 1000, Bytes(1000 * 1000, 77));
+                picture = FSUwriter::sprite(0, 0, 700, 700, Bytes(700 * 700, 77));
             else
                 picture.tail.assign(40000000, 0);
             archive.items.push_back(

@@ -414,4 +414,35 @@ INSTANTIATE_TEST_SUITE_P(
                 "Cannot replace images: image #3 of item #2 \"U001\" is given twice."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Entries of a stranger's file that name one range, or ranges that overlap (each a byte after
+// the one before), are written with their bytes once: the copy is no larger than the file, and
+// every entry reads back the very bytes it named. (Before, each entry had a copy of its own.)
+TEST(FSUbuilder, RangesThatEntriesShareOrOverlapAreWrittenOnce) {
+    Bytes file = sample_file(2, 3);
+    const size_t table = table_of_item(1);
+    const int32_t count = int32_t(file[table] | file[table + 1] << 8);
+    ASSERT_GE(count, 3);
+    const size_t first = table + 2;
+    const uint32_t at = uint32_t(file[first + 3] | file[first + 4] << 8 | file[first + 5] << 16 |
+                                 uint32_t(file[first + 6]) << 24);
+    for (int32_t k = 1; k < count; ++k) {
+        const uint32_t shifted = at + uint32_t(k % 2 == 0 ? 0 : k); // shared, or overlapping
+        for (int b = 0; b < 4; ++b)
+            file[first + 9 * size_t(k) + 3 + size_t(b)] = uint8_t(shifted >> (8 * b));
+    }
+    const FSUwriter::Archive read = FSUbuilder::read_packed(file, "test");
+    const Bytes copy = FSUwriter::archive_bytes(read);
+    EXPECT_LE(copy.size(), file.size());
+    const FSUwriter::Archive back = FSUbuilder::read_packed(copy, "test");
+    ASSERT_EQ(back.items.size(), read.items.size());
+    for (size_t i = 0; i < read.items.size(); ++i) {
+        ASSERT_EQ(back.items[i].images.size(), read.items[i].images.size());
+        for (size_t k = 0; k < read.items[i].images.size(); ++k)
+            EXPECT_EQ(Bytes(back.items[i].images[k].packed), Bytes(read.items[i].images[k].packed))
+                << i << "/" << k;
+    }
+    // Replacing an image of the other item keeps them so.
+    EXPECT_LE(FSUbuilder().replace(file, 0, {}).size(), file.size());
+}
+
 } // namespace
