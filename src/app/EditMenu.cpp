@@ -1,4 +1,4 @@
-// EditMenu: items named as the window's own items are (Edit1, MMfind, MMcopy).
+// EditMenu: items named as the window's own items are (Edit1, MMfind, MMcopy, MMpaletteUsed).
 #include "EditMenu.h"
 
 #include <QAction>
@@ -19,4 +19,9 @@ EditMenu::EditMenu(QMenuBar& bar, QMenu* before) : QObject(&bar) {
     copy_image->setObjectName(QStringLiteral("MMcopy"));
     copy_image->setShortcut(QKeySequence::Copy);
     copy_image->setShortcutContext(Qt::WindowShortcut);
+    menu->addSeparator();
+    // A setting, not a command: it belongs to what Copy image and every export write.
+    palette_used = menu->addAction(QStringLiteral("&Only the colours each file uses"));
+    palette_used->setObjectName(QStringLiteral("MMpaletteUsed"));
+    palette_used->setCheckable(true);
 }

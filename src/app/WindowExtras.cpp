@@ -165,6 +165,11 @@ void WindowExtras::connect_menu() {
             [this](QAction* action) { view_->set_scale(action->data().toInt()); });
     connect(m.centre, &QAction::toggled, this, [this](bool on) { view_->set_centred(on); });
     connect(m.checker, &QAction::toggled, this, [this](bool on) { view_->set_checker(on); });
+    // One rule for every export and the copy: the session's; Export all items offers it next.
+    connect(edit_menu_->palette_used, &QAction::toggled, this, [this](bool on) {
+        form_.session.palette_choice = on ? PaletteChoice::used : PaletteChoice::full;
+        export_all_->palette_used = on;
+    });
     playback_->on_change = [this] { follow_playback(); };
     view_->on_change = [this] { follow_view(); };
 }
@@ -223,6 +228,7 @@ void WindowExtras::started(TIniFile& ini) {
     view_->set_scale(read_view_.scale);
     view_->set_centred(read_view_.centre);
     view_->set_checker(read_view_.checkerboard);
+    edit_menu_->palette_used->setChecked(read_view_.palette_used);
     // The place to tell a move by: the one restored, or else the one the window manager gave
     // the window, seen at its first paint.
     if (restore_place(form_, read_view_.window)) settled_ = read_view_.window;
@@ -270,6 +276,7 @@ void WindowExtras::closing(TIniFile* ini) {
     now.scale = view_->scale();
     now.centre = view_->centred();
     now.checkerboard = view_->checker();
+    now.palette_used = edit_menu_->palette_used->isChecked();
     // Written once moved or resized, and only then: a window manager's placing is no move.
     const WindowPlace at = place_of(form_);
     now.window = (settled_.known() ? at != settled_ : moved_) ? at : read_view_.window;

@@ -58,6 +58,7 @@ ViewSettings ViewSettings::read(const TIniFile& ini) {
     view.scale = held_scale(ini.ReadInteger("VIEW", "scale", min_scale));
     view.centre = ini.ReadInteger("VIEW", "centre", 0) > 0;
     view.checkerboard = ini.ReadInteger("VIEW", "checkerboard", 0) > 0;
+    view.palette_used = ini.ReadInteger("VIEW", "palette_used", 0) > 0;
     view.window = WindowPlace::parse(ini.ReadString("VIEW", "window", ""));
     view.all_images = WindowPlace::parse(ini.ReadString("VIEW", "all_images", ""));
     view.palette = WindowPlace::parse(ini.ReadString("VIEW", "palette", ""));
@@ -70,6 +71,8 @@ void ViewSettings::write(TIniFile& ini, const ViewSettings& read) const {
     if (centre != read.centre) ini.WriteInteger("VIEW", "centre", centre ? 1 : 0);
     if (checkerboard != read.checkerboard)
         ini.WriteInteger("VIEW", "checkerboard", checkerboard ? 1 : 0);
+    if (palette_used != read.palette_used)
+        ini.WriteInteger("VIEW", "palette_used", palette_used ? 1 : 0);
     const std::pair<const char*, const WindowPlace ViewSettings::*> places[] = {
         {"window", &ViewSettings::window},
         {"all_images", &ViewSettings::all_images},

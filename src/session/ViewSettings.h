@@ -1,8 +1,8 @@
 // ViewSettings: how the window's picture is looked at beyond the display settings, kept in the
-// [VIEW] section of config.ini: the playback speed, the view scale, centring and the
-// checkerboard, each held to its range, and the rule by which playback steps a bar. A key is
-// written only when its value differs from the one read, so that a run that leaves them alone
-// leaves config.ini as it was.
+// [VIEW] section of config.ini: the playback speed, the view scale, centring, the
+// checkerboard and whether exports hold only the colours each file uses, each held to its
+// range, and the rule by which playback steps a bar. A key is written only when its value
+// differs from the one read, so that a run that leaves them alone leaves config.ini as it was.
 // Core code: standard C++ and src/platform.
 #pragma once
 
@@ -42,6 +42,8 @@ struct ViewSettings {
     WindowPlace window;
     WindowPlace all_images;
     WindowPlace palette;
+    // Exports and copies with only the colours each file uses (PaletteChoice::used).
+    bool palette_used = false;
 
     bool operator==(const ViewSettings&) const = default;
 
@@ -54,9 +56,9 @@ struct ViewSettings {
     static int32_t offered_speed(int32_t speed);
     static int32_t held_scale(int32_t scale);
 
-    // The section's keys (speed, scale, centre, checkerboard, and the places), the defaults for
-    // what is missing
-    // or does not parse, numbers held to their ranges, any flag above 0 on.
+    // The section's keys (speed, scale, centre, checkerboard, the places, palette_used), the
+    // defaults for what is missing or does not parse, numbers held to their ranges, any flag
+    // above 0 on.
     static ViewSettings read(const TIniFile& ini);
     // Writes the keys whose values differ from `read`. Raises Exception as TIniFile does.
     void write(TIniFile& ini, const ViewSettings& read) const;

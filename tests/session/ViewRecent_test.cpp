@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ViewCase{"missing", "[PATH]\nx=1\n", {10, 1, false, false, {}, {}, {}}},
         ViewCase{"all",
-                 "[view]\nSpeed=25\nscale=4\ncentre=1\ncheckerboard=2\n",
-                 {25, 4, true, true, {}, {}, {}}},
+                 "[view]\nSpeed=25\nscale=4\ncentre=1\ncheckerboard=2\npalette_used=1\n",
+                 {25, 4, true, true, {}, {}, {}, true}},
         ViewCase{"too_high", "[VIEW]\nspeed=31\nscale=9\n", {30, 8, false, false, {}, {}, {}}},
         ViewCase{
             "too_low", "[VIEW]\nspeed=1\nscale=0\ncentre=-1\n", {2, 1, false, false, {}, {}, {}}},
@@ -65,6 +65,7 @@ TEST(ViewWrite, OnlyWhatChangedAndItReadsBack) {
     ViewSettings changed = read;
     changed.speed = 20;
     changed.checkerboard = true;
+    changed.palette_used = true;
     changed.write(ini, read);
     EXPECT_EQ(ViewSettings::read(ini), changed);
     EXPECT_EQ(text_of(dir).find("centre"), std::string::npos);

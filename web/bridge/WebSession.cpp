@@ -87,7 +87,7 @@ ExportFormat format_of(const std::string& name) {
 
 void WebSession::set_settings(int32_t zoom, int32_t background, int32_t shadow,
                               int32_t gamma_position, int32_t checkerboard, int32_t shadow_alpha,
-                              int32_t padding, int32_t palette) {
+                              int32_t padding, int32_t palette, int32_t palette_used) {
     DisplaySettings& s = session_.settings;
     s.zoom = setting(zoom, s.zoom, 1);
     s.background = uint8_t(setting(background, s.background, 255));
@@ -99,6 +99,9 @@ void WebSession::set_settings(int32_t zoom, int32_t background, int32_t shadow,
     session_.shadow_alpha = setting(shadow_alpha, session_.shadow_alpha, opaque_shadow);
     padding_ = setting(padding, padding_, SheetSettings::max_padding);
     with_palette_ = setting(palette, with_palette_, 1) != 0;
+    const bool used = session_.palette_choice == PaletteChoice::used;
+    session_.palette_choice =
+        setting(palette_used, used, 1) != 0 ? PaletteChoice::used : PaletteChoice::full;
 }
 
 val WebSession::open_common(const std::string& path) {
@@ -465,6 +468,7 @@ val WebSession::defaults() {
     out.set("padding", 0);
     out.set("paddingMax", SheetSettings::max_padding);
     out.set("palette", false);
+    out.set("paletteUsed", false);
     out.set("maxHeap", double(FSU_WEB_MAX_HEAP));
     return out;
 }

@@ -43,11 +43,13 @@ public:
     // {group, lev1, lev2}, or null when no bar position shows the image.
     val bar_position(int32_t image) const;
     val unreachable() const;
-    // The display settings, the PNG shadow alpha and the sheet's padding and palette flag that
-    // the calls below draw with; a value below 0 keeps the current one, the others are held to
+    // The display settings, the PNG shadow alpha, the sheet's padding and palette flag, and
+    // whether every PNG, sheet and animation holds only the colours it uses, that the calls
+    // below draw with; a value below 0 keeps the current one, the others are held to
     // their ranges. Plain numbers, since every field read from a JavaScript object costs a call.
     void set_settings(int32_t zoom, int32_t background, int32_t shadow, int32_t gamma_position,
-                      int32_t checkerboard, int32_t shadow_alpha, int32_t padding, int32_t palette);
+                      int32_t checkerboard, int32_t shadow_alpha, int32_t padding, int32_t palette,
+                      int32_t palette_used);
     // Draws image `image` as the window's picture: "" and picture() gives its width, height and
     // the offset and length of its RGBA bytes (rows top first, valid until the next draw), or
     // the message why not.

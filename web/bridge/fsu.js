@@ -45,7 +45,7 @@
 //   fsu.applyPatch(archive, archiveName, patch, patchName) -> {bytes, taken}  a mod's patch
 //                                        applied to an archive's bytes (fsutool apply's rules)
 // settings: {zoom, background, shadow, gammaPosition, checkerboard, shadowAlpha, padding,
-// palette}; a field left out keeps its last value (at first the defaults). draw and the exports
+// palette, paletteUsed}; a field left out keeps its last value (at first the defaults). draw and the exports
 // throw an FsuError whose message is the text the viewer shows.
 
 import createFsuCore from './fsu_core.mjs';
@@ -155,7 +155,8 @@ class Fsu {
         const n = (v) => (typeof v === 'boolean' ? Number(v) : Number.isFinite(v) ? Math.trunc(v) : -1);
         const s = settings;
         this.#session.setSettings(n(s.zoom), n(s.background), n(s.shadow), n(s.gammaPosition),
-            n(s.checkerboard), n(s.shadowAlpha), n(s.padding), n(s.palette));
+            n(s.checkerboard), n(s.shadowAlpha), n(s.padding), n(s.palette),
+            n(s.paletteUsed));
     }
 
     draw(image, settings = undefined) {

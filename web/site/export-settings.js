@@ -1,6 +1,7 @@
 // The export settings fsutool has: the background and shadow indices (the picture's too, as the
 // window's configuration), the PNG shadow's alpha (255: opaque in the shadow colour), the sheet's
-// padding and colour table, and whether "Export all items" writes images or sprite sheets. The
+// padding and colour table, whether every PNG, sheet and animation holds only the colours it
+// uses, and whether "Export all items" writes images or sprite sheets. The
 // core holds every value to its range; the fields only show what it kept.
 // Touches: its fields and the page's settings.
 
@@ -28,6 +29,11 @@ export function setup_export_settings(ctx) {
   $('sheet-palette').checked = settings.palette;
   $('sheet-palette').addEventListener('change', () => {
     settings.palette = $('sheet-palette').checked;
+    ctx.save();
+  });
+  $('palette-used').checked = settings.paletteUsed;
+  $('palette-used').addEventListener('change', () => {
+    settings.paletteUsed = $('palette-used').checked;
     ctx.save();
   });
   $('all-as').value = settings.allAs;

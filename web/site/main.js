@@ -58,6 +58,7 @@ function display() {
     shadowAlpha: settings.shadowAlpha,
     padding: settings.padding,
     palette: settings.palette,
+    paletteUsed: settings.paletteUsed,
   };
 }
 

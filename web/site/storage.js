@@ -34,6 +34,7 @@ export function read_settings(defaults) {
     shadowAlpha: held(kept.shadowAlpha, 0, 255, defaults.shadowAlpha),
     padding: held(kept.padding, 0, defaults.paddingMax, defaults.padding),
     palette: kept.palette === true,
+    paletteUsed: kept.paletteUsed === true,
     allAs: kept.allAs === 'sheets' ? 'sheets' : 'images',
     animFormat: kept.animFormat === 'apng' ? 'apng' : 'gif',
     // Fit at first; a scale chosen on an earlier visit stays.

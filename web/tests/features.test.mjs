@@ -200,6 +200,67 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     await bare.close();
   });
 
+  test('"Only the colours each file uses" goes to every export and the copy, as fsutool\'s --palette used', async () => {
+    const context = await browser.newContext();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    await context.addInitScript(() => {
+      navigator.clipboard.write = async (items) => {
+        window.handed = [...new Uint8Array(await (await items[0].getType('image/png')).arrayBuffer())];
+      };
+    });
+    const { page } = await open_page(browser, server, { context });
+    await open_files(page);
+    await page.getByRole('option', { name: 'INFNT' }).click();
+    await set_number(page, 'Shadow alpha (255 opaque)', 90);
+    await page.getByRole('checkbox', { name: 'Only the colours each file uses' }).check();
+    const base = ['-c', files.common, '-q', '--shadow-alpha', '90'];
+    await page.getByRole('combobox', { name: 'Format' }).selectOption('png');
+    const images = await download(page, 'Export images');
+    let out = temp();
+    fsutool('export', files.archive, ...base, '--item', 'INFNT', '-o', out, '--format', 'png', '--palette', 'used');
+    same_files(images.bytes, out);
+    const shown = (await status(page))[4];
+    await page.getByRole('button', { name: 'Copy image' }).click();
+    await page.locator('#status-export', { hasText: 'Image copied.' }).waitFor();
+    assert.ok(Buffer.from(await page.evaluate(() => window.handed)).equals(read(join(out, `${shown}.png`))));
+    const sheet = await download(page, 'Export sprite sheet');
+    out = temp();
+    fsutool('sheet', files.archive, ...base, '--item', 'INFNT', '-o', out, '--sheet-palette', 'used');
+    same_files(sheet.bytes, out);
+    await page.getByRole('combobox', { name: 'Subgroup:' }).selectOption({ label: 'Unit in movement' });
+    for (const format of ['GIF', 'APNG']) {
+      await page.getByLabel('Animation', { exact: true }).selectOption({ label: format });
+      const file = await download(page, 'Export animation');
+      out = temp();
+      // GIF has no shadow alpha: its shadow stays opaque.
+      fsutool('anim', ...(format === 'GIF' ? base.slice(0, 3) : base), files.archive, '--item', 'INFNT',
+        '--azimuth', '0', '-o', out, '--format', format.toLowerCase(), '--palette', 'used');
+      assert.ok(file.bytes.equals(only_file(out).bytes), `${format}: the bytes differ from fsutool's`);
+    }
+    for (const [as, command, option] of [['Images', 'export', ['--format', 'png', '--palette', 'used']],
+      ['Sprite sheets', 'sheet', ['--sheet-palette', 'used']]]) {
+      await page.getByLabel('All items as').selectOption({ label: as });
+      const all = await download(page, 'Export all items');
+      out = temp();
+      fsutool(command, files.archive, ...base, '--all', '-o', out, ...option);
+      same_files(all.bytes, out);
+    }
+    // Kept for the next visit; off again, the exports hold the 256 entries.
+    await page.reload();
+    await page.waitForSelector('body[data-ready=true]');
+    const box = page.getByRole('checkbox', { name: 'Only the colours each file uses' });
+    assert.equal(await box.isChecked(), true);
+    await box.uncheck();
+    await open_files(page);
+    await page.getByRole('option', { name: 'INFNT' }).click();
+    const full = await download(page, 'Export images');
+    out = temp();
+    fsutool('export', files.archive, ...base, '--item', 'INFNT', '-o', out, '--format', 'png');
+    same_files(full.bytes, out);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+
   test('shows the palette after gamma with its marks, names a colour and marks its pixels', async () => {
     const { context, page } = await open_page(browser, server);
     await open_files(page);
