@@ -250,8 +250,12 @@ TEST_P(AllImagesPlace, WhollyOnTheScreenBesideTheWindowAndShowingTheWidestRow) {
         f.LBfsuClick();
         EXPECT_LT(w.width(), width);
         EXPECT_TRUE(screen.contains(w.frameGeometry()));
-        if (c.beside > 0) EXPECT_GT(w.frameGeometry().left(), main.right());
-        if (c.beside < 0) EXPECT_LT(w.frameGeometry().right(), main.left());
+        if (c.beside > 0) {
+            EXPECT_GT(w.frameGeometry().left(), main.right());
+        }
+        if (c.beside < 0) {
+            EXPECT_LT(w.frameGeometry().right(), main.left());
+        }
     }
     EXPECT_EQ(w.horizontalScrollBar()->maximum(), 0) << "the widest row is cut";
     EXPECT_EQ(w.verticalScrollBar()->maximum(), 0);
