@@ -13,6 +13,53 @@ namespace {
 // add colour masks and profiles that an uncompressed 8-bit file does not use.
 constexpr uint32_t info_sizes[] = {40, 108, 124};
 
+constexpr uint32_t uncompressed = 0, rle8 = 1;
+
+// The pixels of an RLE8 file, rows bottom-up, into `pixels` (top row first): runs, literal
+// stretches (padded to 2 bytes), the ends of rows and of the picture, and moves. A pixel none of
+// them sets stays 0. Runs may cover a row's padding to 4 bytes, as some writers (ImageMagick)
+// encode it; those pixels are dropped. Returns why the data is refused, or an empty text.
+std::string read_rle8(ByteReader& in, int32_t width, int64_t rows, std::vector<uint8_t>& pixels) {
+    const int64_t stride = (int64_t(width) + 3) / 4 * 4;
+    int64_t x = 0, y = 0; // y counts rows from the bottom
+    const auto put = [&](uint8_t index) {
+        if (x < width) pixels[size_t(rows - 1 - y) * size_t(width) + size_t(x)] = index;
+        ++x;
+    };
+    for (;;) {
+        uint8_t count = 0, value = 0;
+        if (!in.u8(count) || !in.u8(value))
+            return y == rows ? "" : "It is damaged: its compressed pixels are cut short.";
+        if (count > 0) {
+            if (y >= rows || x + count > stride)
+                return "It is damaged: a run passes the end of its row.";
+            while (count-- > 0)
+                put(value);
+        } else if (value == 0) { // end of the row
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of the picture
+            return "";
+        } else if (value == 2) { // a move right and up
+            uint8_t dx = 0, dy = 0;
+            if (!in.u8(dx) || !in.u8(dy))
+                return "It is damaged: its compressed pixels are cut short.";
+            x += dx;
+            y += dy;
+            if (x > stride || y > rows || (y == rows && x > 0))
+                return "It is damaged: a move passes the picture's edge.";
+        } else { // `value` literal pixels
+            const uint8_t* literal = nullptr;
+            if (!in.bytes(value, literal) || !in.skip(value % 2))
+                return "It is damaged: its compressed pixels are cut short.";
+            if (y >= rows || x + value > stride)
+                return "It is damaged: a run passes the end of its row.";
+            for (uint8_t k = 0; k < value; ++k)
+                put(literal[k]);
+        }
+    }
+}
+
 } // namespace
 
 FilePicture BmpReader::read_picture(std::span<const uint8_t> bytes, const std::string& name) {
@@ -44,7 +91,8 @@ FilePicture BmpReader::read_picture(std::span<const uint8_t> bytes, const std::s
     if (depth != 8)
         return fail("It is not an 8-bit indexed BMP (" + std::to_string(depth) +
                     " bits per pixel).");
-    if (compression != 0) return fail("It is compressed; only uncompressed BMP files are read.");
+    if (compression != uncompressed && compression != rle8)
+        return fail("It is compressed in a way not read; only uncompressed and RLE8 BMP files are.");
     if (colours > 256)
         return fail("It is damaged: it gives " + std::to_string(colours) + " colours.");
     if (important > 256)
@@ -54,6 +102,8 @@ FilePicture BmpReader::read_picture(std::span<const uint8_t> bytes, const std::s
     const int64_t rows = top_down ? -int64_t(height) : int64_t(height);
     if (width <= 0 || rows == 0) return fail("It holds no pixels.");
     if (int64_t(width) * rows > max_picture_pixels) return fail("The picture is too large.");
+    if (compression == rle8 && top_down)
+        return fail("It is damaged: compressed rows must be stored bottom-up.");
 
     const size_t table = (colours == 0 ? 256 : colours) * size_t(4);
     if (table > in.remaining()) return fail("It is damaged: the colour table is cut short.");
@@ -67,6 +117,18 @@ FilePicture BmpReader::read_picture(std::span<const uint8_t> bytes, const std::s
     if (pixel_offset < in.position())
         return fail("It is damaged: the pixels would overlap the headers.");
     if (!in.seek(pixel_offset)) return fail("It is damaged: the pixels lie past its end.");
+    if (compression == rle8) {
+        // A run of 2 bytes draws at most 255 pixels: a picture far larger than its data could
+        // draw is refused before its memory is taken.
+        if (int64_t(width) * rows / 255 > int64_t(in.remaining()))
+            return fail("It is damaged: its compressed pixels are cut short.");
+        image.width = width;
+        image.height = int32_t(rows);
+        image.pixels.assign(size_t(width) * size_t(rows), 0);
+        const std::string why = read_rle8(in, width, rows, image.pixels);
+        if (!why.empty()) return fail(why);
+        return image;
+    }
     const size_t stride = (size_t(width) + 3) / 4 * 4;
     // Divided rather than multiplied, so that the size of all rows is never formed unchecked.
     if (in.remaining() / stride < size_t(rows))

@@ -277,6 +277,28 @@ TEST(ModChains, PicturesAnEditorSavesAgainKeepTheirShadows) {
     must_run({"diff", dir / "other.fsu", dir / "merged.fsu"});
 }
 
+// BMP files as ImageMagick saves them again (8-bit, run-length encoded), one flipped: replace
+// reads them all, and diff finds only the flipped one changed.
+TEST(ModChains, BmpFilesAnEditorSavesAgainReplaceAnItem) {
+    TempDir dir("chain_bmp");
+    const std::string archive = demo_archive(dir), common = dir / "demo/COMMON.FS";
+    const std::string folder = dir / "tower";
+    must_run({"export", archive, "-c", common, "--item", "TOWER", "-o", folder, "-q"});
+    for (const char* name : {"F0s", "F1s", "F2s", "F3s"}) {
+        const std::string path = folder + "/" + name + ".bmp";
+        const std::string line = std::string("convert '") + path + "' " +
+                                 (name[1] == '0' ? "-flop " : "") + "'BMP3:" + path + "'";
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+        ASSERT_EQ(read_file(path)[30], 1) << "not run-length encoded: " << path;
+    }
+    must_run({"replace", archive, "-c", common, "--item", "TOWER", "--from", folder, "-o",
+              dir / "replaced.fsu"});
+    const ToolRun diff = must_run({"diff", archive, dir / "replaced.fsu"}, 1);
+    EXPECT_NE(diff.out.find("changed #5 TOWER image #1 F0s"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("repacked #5 TOWER image #4 F3s (drawn the same)"), std::string::npos)
+        << diff.out;
+}
+
 // Both mods drop the same image from info.json (an image count changed alike) and swap the same
 // two pictures of another item: each is one change. A picture redrawn differently by each is
 // the one conflict.

@@ -62,6 +62,18 @@ Bytes changed(const std::function<void(Bytes&)>& change) {
     return f;
 }
 
+// A `width` x `height` RLE8 file with the data `rle`, its headers those SaveToFile writes.
+Bytes rle_file(int32_t width, int32_t height, const Bytes& rle) {
+    Bytes f = saved_bmp(width, height < 0 ? -height : height);
+    f.resize(pixels_at);
+    f.insert(f.end(), rle.begin(), rle.end());
+    set32(f, file_size_at, uint32_t(f.size()));
+    set32(f, height_at, uint32_t(height));
+    set32(f, compression_at, 1);
+    set32(f, image_size_at, uint32_t(rle.size()));
+    return f;
+}
+
 } // namespace
 
 TEST(BmpReader, ReadsBackWhatSaveToFileWritesAtEveryRowPadding) {
@@ -96,6 +108,26 @@ TEST(BmpReader, ReadsTopDownRowsAndTheLongerWindowsHeaders) {
     z.insert(z.begin() + pixels_at, 16, uint8_t(0));
     set32(z, offset_at, pixels_at + 16);
     EXPECT_EQ(BmpReader::read(z, "z.bmp").pixels, expected_pixels(3, 2));
+}
+
+// What ImageMagick writes for a palette BMP (RLE8) reads as the uncompressed file; and every
+// code by hand: runs, literal stretches with their padding, a move and the ends of row and picture.
+TEST(BmpReader, ReadsRunLengthEncodedPixels) {
+    TempDir dir;
+    const Bytes plain = saved_bmp(37, 9);
+    write_file(dir / "plain.bmp", plain);
+    const std::string line =
+        "convert '" + (dir / "plain.bmp") + "' -compress RLE 'BMP3:" + (dir / "rle.bmp") + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    const Bytes rle = read_file(dir / "rle.bmp");
+    ASSERT_EQ(rle[compression_at], 1);
+    EXPECT_EQ(BmpReader::read(rle, "rle.bmp").pixels, expected_pixels(37, 9));
+
+    // 5 x 3, bottom row first: 2 x 7 and a literal 8 9 6 (padded), the end of the row; a literal
+    // 1 2 3 4 (no pad), the end of the row; a move of 1 right, a run of one 5, the end.
+    const Bytes codes = {2, 7, 0, 3, 8, 9, 6, 0, 0, 0, 0, 4, 1, 2, 3, 4, 0, 0, 0, 2, 1, 0, 1, 5, 0, 1};
+    EXPECT_EQ(BmpReader::read(rle_file(5, 3, codes), "h.bmp").pixels,
+              (Bytes{0, 5, 0, 0, 0, 1, 2, 3, 4, 0, 7, 7, 8, 9, 6}));
 }
 
 struct DamagedBmp {
@@ -151,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "not an 8-bit indexed BMP (24 bits per pixel)"},
         DamagedBmp{"FourBits", [] { return changed([](Bytes& f) { set16(f, depth_at, 4); }); },
                    "not an 8-bit indexed BMP (4 bits per pixel)"},
-        DamagedBmp{"RunLengthPacked",
-                   [] { return changed([](Bytes& f) { set32(f, compression_at, 1); }); },
-                   "compressed"},
+        DamagedBmp{"BitFields",
+                   [] { return changed([](Bytes& f) { set32(f, compression_at, 3); }); },
+                   "compressed in a way not read"},
         DamagedBmp{"TooManyColours",
                    [] { return changed([](Bytes& f) { set32(f, colours_at, 257); }); },
                    "257 colours"},
@@ -193,6 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedBmp{"PixelsPastTheEnd",
                    [] { return changed([](Bytes& f) { set32(f, offset_at, 0xFFFFFFF0u); }); },
                    "past its end"},
+        DamagedBmp{"RunPastItsRow", [] { return rle_file(3, 2, {5, 1, 0, 1}); },
+                   "passes the end of its row"},
+        DamagedBmp{"LiteralPastItsRow",
+                   [] { return rle_file(3, 2, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1}); },
+                   "passes the end of its row"},
+        DamagedBmp{"RunPastTheLastRow", [] { return rle_file(3, 1, {0, 0, 1, 1, 0, 1}); },
+                   "passes the end of its row"},
+        DamagedBmp{"MovePastTheEdge", [] { return rle_file(3, 2, {0, 2, 5, 0, 0, 1}); },
+                   "passes the picture's edge"},
+        DamagedBmp{"CompressedCutShort", [] { return rle_file(3, 2, {3, 1, 0, 0, 0, 3, 1}); },
+                   "compressed pixels are cut short"},
+        DamagedBmp{"CompressedTopDown", [] { return rle_file(3, -2, {0, 1}); },
+                   "must be stored bottom-up"},
+        // 1 GiB of pixels claimed by 4 bytes: refused before it is allocated.
+        DamagedBmp{"CompressedFarTooSmall", [] { return rle_file(16384, 16384, {0, 0, 0, 1}); },
+                   "compressed pixels are cut short"},
         DamagedBmp{"SmallerImageSize",
                    [] { return changed([](Bytes& f) { set32(f, image_size_at, 4); }); },
                    "smaller image size"}),
