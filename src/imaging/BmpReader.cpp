@@ -60,6 +60,34 @@ std::string read_rle8(ByteReader& in, int32_t width, int64_t rows, std::vector<u
     }
 }
 
+// The rows of a 24-bit file (blue, green, red; rows padded to 4 bytes) as opaque colours; its
+// table, which none needs, is passed over.
+template <class Fail>
+FilePicture read_true_colour(ByteReader& in, uint32_t pixel_offset, int32_t width, int64_t rows,
+                             bool top_down, const Fail& fail) {
+    if (pixel_offset < in.position())
+        return fail("It is damaged: the pixels would overlap the headers.");
+    if (!in.seek(pixel_offset)) return fail("It is damaged: the pixels lie past its end.");
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    if (in.remaining() / stride < size_t(rows)) return fail("It is damaged: its rows are cut short.");
+    FilePicture image;
+    image.width = width;
+    image.height = int32_t(rows);
+    image.pixels.resize(size_t(width) * size_t(rows) * 4);
+    for (int64_t r = 0; r < rows; ++r) {
+        const uint8_t* row = nullptr;
+        in.bytes(stride, row); // checked above for every row
+        uint8_t* out = image.pixels.data() + size_t(top_down ? r : rows - 1 - r) * size_t(width) * 4;
+        for (int32_t x = 0; x < width; ++x, row += 3, out += 4) {
+            out[0] = row[2];
+            out[1] = row[1];
+            out[2] = row[0];
+            out[3] = 255;
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 FilePicture BmpReader::read_picture(std::span<const uint8_t> bytes, const std::string& name) {
@@ -88,11 +116,12 @@ FilePicture BmpReader::read_picture(std::span<const uint8_t> bytes, const std::s
         !in.i32(y_resolution) || !in.u32(colours) || !in.u32(important) || !in.skip(info_size - 40))
         return fail("It is damaged: the info header is cut short.");
     if (planes != 1) return fail("It is damaged: it has " + std::to_string(planes) + " planes.");
-    if (depth != 8)
-        return fail("It is not an 8-bit indexed BMP (" + std::to_string(depth) +
+    if (depth != 8 && depth != 24)
+        return fail("It is not an 8-bit indexed or 24-bit BMP (" + std::to_string(depth) +
                     " bits per pixel).");
-    if (compression != uncompressed && compression != rle8)
-        return fail("It is compressed in a way not read; only uncompressed and RLE8 BMP files are.");
+    if (compression != uncompressed && !(compression == rle8 && depth == 8))
+        return fail("It is compressed in a way not read; only uncompressed and 8-bit RLE8 BMP "
+                    "files are.");
     if (colours > 256)
         return fail("It is damaged: it gives " + std::to_string(colours) + " colours.");
     if (important > 256)
@@ -105,6 +134,7 @@ FilePicture BmpReader::read_picture(std::span<const uint8_t> bytes, const std::s
     if (compression == rle8 && top_down)
         return fail("It is damaged: compressed rows must be stored bottom-up.");
 
+    if (depth == 24) return read_true_colour(in, pixel_offset, width, rows, top_down, fail);
     const size_t table = (colours == 0 ? 256 : colours) * size_t(4);
     if (table > in.remaining()) return fail("It is damaged: the colour table is cut short.");
     FilePicture image;
@@ -150,6 +180,9 @@ FilePicture BmpReader::read_picture(std::span<const uint8_t> bytes, const std::s
 
 IndexedImage BmpReader::read(std::span<const uint8_t> bytes, const std::string& name) {
     FilePicture picture = read_picture(bytes, name);
+    if (!picture.indexed)
+        throw Exception("Cannot read \"" + name +
+                        "\". It is not an 8-bit indexed BMP (24 bits per pixel).");
     return {picture.width, picture.height, std::move(picture.pixels)};
 }
 

@@ -277,8 +277,8 @@ TEST(ModChains, PicturesAnEditorSavesAgainKeepTheirShadows) {
     must_run({"diff", dir / "other.fsu", dir / "merged.fsu"});
 }
 
-// BMP files as ImageMagick saves them again (8-bit, run-length encoded), one flipped: replace
-// reads them all, and diff finds only the flipped one changed.
+// BMP files as ImageMagick saves them again (8-bit, run-length encoded; one true colour), one
+// flipped: replace reads them all, and diff finds only the flipped one changed.
 TEST(ModChains, BmpFilesAnEditorSavesAgainReplaceAnItem) {
     TempDir dir("chain_bmp");
     const std::string archive = demo_archive(dir), common = dir / "demo/COMMON.FS";
@@ -286,10 +286,12 @@ TEST(ModChains, BmpFilesAnEditorSavesAgainReplaceAnItem) {
     must_run({"export", archive, "-c", common, "--item", "TOWER", "-o", folder, "-q"});
     for (const char* name : {"F0s", "F1s", "F2s", "F3s"}) {
         const std::string path = folder + "/" + name + ".bmp";
+        const bool rgb = name[1] == '3';
         const std::string line = std::string("convert '") + path + "' " +
-                                 (name[1] == '0' ? "-flop " : "") + "'BMP3:" + path + "'";
+                                 (name[1] == '0' ? "-flop " : rgb ? "-type TrueColor " : "") +
+                                 "'BMP3:" + path + "'";
         ASSERT_EQ(std::system(line.c_str()), 0) << line;
-        ASSERT_EQ(read_file(path)[30], 1) << "not run-length encoded: " << path;
+        EXPECT_EQ(read_file(path)[rgb ? 28 : 30], rgb ? 24 : 1) << line;
     }
     must_run({"replace", archive, "-c", common, "--item", "TOWER", "--from", folder, "-o",
               dir / "replaced.fsu"});

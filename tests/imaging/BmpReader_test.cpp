@@ -130,6 +130,26 @@ TEST(BmpReader, ReadsRunLengthEncodedPixels) {
               (Bytes{0, 5, 0, 0, 0, 1, 2, 3, 4, 0, 7, 7, 8, 9, 6}));
 }
 
+// A 24-bit file as ImageMagick writes it reads as the colours the 8-bit file's table gives.
+TEST(BmpReader, ReadsTrueColourAsItsColours) {
+    TempDir dir;
+    const Bytes plain = saved_bmp(5, 3);
+    write_file(dir / "plain.bmp", plain);
+    const std::string line = "convert '" + (dir / "plain.bmp") + "' -type TrueColor 'BMP3:" +
+                             (dir / "rgb.bmp") + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    const Bytes rgb = read_file(dir / "rgb.bmp");
+    ASSERT_EQ(rgb[depth_at], 24);
+    const FilePicture indexed = BmpReader::read_picture(plain, "plain.bmp");
+    const FilePicture colours = BmpReader::read_picture(rgb, "rgb.bmp");
+    ASSERT_FALSE(colours.indexed);
+    Bytes want;
+    for (const uint8_t p : indexed.pixels)
+        want.insert(want.end(), indexed.table[p].begin(), indexed.table[p].end());
+    EXPECT_EQ(colours.pixels, want);
+    EXPECT_THROW(BmpReader::read(rgb, "rgb.bmp"), Exception);
+}
+
 struct DamagedBmp {
     const char* what;
     std::function<Bytes()> file;
@@ -179,10 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "info header of 12 bytes"},
         DamagedBmp{"TwoPlanes", [] { return changed([](Bytes& f) { set16(f, planes_at, 2); }); },
                    "2 planes"},
-        DamagedBmp{"TrueColour", [] { return changed([](Bytes& f) { set16(f, depth_at, 24); }); },
-                   "not an 8-bit indexed BMP (24 bits per pixel)"},
+        DamagedBmp{"ThirtyTwoBits",
+                   [] { return changed([](Bytes& f) { set16(f, depth_at, 32); }); },
+                   "not an 8-bit indexed or 24-bit BMP (32 bits per pixel)"},
         DamagedBmp{"FourBits", [] { return changed([](Bytes& f) { set16(f, depth_at, 4); }); },
-                   "not an 8-bit indexed BMP (4 bits per pixel)"},
+                   "not an 8-bit indexed or 24-bit BMP (4 bits per pixel)"},
+        DamagedBmp{"TrueColourRowsCutShort",
+                   [] { return changed([](Bytes& f) { set16(f, depth_at, 24); }); },
+                   "rows are cut short"},
         DamagedBmp{"BitFields",
                    [] { return changed([](Bytes& f) { set32(f, compression_at, 3); }); },
                    "compressed in a way not read"},
