@@ -69,7 +69,8 @@ FilePicture read_true_colour(ByteReader& in, uint32_t pixel_offset, int32_t widt
         return fail("It is damaged: the pixels would overlap the headers.");
     if (!in.seek(pixel_offset)) return fail("It is damaged: the pixels lie past its end.");
     const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
-    if (in.remaining() / stride < size_t(rows)) return fail("It is damaged: its rows are cut short.");
+    if (in.remaining() / stride < size_t(rows))
+        return fail("It is damaged: its rows are cut short.");
     FilePicture image;
     image.width = width;
     image.height = int32_t(rows);
@@ -77,7 +78,8 @@ FilePicture read_true_colour(ByteReader& in, uint32_t pixel_offset, int32_t widt
     for (int64_t r = 0; r < rows; ++r) {
         const uint8_t* row = nullptr;
         in.bytes(stride, row); // checked above for every row
-        uint8_t* out = image.pixels.data() + size_t(top_down ? r : rows - 1 - r) * size_t(width) * 4;
+        uint8_t* out =
+            image.pixels.data() + size_t(top_down ? r : rows - 1 - r) * size_t(width) * 4;
         for (int32_t x = 0; x < width; ++x, row += 3, out += 4) {
             out[0] = row[2];
             out[1] = row[1];

@@ -288,7 +288,9 @@ TEST(ModChains, BmpFilesAnEditorSavesAgainReplaceAnItem) {
         const std::string path = folder + "/" + name + ".bmp";
         const bool rgb = name[1] == '3';
         const std::string line = std::string("convert '") + path + "' " +
-                                 (name[1] == '0' ? "-flop " : rgb ? "-type TrueColor " : "") +
+                                 (name[1] == '0' ? "-flop "
+                                  : rgb          ? "-type TrueColor "
+                                                 : "") +
                                  "'BMP3:" + path + "'";
         ASSERT_EQ(std::system(line.c_str()), 0) << line;
         EXPECT_EQ(read_file(path)[rgb ? 28 : 30], rgb ? 24 : 1) << line;

@@ -125,7 +125,8 @@ TEST(BmpReader, ReadsRunLengthEncodedPixels) {
 
     // 5 x 3, bottom row first: 2 x 7 and a literal 8 9 6 (padded), the end of the row; a literal
     // 1 2 3 4 (no pad), the end of the row; a move of 1 right, a run of one 5, the end.
-    const Bytes codes = {2, 7, 0, 3, 8, 9, 6, 0, 0, 0, 0, 4, 1, 2, 3, 4, 0, 0, 0, 2, 1, 0, 1, 5, 0, 1};
+    const Bytes codes = {2, 7, 0, 3, 8, 9, 6, 0, 0, 0, 0, 4, 1,
+                         2, 3, 4, 0, 0, 0, 2, 1, 0, 1, 5, 0, 1};
     EXPECT_EQ(BmpReader::read(rle_file(5, 3, codes), "h.bmp").pixels,
               (Bytes{0, 5, 0, 0, 0, 1, 2, 3, 4, 0, 7, 7, 8, 9, 6}));
 }
@@ -135,8 +136,8 @@ TEST(BmpReader, ReadsTrueColourAsItsColours) {
     TempDir dir;
     const Bytes plain = saved_bmp(5, 3);
     write_file(dir / "plain.bmp", plain);
-    const std::string line = "convert '" + (dir / "plain.bmp") + "' -type TrueColor 'BMP3:" +
-                             (dir / "rgb.bmp") + "'";
+    const std::string line =
+        "convert '" + (dir / "plain.bmp") + "' -type TrueColor 'BMP3:" + (dir / "rgb.bmp") + "'";
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
     const Bytes rgb = read_file(dir / "rgb.bmp");
     ASSERT_EQ(rgb[depth_at], 24);
@@ -249,21 +250,41 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedBmp{"PixelsPastTheEnd",
                    [] { return changed([](Bytes& f) { set32(f, offset_at, 0xFFFFFFF0u); }); },
                    "past its end"},
-        DamagedBmp{"RunPastItsRow", [] { return rle_file(3, 2, {5, 1, 0, 1}); },
+        DamagedBmp{"RunPastItsRow",
+                   [] {
+                       return rle_file(3, 2, {5, 1, 0, 1});
+                   },
                    "passes the end of its row"},
         DamagedBmp{"LiteralPastItsRow",
-                   [] { return rle_file(3, 2, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1}); },
+                   [] {
+                       return rle_file(3, 2, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1});
+                   },
                    "passes the end of its row"},
-        DamagedBmp{"RunPastTheLastRow", [] { return rle_file(3, 1, {0, 0, 1, 1, 0, 1}); },
+        DamagedBmp{"RunPastTheLastRow",
+                   [] {
+                       return rle_file(3, 1, {0, 0, 1, 1, 0, 1});
+                   },
                    "passes the end of its row"},
-        DamagedBmp{"MovePastTheEdge", [] { return rle_file(3, 2, {0, 2, 5, 0, 0, 1}); },
+        DamagedBmp{"MovePastTheEdge",
+                   [] {
+                       return rle_file(3, 2, {0, 2, 5, 0, 0, 1});
+                   },
                    "passes the picture's edge"},
-        DamagedBmp{"CompressedCutShort", [] { return rle_file(3, 2, {3, 1, 0, 0, 0, 3, 1}); },
+        DamagedBmp{"CompressedCutShort",
+                   [] {
+                       return rle_file(3, 2, {3, 1, 0, 0, 0, 3, 1});
+                   },
                    "compressed pixels are cut short"},
-        DamagedBmp{"CompressedTopDown", [] { return rle_file(3, -2, {0, 1}); },
+        DamagedBmp{"CompressedTopDown",
+                   [] {
+                       return rle_file(3, -2, {0, 1});
+                   },
                    "must be stored bottom-up"},
         // 1 GiB of pixels claimed by 4 bytes: refused before it is allocated.
-        DamagedBmp{"CompressedFarTooSmall", [] { return rle_file(16384, 16384, {0, 0, 0, 1}); },
+        DamagedBmp{"CompressedFarTooSmall",
+                   [] {
+                       return rle_file(16384, 16384, {0, 0, 0, 1});
+                   },
                    "compressed pixels are cut short"},
         DamagedBmp{"SmallerImageSize",
                    [] { return changed([](Bytes& f) { set32(f, image_size_at, 4); }); },
