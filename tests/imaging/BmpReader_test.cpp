@@ -62,6 +62,16 @@ Bytes changed(const std::function<void(Bytes&)>& change) {
     return f;
 }
 
+// `file` as ImageMagick's convert writes it again as a Windows BMP with `options`.
+Bytes imagemagick_bmp(const Bytes& file, const std::string& options) {
+    TempDir dir;
+    write_file(dir / "in.bmp", file);
+    const std::string line =
+        "convert '" + (dir / "in.bmp") + "' " + options + " 'BMP3:" + (dir / "out.bmp") + "'";
+    EXPECT_EQ(std::system(line.c_str()), 0) << line;
+    return read_file(dir / "out.bmp");
+}
+
 // A `width` x `height` RLE8 file with the data `rle`, its headers those SaveToFile writes.
 Bytes rle_file(int32_t width, int32_t height, const Bytes& rle) {
     Bytes f = saved_bmp(width, height < 0 ? -height : height);
@@ -113,13 +123,7 @@ TEST(BmpReader, ReadsTopDownRowsAndTheLongerWindowsHeaders) {
 // What ImageMagick writes for a palette BMP (RLE8) reads as the uncompressed file; and every
 // code by hand: runs, literal stretches with their padding, a move and the ends of row and picture.
 TEST(BmpReader, ReadsRunLengthEncodedPixels) {
-    TempDir dir;
-    const Bytes plain = saved_bmp(37, 9);
-    write_file(dir / "plain.bmp", plain);
-    const std::string line =
-        "convert '" + (dir / "plain.bmp") + "' -compress RLE 'BMP3:" + (dir / "rle.bmp") + "'";
-    ASSERT_EQ(std::system(line.c_str()), 0) << line;
-    const Bytes rle = read_file(dir / "rle.bmp");
+    const Bytes rle = imagemagick_bmp(saved_bmp(37, 9), "-compress RLE");
     ASSERT_EQ(rle[compression_at], 1);
     EXPECT_EQ(BmpReader::read(rle, "rle.bmp").pixels, expected_pixels(37, 9));
 
@@ -133,13 +137,8 @@ TEST(BmpReader, ReadsRunLengthEncodedPixels) {
 
 // A 24-bit file as ImageMagick writes it reads as the colours the 8-bit file's table gives.
 TEST(BmpReader, ReadsTrueColourAsItsColours) {
-    TempDir dir;
     const Bytes plain = saved_bmp(5, 3);
-    write_file(dir / "plain.bmp", plain);
-    const std::string line =
-        "convert '" + (dir / "plain.bmp") + "' -type TrueColor 'BMP3:" + (dir / "rgb.bmp") + "'";
-    ASSERT_EQ(std::system(line.c_str()), 0) << line;
-    const Bytes rgb = read_file(dir / "rgb.bmp");
+    const Bytes rgb = imagemagick_bmp(plain, "-type TrueColor");
     ASSERT_EQ(rgb[depth_at], 24);
     const FilePicture indexed = BmpReader::read_picture(plain, "plain.bmp");
     const FilePicture colours = BmpReader::read_picture(rgb, "rgb.bmp");
