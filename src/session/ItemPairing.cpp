@@ -1,6 +1,8 @@
 // ItemPairing: three passes over indexes of B's items, each taking only what is still unpaired.
 #include "ItemPairing.h"
 
+#include "FSUarchive.h"
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -72,11 +74,8 @@ ItemPairing pair_items(const FSUwriter::Archive& a, const FSUwriter::Archive& b)
     out.paired_b.assign(b.items.size(), false);
     pair_by(a, b, out, ItemPairing::stored,
             [](const Item& item) { return std::string_view(item.name); });
-    // The shown name is the stored bytes up to the first zero or '_'.
-    pair_by(a, b, out, ItemPairing::shown, [](const Item& item) {
-        const std::string_view name = item.name;
-        return name.substr(0, std::min(name.find('\0'), name.find('_')));
-    });
+    pair_by(a, b, out, ItemPairing::shown,
+            [](const Item& item) { return shown_item_name(item.name); });
 
     // Renamed: B's unpaired items ordered by their images' hash, then their bytes.
     struct Entry {
