@@ -267,7 +267,7 @@ void export_seeds(Corpus& corpus) {
 }
 
 // The picture readers: small BMP and PNG files as the export writes them, of odd and even
-// widths (the BMP's row padding), and one top-down BMP.
+// widths (the BMP's row padding), one top-down BMP and one of RLE8 codes.
 void picture_seeds(Corpus& corpus) {
     const fs::path scratch = fs::temp_directory_path() / ("make_seeds_" + std::to_string(getpid()));
     for (const auto& [w, h] : {std::pair{1, 1}, {3, 2}, {8, 5}}) {
@@ -282,6 +282,13 @@ void picture_seeds(Corpus& corpus) {
         std::ifstream in(scratch, std::ios::binary);
         Bytes bmp{std::istreambuf_iterator<char>(in), {}};
         corpus.add("picture_read", bmp);
+        // The same header over RLE8 codes: a run, a literal stretch, a move, the ends.
+        Bytes rle(bmp.begin(), bmp.begin() + 1078);
+        rle.insert(rle.end(), {1, 9, 0, 3, 1, 2, 3, 0, 0, 0, 2, 1, 1, 0, 1});
+        rle[30] = 1;
+        for (size_t k = 0; k < 4; ++k)
+            rle[2 + k] = uint8_t(rle.size() >> (8 * k));
+        corpus.add("picture_read", rle);
         bmp[22] = uint8_t(-h); // a negative height: rows top-down
         bmp[23] = bmp[24] = bmp[25] = 0xFF;
         corpus.add("picture_read", bmp);

@@ -4,6 +4,7 @@
 #include "ArchivePatch.h"
 #include "Exception.h"
 #include "ExportNames.h"
+#include "FileOpen.h"
 #include "IndexedImage.h"
 #include "KeptPath.h"
 #include "PngWriter.h"
@@ -12,25 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <fstream>
-
-namespace {
-
-// The whole file, up to `limit` bytes; throws Exception naming it otherwise.
-std::vector<uint8_t> read_whole(const std::string& path, int64_t limit) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw Exception("Cannot open \"" + path + "\".");
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > limit) throw Exception("\"" + path + "\" is too large.");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw Exception("Cannot read \"" + path + "\".");
-    return bytes;
-}
-
-} // namespace
 
 ApplyMod::ApplyMod()
     : patch_dialog(FileDialog::open,
@@ -55,8 +37,9 @@ std::string ApplyMod::run(Ui& ui, QWidget* owner, const std::string& archive) {
     patch_dialog.initial_dir = QFileInfo(patch_dialog.file_name).absolutePath();
     PatchResult applied;
     try {
-        const Patch patch = read_patch_file(read_whole(patch_path, max_patch_file), patch_path);
-        applied = apply_patch(read_whole(archive, int64_t(1) << 32), archive, patch);
+        const Patch patch =
+            read_patch_file(read_whole_file(patch_path, max_patch_file), patch_path);
+        applied = apply_patch(read_whole_file(archive, uint64_t(1) << 32), archive, patch);
     } catch (const Exception& error) {
         error_box(error.Message());
         return {};

@@ -136,10 +136,7 @@ int32_t FSUarchive::fill_list(TListBox* list) {
     directory.seek(header_size);
     const uint8_t* entry = nullptr;
     for (int32_t i = 0; i < item_count && directory.bytes(item_entry_size, entry); ++i) {
-        char name[6] = {};
-        std::memcpy(name, entry, 5);
-        if (char* underscore = std::strchr(name, '_')) *underscore = '\0';
-        items->Add(widen(name));
+        items->Add(widen(shown_item_name({reinterpret_cast<const char*>(entry), 5})));
     }
     items->EndUpdate();
     return item_count;
@@ -150,8 +147,11 @@ std::string FSUarchive::item_name(int32_t index) const {
     // The constructor made sure the whole directory lies inside `data`.
     const char* entry =
         reinterpret_cast<const char*>(data) + header_size + size_t(index) * item_entry_size;
-    std::string name(entry, 5);
-    return name.substr(0, std::min(name.find('_'), name.find('\0')));
+    return std::string(shown_item_name({entry, 5}));
+}
+
+std::string_view shown_item_name(std::string_view stored) {
+    return stored.substr(0, std::min(stored.find('_'), stored.find('\0')));
 }
 
 std::string FSUarchive::stored_item_name(int32_t index) const {

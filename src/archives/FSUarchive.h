@@ -6,10 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TListBox;
 class TBitmap;
 class TImage;
+
+// The part of an item's stored name (5 bytes) that the list shows: up to its first zero or '_'.
+std::string_view shown_item_name(std::string_view stored);
 
 // One decoded image of the loaded item.
 struct FSUimage {

@@ -4,6 +4,7 @@
 #include "FSUbuilder.h"
 
 #include "Exception.h"
+#include "FSUarchive.h"
 #include "FSUwriter.h"
 #include "Heap.h"
 #include "LZWdct.h"
@@ -48,8 +49,8 @@ private:
 }
 
 std::string item_label(size_t index, const std::string& raw_name) {
-    const std::string shown = raw_name.substr(0, std::min(raw_name.find('\0'), raw_name.find('_')));
-    return "item #" + std::to_string(index + 1) + " \"" + shown + "\"";
+    return "item #" + std::to_string(index + 1) + " \"" + std::string(shown_item_name(raw_name)) +
+           "\"";
 }
 
 // The whole file as the writer describes it; every image keeps its packed bytes, as a range of

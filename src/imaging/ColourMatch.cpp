@@ -65,6 +65,11 @@ ColourMatch::Choice ColourMatch::choose(const Rgba& colour, int32_t had) const {
         c.kept = true;
         return c;
     }
+    // The export draws every shadow in its colour, so a pixel nothing else decides is a shadow.
+    if (alpha_zero_transparent_ && c.tied.test(shadow_entry)) {
+        c.entry = uint8_t(shadow_entry);
+        return c;
+    }
     for (size_t n = 0; n < own_.size(); ++n)
         if (c.tied.test(n)) {
             c.entry = uint8_t(n);

@@ -38,10 +38,11 @@ public:
     // The export's indices of `picture`. A colour held by several entries takes the entry the
     // pixel had: its index in an indexed file when that is one of them, else its index in
     // `before` (the drawing the file was exported from, at 1x or doubled, when there is one),
-    // else the lowest. A colour in no entry (or an index past the file's table) counts as
-    // unmatched and takes the nearest entry, or entry 0 without `find_nearest` (for a caller
-    // that refuses the picture then). Colours are looked up in a table of the export's own, so
-    // the memory taken is the indices alone, however many colours the file holds.
+    // else a PNG's shadow entry 253 when it is one of them, else the lowest. A colour in no entry
+    // (or an index past the file's table) counts as unmatched and takes the nearest entry, or entry
+    // 0 without `find_nearest` (for a caller that refuses the picture then). Colours are looked up
+    // in a table of the export's own, so the memory taken is the indices alone, however many
+    // colours the file holds.
     ColourMatchResult match(const FilePicture& picture, const IndexedImage* before = nullptr,
                             bool find_nearest = true) const;
 
@@ -50,7 +51,7 @@ private:
     struct Choice {
         bool matched = true;
         bool kept = false; // the file's own index
-        uint8_t entry = 0; // the file's own index, else the lowest, else the nearest
+        uint8_t entry = 0; // the file's own index, else the shadow or lowest, else the nearest
         std::bitset<ColorPalette::entry_count> tied;
     };
     class ExportColours;

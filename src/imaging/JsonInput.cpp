@@ -95,6 +95,25 @@ std::optional<std::string> name_bytes(std::string_view text) {
     return out;
 }
 
+std::string archive_name(const std::optional<std::string>& bytes, const std::string& text,
+                         size_t size, const std::string& where) {
+    if (!bytes || bytes->size() > size || bytes->find('\0') != std::string::npos)
+        throw Exception(where + ": the name \"" + text +
+                        "\" is not one an archive can hold (at most " + std::to_string(size) +
+                        " bytes, each U+0001 to U+00FF)");
+    return *bytes;
+}
+
+std::string stored_name_field(const nlohmann::json& object, size_t size, const std::string& where) {
+    if (!object.is_object() || !object.contains("stored")) return {};
+    const std::string text = string_field(object, "stored", where);
+    const std::optional<std::string> bytes = name_bytes(text);
+    if (!bytes || bytes->size() != size)
+        throw Exception(where + ": the stored name \"" + text + "\" is not " +
+                        std::to_string(size) + " bytes, each U+0000 to U+00FF");
+    return *bytes;
+}
+
 int32_t int_field(const nlohmann::json& object, const char* key, const std::string& where) {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_number_integer())

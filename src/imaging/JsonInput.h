@@ -29,6 +29,13 @@ nlohmann::json parse_json(std::span<const uint8_t> bytes, const std::string& pat
 std::string json_name(std::string_view bytes);
 // The bytes of a name written by json_name; none when a code point lies past U+00FF.
 std::optional<std::string> name_bytes(std::string_view text);
+// `bytes`, read from the JSON name `text`, as a name an archive can hold: at most `size` bytes,
+// none zero; raises Exception beginning with `where` otherwise (or for no bytes).
+std::string archive_name(const std::optional<std::string>& bytes, const std::string& text,
+                         size_t size, const std::string& where);
+// The optional "stored" bytes beside a name in `object`: exactly `size` bytes, zeros allowed;
+// empty when the field is missing (a JSON written before it was kept).
+std::string stored_name_field(const nlohmann::json& object, size_t size, const std::string& where);
 
 // Fields of `object`, each a checked type; `where` begins the message of a missing or wrong one
 // ("item 3 of \"DIR/info.json\" has no whole number \"x_min\"").

@@ -5,39 +5,23 @@
 
 #include <algorithm>
 
-namespace {
-
-std::string name_of(const std::string& text, int32_t version, size_t size,
-                    const std::string& where) {
-    const std::optional<std::string> bytes =
-        version == 1 ? version1_name_bytes(text, size) : name_bytes(text);
-    if (!bytes || bytes->size() > size || bytes->find('\0') != std::string::npos)
-        throw Exception(where + ": the name \"" + text +
-                        "\" is not one an archive can hold (at "
-                        "most " +
-                        std::to_string(size) + " bytes, each U+0001 to U+00FF)");
-    return *bytes;
-}
-
-// The optional "stored" bytes beside a name: exactly `size` bytes, zeros allowed.
-std::string stored_of(const nlohmann::json& o, size_t size, const std::string& where) {
-    if (!o.is_object() || !o.contains("stored")) return {};
-    const std::string text = string_field(o, "stored", where);
-    const std::optional<std::string> bytes = name_bytes(text);
-    if (!bytes || bytes->size() != size)
-        throw Exception(where + ": the stored name \"" + text + "\" is not " +
-                        std::to_string(size) + " bytes, each U+0000 to U+00FF");
-    return *bytes;
-}
-
-} // namespace
-
 std::optional<std::string> version1_name_bytes(const std::string& text, size_t size) {
     if (text.size() <= size) return text;
     const std::optional<std::string> latin1 = name_bytes(text);
     if (latin1 && latin1->size() <= size) return latin1;
     return std::nullopt;
 }
+
+namespace {
+
+// A name of the JSON as the archive stores it, in the form of the JSON's version.
+std::string name_of(const std::string& text, int32_t version, size_t size,
+                    const std::string& where) {
+    return archive_name(version == 1 ? version1_name_bytes(text, size) : name_bytes(text), text,
+                        size, where);
+}
+
+} // namespace
 
 std::optional<SheetDescription> read_sheet_json(const nlohmann::json& doc,
                                                 const std::string& path) {
@@ -58,7 +42,7 @@ std::optional<SheetDescription> read_sheet_json(const nlohmann::json& doc,
                         " is out of range (items count from " + (version == 1 ? "0" : "1") + ")");
     sheet.item_name =
         name_of(string_field(item, "name", where + ": item"), version, 5, where + ": item");
-    sheet.item_stored = stored_of(item, 5, where + ": item");
+    sheet.item_stored = stored_name_field(item, 5, where + ": item");
     const nlohmann::json& bounds = object_field(doc, "bounds", where);
     sheet.x_min = int_field(bounds, "x_min", where + ": bounds");
     sheet.x_max = int_field(bounds, "x_max", where + ": bounds");
@@ -84,7 +68,7 @@ std::optional<SheetDescription> read_sheet_json(const nlohmann::json& doc,
         if (!im.is_object()) throw Exception(at + " is not an object");
         SheetImage image;
         image.name = name_of(string_field(im, "name", at), version, 3, at);
-        image.stored = stored_of(im, 3, at);
+        image.stored = stored_name_field(im, 3, at);
         const nlohmann::json& rect = object_field(im, "rect", at);
         image.cell = {int_field(rect, "x", at + ": rect"), int_field(rect, "y", at + ": rect"),
                       int_field(rect, "width", at + ": rect"),

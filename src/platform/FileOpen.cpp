@@ -1,5 +1,9 @@
 #include "FileOpen.h"
 
+#include "Exception.h"
+
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,4 +31,16 @@ std::FILE* open_for_reading(const char* path, uint64_t* size) {
     if (file == nullptr) ::close(fd);
     if (file != nullptr && size != nullptr) *size = found;
     return file;
+}
+
+std::vector<uint8_t> read_whole_file(const std::string& path, uint64_t limit) {
+    uint64_t size = 0;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        open_for_reading(path.c_str(), &size), std::fclose);
+    if (!file) throw Exception("Cannot open \"" + path + "\".");
+    if (size > limit) throw Exception("\"" + path + "\" is too large.");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        throw Exception("Cannot read \"" + path + "\".");
+    return bytes;
 }

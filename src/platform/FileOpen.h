@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // The file at `path` (the file system's bytes) opened read-only, or -1 when it cannot be opened
 // or is not a regular file. A folder, a FIFO or a device holds no archive and has no useful size;
@@ -14,3 +16,7 @@ int open_regular_file(const char* path, uint64_t& size);
 
 // The same as a stream opened "rb"; nullptr when the file cannot be opened.
 std::FILE* open_for_reading(const char* path, uint64_t* size = nullptr);
+
+// The whole regular file at `path`, up to `limit` bytes; raises Exception naming it when it
+// cannot be opened or read whole, or is larger.
+std::vector<uint8_t> read_whole_file(const std::string& path, uint64_t limit);

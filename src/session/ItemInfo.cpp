@@ -9,32 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-std::string name_of(const std::string& text, size_t size, const std::string& where) {
-    const std::optional<std::string> bytes = name_bytes(text);
-    if (!bytes || bytes->size() > size || bytes->find('\0') != std::string::npos)
-        throw Exception(where + ": the name \"" + text +
-                        "\" is not one an archive can hold (at "
-                        "most " +
-                        std::to_string(size) + " bytes, each U+0001 to U+00FF)");
-    return *bytes;
-}
-
-// The optional "stored" bytes beside a name: exactly `size` bytes, zeros allowed; empty when
-// the field is missing (a JSON written before it was kept).
-std::string stored_of(const nlohmann::json& o, size_t size, const std::string& where) {
-    if (!o.contains("stored")) return {};
-    const std::string text = string_field(o, "stored", where);
-    const std::optional<std::string> bytes = name_bytes(text);
-    if (!bytes || bytes->size() != size)
-        throw Exception(where + ": the stored name \"" + text + "\" is not " +
-                        std::to_string(size) + " bytes, each U+0000 to U+00FF");
-    return *bytes;
-}
-
-} // namespace
-
 std::string stored_or_shown(const std::string& stored, const std::string& shown,
                             std::string (*shown_of)(std::string_view)) {
     return !stored.empty() && shown_of(stored) == shown ? stored : std::string();
@@ -84,16 +58,18 @@ std::vector<PackItem> read_item_info(const nlohmann::json& doc, const std::strin
         if (!o.is_object()) throw Exception(where + " is not an object");
         PackItem item;
         item.index = int_field(o, "index", where);
-        item.name = name_of(string_field(o, "name", where), 5, where);
-        item.stored = stored_or_shown(stored_of(o, 5, where), item.name, shown_item_bytes);
+        const std::string name = string_field(o, "name", where);
+        item.name = archive_name(name_bytes(name), name, 5, where);
+        item.stored = stored_or_shown(stored_name_field(o, 5, where), item.name, shown_item_bytes);
         item.frame = {int_field(o, "x_min", where), int_field(o, "y_min", where),
                       int_field(o, "x_max", where), int_field(o, "y_max", where)};
         for (const nlohmann::json& image : array_field(o, "images", where)) {
             if (!image.is_object()) throw Exception(where + ": an image is not an object");
             const std::string at = where + ": an image";
-            item.images.push_back(name_of(string_field(image, "name", at), 3, at));
-            item.stored_images.push_back(
-                stored_or_shown(stored_of(image, 3, at), item.images.back(), shown_image_bytes));
+            const std::string image_name = string_field(image, "name", at);
+            item.images.push_back(archive_name(name_bytes(image_name), image_name, 3, at));
+            item.stored_images.push_back(stored_or_shown(stored_name_field(image, 3, at),
+                                                         item.images.back(), shown_image_bytes));
         }
         items.push_back(std::move(item));
     }

@@ -35,7 +35,7 @@ std::string image_display_name(const char (&name)[4]) {
 }
 
 std::string shown_item_bytes(std::string_view stored) {
-    return std::string(stored.substr(0, std::min(stored.find('\0'), stored.find('_'))));
+    return std::string(shown_item_name(stored));
 }
 
 std::string shown_item_text(std::string_view stored) {

@@ -70,6 +70,10 @@ IndexedImage PictureRules::read(const std::string& path, ExportFormat format, co
         return indices(PngReader::read_picture(bytes, path, check), path, png_ ? &*png_ : nullptr,
                        warn, before);
     FilePicture picture = BmpReader::read_picture(bytes, path);
+    if (!picture.indexed && !bmp_)
+        throw Exception("\"" + path +
+                        "\" is a true-colour BMP; reading it by its colours needs the palette "
+                        "(--common COMMON.FS)");
     IndexedImage image;
     if (bmp_ && !bmp_->own_table(picture.table)) {
         // The drawing as the BMP export draws it: its own background and shadow indices.

@@ -381,7 +381,7 @@ TEST(EditedPictureColours, BmpWithAnEditorsTableIsReadByItsColours) {
 // An opaque shadow has the colour of its index (140 here, which the fixture also draws): in a
 // true-colour file the two are one colour, and replace gives each pixel the one the image had
 // there, so shadows stay shadows and pixels of 140 stay 140. (pack has no image before; it takes
-// the lowest, 140.)
+// the shadow.)
 TEST(EditedPictureColours, ReplaceSettlesTiesByTheImageItReplaces) {
     const Files& f = files();
     TempDir out("edited_ties");

@@ -244,6 +244,65 @@ TEST(ModChains, ModsOfDifferentUnitsMergeWithoutConflicts) {
     }
 }
 
+// An editor saves the demo's tower again, true colour with and without alpha and with a palette
+// of its own: its opaque shadows share their colour with entry 136, and no image decides the
+// tie in pack, so they must read back as shadows: diff finds every image drawn the same. The
+// same files through replace, and a mod of them merged with another, keep them too.
+TEST(ModChains, PicturesAnEditorSavesAgainKeepTheirShadows) {
+    TempDir dir("chain_editor");
+    const std::string archive = demo_archive(dir), common = dir / "demo/COMMON.FS";
+    const std::string folder = dir / "edited";
+    export_png(archive, common, folder);
+    const std::vector<std::string> tower = image_files(folder)[4];
+    ASSERT_EQ(tower.size(), 4u);
+    const char* formats[] = {"PNG32:", "PNG24:", "PNG8:", "PNG32:"};
+    for (size_t k = 0; k < tower.size(); ++k) {
+        const std::string line = "convert '" + tower[k] + "' '" + formats[k] + tower[k] + "'";
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    }
+    must_run({"pack", folder, "-c", common, "-o", dir / "packed.fsu", "-q"});
+    const ToolRun diff = must_run({"diff", archive, dir / "packed.fsu"});
+    EXPECT_NE(diff.out.find("repacked #5 TOWER image #1 F0s (drawn the same)"), std::string::npos)
+        << diff.out;
+    must_run({"replace", archive, "-c", common, "--item", "TOWER", "--from",
+              fs::path(tower[0]).parent_path().string(), "-o", dir / "replaced.fsu"});
+    must_run({"diff", archive, dir / "replaced.fsu"});
+
+    const std::string other = dir / "other";
+    fs::copy(folder, other, fs::copy_options::recursive);
+    const auto files = image_files(other);
+    swap_files(files[0][0], files[0][1]);
+    must_run({"pack", other, "-c", common, "-o", dir / "other.fsu", "-q"});
+    must_run({"merge", archive, dir / "packed.fsu", dir / "other.fsu", "-o", dir / "merged.fsu"});
+    must_run({"diff", dir / "other.fsu", dir / "merged.fsu"});
+}
+
+// BMP files as ImageMagick saves them again (8-bit, run-length encoded; one true colour), one
+// flipped: replace reads them all, and diff finds only the flipped one changed.
+TEST(ModChains, BmpFilesAnEditorSavesAgainReplaceAnItem) {
+    TempDir dir("chain_bmp");
+    const std::string archive = demo_archive(dir), common = dir / "demo/COMMON.FS";
+    const std::string folder = dir / "tower";
+    must_run({"export", archive, "-c", common, "--item", "TOWER", "-o", folder, "-q"});
+    for (const char* name : {"F0s", "F1s", "F2s", "F3s"}) {
+        const std::string path = folder + "/" + name + ".bmp";
+        const bool rgb = name[1] == '3';
+        const std::string line = std::string("convert '") + path + "' " +
+                                 (name[1] == '0' ? "-flop "
+                                  : rgb          ? "-type TrueColor "
+                                                 : "") +
+                                 "'BMP3:" + path + "'";
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+        EXPECT_EQ(read_file(path)[rgb ? 28 : 30], rgb ? 24 : 1) << line;
+    }
+    must_run({"replace", archive, "-c", common, "--item", "TOWER", "--from", folder, "-o",
+              dir / "replaced.fsu"});
+    const ToolRun diff = must_run({"diff", archive, dir / "replaced.fsu"}, 1);
+    EXPECT_NE(diff.out.find("changed #5 TOWER image #1 F0s"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("repacked #5 TOWER image #4 F3s (drawn the same)"), std::string::npos)
+        << diff.out;
+}
+
 // Both mods drop the same image from info.json (an image count changed alike) and swap the same
 // two pictures of another item: each is one change. A picture redrawn differently by each is
 // the one conflict.

@@ -62,6 +62,28 @@ Bytes changed(const std::function<void(Bytes&)>& change) {
     return f;
 }
 
+// `file` as ImageMagick's convert writes it again as a Windows BMP with `options`.
+Bytes imagemagick_bmp(const Bytes& file, const std::string& options) {
+    TempDir dir;
+    write_file(dir / "in.bmp", file);
+    const std::string line =
+        "convert '" + (dir / "in.bmp") + "' " + options + " 'BMP3:" + (dir / "out.bmp") + "'";
+    EXPECT_EQ(std::system(line.c_str()), 0) << line;
+    return read_file(dir / "out.bmp");
+}
+
+// A `width` x `height` RLE8 file with the data `rle`, its headers those SaveToFile writes.
+Bytes rle_file(int32_t width, int32_t height, const Bytes& rle) {
+    Bytes f = saved_bmp(width, height < 0 ? -height : height);
+    f.resize(pixels_at);
+    f.insert(f.end(), rle.begin(), rle.end());
+    set32(f, file_size_at, uint32_t(f.size()));
+    set32(f, height_at, uint32_t(height));
+    set32(f, compression_at, 1);
+    set32(f, image_size_at, uint32_t(rle.size()));
+    return f;
+}
+
 } // namespace
 
 TEST(BmpReader, ReadsBackWhatSaveToFileWritesAtEveryRowPadding) {
@@ -96,6 +118,36 @@ TEST(BmpReader, ReadsTopDownRowsAndTheLongerWindowsHeaders) {
     z.insert(z.begin() + pixels_at, 16, uint8_t(0));
     set32(z, offset_at, pixels_at + 16);
     EXPECT_EQ(BmpReader::read(z, "z.bmp").pixels, expected_pixels(3, 2));
+}
+
+// What ImageMagick writes for a palette BMP (RLE8) reads as the uncompressed file; and every
+// code by hand: runs, literal stretches with their padding, a move and the ends of row and picture.
+TEST(BmpReader, ReadsRunLengthEncodedPixels) {
+    const Bytes rle = imagemagick_bmp(saved_bmp(37, 9), "-compress RLE");
+    ASSERT_EQ(rle[compression_at], 1);
+    EXPECT_EQ(BmpReader::read(rle, "rle.bmp").pixels, expected_pixels(37, 9));
+
+    // 5 x 3, bottom row first: 2 x 7 and a literal 8 9 6 (padded), the end of the row; a literal
+    // 1 2 3 4 (no pad), the end of the row; a move of 1 right, a run of one 5, the end.
+    const Bytes codes = {2, 7, 0, 3, 8, 9, 6, 0, 0, 0, 0, 4, 1,
+                         2, 3, 4, 0, 0, 0, 2, 1, 0, 1, 5, 0, 1};
+    EXPECT_EQ(BmpReader::read(rle_file(5, 3, codes), "h.bmp").pixels,
+              (Bytes{0, 5, 0, 0, 0, 1, 2, 3, 4, 0, 7, 7, 8, 9, 6}));
+}
+
+// A 24-bit file as ImageMagick writes it reads as the colours the 8-bit file's table gives.
+TEST(BmpReader, ReadsTrueColourAsItsColours) {
+    const Bytes plain = saved_bmp(5, 3);
+    const Bytes rgb = imagemagick_bmp(plain, "-type TrueColor");
+    ASSERT_EQ(rgb[depth_at], 24);
+    const FilePicture indexed = BmpReader::read_picture(plain, "plain.bmp");
+    const FilePicture colours = BmpReader::read_picture(rgb, "rgb.bmp");
+    ASSERT_FALSE(colours.indexed);
+    Bytes want;
+    for (const uint8_t p : indexed.pixels)
+        want.insert(want.end(), indexed.table[p].begin(), indexed.table[p].end());
+    EXPECT_EQ(colours.pixels, want);
+    EXPECT_THROW(BmpReader::read(rgb, "rgb.bmp"), Exception);
 }
 
 struct DamagedBmp {
@@ -147,13 +199,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "info header of 12 bytes"},
         DamagedBmp{"TwoPlanes", [] { return changed([](Bytes& f) { set16(f, planes_at, 2); }); },
                    "2 planes"},
-        DamagedBmp{"TrueColour", [] { return changed([](Bytes& f) { set16(f, depth_at, 24); }); },
-                   "not an 8-bit indexed BMP (24 bits per pixel)"},
+        DamagedBmp{"ThirtyTwoBits",
+                   [] { return changed([](Bytes& f) { set16(f, depth_at, 32); }); },
+                   "not an 8-bit indexed or 24-bit BMP (32 bits per pixel)"},
         DamagedBmp{"FourBits", [] { return changed([](Bytes& f) { set16(f, depth_at, 4); }); },
-                   "not an 8-bit indexed BMP (4 bits per pixel)"},
-        DamagedBmp{"RunLengthPacked",
-                   [] { return changed([](Bytes& f) { set32(f, compression_at, 1); }); },
-                   "compressed"},
+                   "not an 8-bit indexed or 24-bit BMP (4 bits per pixel)"},
+        DamagedBmp{"TrueColourRowsCutShort",
+                   [] { return changed([](Bytes& f) { set16(f, depth_at, 24); }); },
+                   "rows are cut short"},
+        DamagedBmp{"BitFields",
+                   [] { return changed([](Bytes& f) { set32(f, compression_at, 3); }); },
+                   "compressed in a way not read"},
         DamagedBmp{"TooManyColours",
                    [] { return changed([](Bytes& f) { set32(f, colours_at, 257); }); },
                    "257 colours"},
@@ -193,6 +249,42 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedBmp{"PixelsPastTheEnd",
                    [] { return changed([](Bytes& f) { set32(f, offset_at, 0xFFFFFFF0u); }); },
                    "past its end"},
+        DamagedBmp{"RunPastItsRow",
+                   [] {
+                       return rle_file(3, 2, {5, 1, 0, 1});
+                   },
+                   "passes the end of its row"},
+        DamagedBmp{"LiteralPastItsRow",
+                   [] {
+                       return rle_file(3, 2, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1});
+                   },
+                   "passes the end of its row"},
+        DamagedBmp{"RunPastTheLastRow",
+                   [] {
+                       return rle_file(3, 1, {0, 0, 1, 1, 0, 1});
+                   },
+                   "passes the end of its row"},
+        DamagedBmp{"MovePastTheEdge",
+                   [] {
+                       return rle_file(3, 2, {0, 2, 5, 0, 0, 1});
+                   },
+                   "passes the picture's edge"},
+        DamagedBmp{"CompressedCutShort",
+                   [] {
+                       return rle_file(3, 2, {3, 1, 0, 0, 0, 3, 1});
+                   },
+                   "compressed pixels are cut short"},
+        DamagedBmp{"CompressedTopDown",
+                   [] {
+                       return rle_file(3, -2, {0, 1});
+                   },
+                   "must be stored bottom-up"},
+        // 1 GiB of pixels claimed by 4 bytes: refused before it is allocated.
+        DamagedBmp{"CompressedFarTooSmall",
+                   [] {
+                       return rle_file(16384, 16384, {0, 0, 0, 1});
+                   },
+                   "compressed pixels are cut short"},
         DamagedBmp{"SmallerImageSize",
                    [] { return changed([](Bytes& f) { set32(f, image_size_at, 4); }); },
                    "smaller image size"}),

@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Depths, CompactPng,
                                            PngCase{16, 0, 4}, PngCase{17, 255, 8},
                                            PngCase{200, 255, 8}));
 
-// An editor that rewrites the file drops the chunk: a tie falls to the lowest entry, as for any
-// file read by its colours (here the shadow, whose opaque colour entry 136 holds too).
-TEST(CompactPng, WithoutItsChunkATieTakesTheLowestEntry) {
+// An editor that rewrites the file drops the chunk: a tie with the shadow, whose opaque colour
+// entry 136 holds too, takes the shadow, as for any file read by its colours.
+TEST(CompactPng, WithoutItsChunkATieTakesTheShadow) {
     const UnitsPal pal = sample_palette(1.3);
     PngWriter writer(pal, 136, 255);
     writer.set_palette(PaletteChoice::used);
@@ -139,8 +139,8 @@ TEST(CompactPng, WithoutItsChunkATieTakesTheLowestEntry) {
     EXPECT_EQ(match.match(read).indices, pixels);
     read.origin.clear();
     const Bytes back = match.match(read).indices;
-    EXPECT_EQ(back[1], 136);
-    EXPECT_EQ(back[2], 136);
+    EXPECT_EQ(back[1], 253);
+    EXPECT_EQ(back[2], 253);
 }
 
 // Random moving sprites, as the animation writer's own test draws them.
