@@ -19,8 +19,9 @@ packages=(
   desktop-file-utils appstream man-db dpkg-dev file bash-completion xvfb xauth xdotool openbox
   imagemagick python3 x11-utils
   clang libclang-rt-14-dev
-  # The web page's tests: a browser to drive (npm installs web/package-lock.json's packages).
-  chromium
+  # The web page's tests: a browser to drive (npm installs web/package-lock.json's packages);
+  # Info-ZIP's unzip lists the page's zips as people's tools read them.
+  chromium unzip
   # The viewer's font where Tahoma is missing (DejaVu Sans Condensed), also for offscreen tests.
   fonts-dejavu-core fonts-dejavu-extra
 )

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Completes the built site in SITE (which holds web/site's files and the module): vendors the
-# zip library from web/node_modules (installed from the committed lock file), draws the icons
+# zip libraries from web/node_modules (installed from the committed lock file), draws the icons
 # with the desktop's own icon code (mkicons of the native build in NATIVE, default build/) and
 # writes files.json, the list the service worker keeps offline, with the version of its content
 # stamped into sw.js (tools/site-version.py).
@@ -18,6 +18,7 @@ if ! cmp -s web/package-lock.json web/node_modules/.installed-lock.json 2>/dev/n
 fi
 mkdir -p "$site/vendor"
 cp web/node_modules/fflate/esm/browser.js "$site/vendor/fflate.js"
+cp web/node_modules/@zip.js/zip.js/dist/zip-core-external.min.js "$site/vendor/zip.js"
 
 if [ ! -f "$native/build.ninja" ]; then
   cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -30,7 +31,8 @@ python3 - "$site/about.json" "$(sed -n 's/^project(fsuview VERSION \([0-9.]*\).*
 import datetime, json, os, sys
 epoch = os.environ.get("SOURCE_DATE_EPOCH")
 now = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc) if epoch else datetime.datetime.now(datetime.timezone.utc)
-sources = [("fflate", "web/node_modules/fflate/LICENSE"), ("zlib", "/usr/share/doc/zlib1g/copyright"),
+sources = [("fflate", "web/node_modules/fflate/LICENSE"), ("zip.js", "web/node_modules/@zip.js/zip.js/LICENSE"),
+           ("zlib", "/usr/share/doc/zlib1g/copyright"),
            ("libpng", "/usr/share/doc/libpng16-16/copyright"), ("giflib", "/usr/share/doc/libgif7/copyright"),
            ("nlohmann-json", "/usr/share/doc/nlohmann-json3-dev/copyright")]
 licences = [{"name": name, "text": open(path, encoding="utf-8", errors="replace").read()} for name, path in sources]

@@ -363,8 +363,8 @@ val WebSession::export_sheet(const std::string& folder) {
     });
 }
 
-val WebSession::export_all(const std::string& format, const std::string& folder,
-                           const val& on_progress) {
+val WebSession::export_all(const std::string& format, const std::string& folder, int32_t first,
+                           int32_t end, const val& on_progress) {
     return guarded([&] {
         if (session_.palette() == nullptr) return result(false, no_palette);
         const bool sheets = format == "sheets";
@@ -377,7 +377,9 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
         val files = val::array();
         val passed_over = val::array();
         const bool reporting = on_progress.typeOf().as<std::string>() == "function";
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t from = std::clamp(first, int32_t(0), count);
+        const int32_t to = std::clamp(end, from, count);
+        for (int32_t i = from; i < to; ++i) {
             // This item's files, handed over with its progress so that they can leave the
             // module's memory before the next item is written.
             val item_files = val::array();
@@ -408,6 +410,7 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
         // The item shown before is the loaded one again, as the page still shows it.
         if (shown >= 0) load_item(shown);
         val out = result(true);
+        out.set("count", count);
         out.set("files", files.call<val>("flat"));
         out.set("passedOver", passed_over);
         return out;

@@ -65,8 +65,11 @@ public:
     // export --all names them, or with format "sheets" each item's INDEX-NAME.png and .json as
     // sheet --all does; name is the path inside `folder`; passedOver: the items with an empty
     // bounding box, which a PNG or sheet cannot hold. on_progress(done, count, files): the files
-    // of the item just written, which the caller may take out of `folder` at once.
-    val export_all(const std::string& format, const std::string& folder, const val& on_progress);
+    // of the item just written, which the caller may take out of `folder` at once. Only the items
+    // from `first` to before `end` are written (count: all the items), so that a caller can give
+    // the event loop a turn between items; the item shown is loaded again at the end.
+    val export_all(const std::string& format, const std::string& folder, int32_t first, int32_t end,
+                   const val& on_progress);
     // [[image, ...], ...]: the all-images grid's rows, as the sheet lays them out (SheetLayout).
     val grid_rows() const;
     static val defaults();

@@ -26,6 +26,8 @@
 //                                        and '.json' per item; .passedOver: items of an empty box
 //                                        ('png', 'sheets'); with onFiles(files) each item's files
 //                                        go there as they are written (the array is then empty)
+//   await fsu.exportEach(settings, format, onProgress, onFiles) -> {passedOver}  the same, item
+//                                        by item, awaiting what onFiles returns before the next
 //   fsu.gridRows()                       -> [[image, ...], ...] the all-images grid's rows
 //   fsu.defaults()                       -> the settings' defaults and ranges
 //   fsu.viewDefaults()                   -> {minSpeed, maxSpeed, speed, minScale, maxScale, scale}
@@ -242,10 +244,29 @@ class Fsu {
             if (onFiles) onFiles(take(itemFiles));
             if (onProgress) onProgress(done, count);
         };
-        const { files, passedOver } = check(this.#session.exportAll(format, exportDir, progress));
+        const { files, passedOver } = check(this.#session.exportAll(format, exportDir, 0, 0x7fffffff, progress));
         const out = onFiles ? [] : take(files);
         out.passedOver = passedOver;
         return out;
+    }
+
+    async exportEach(settings, format, onProgress, onFiles) {
+        this.#apply(settings);
+        const passedOver = [];
+        let taken = null;
+        const progress = (done, count, itemFiles) => {
+            taken = onFiles(itemFiles.map(({ name, path }) => ({ path: name, bytes: this.#collect(path) })));
+            if (onProgress) onProgress(done, count);
+        };
+        for (let item = 0, count = 1; item < count; ++item) {
+            // One item a call: whoever takes the files may wait for them to be written away.
+            const out = check(this.#session.exportAll(format, exportDir, item, item + 1, progress));
+            count = out.count;
+            passedOver.push(...out.passedOver);
+            await taken;
+            taken = null;
+        }
+        return { passedOver };
     }
 }
 

@@ -5,9 +5,10 @@
 // private file system (or blobs of a few MiB where there is none), not this worker's memory, or
 // posted to the page to write into a folder. At the end it posts the zip as one file, or the
 // message.
-// Touches: the core module, the zip library and its own folder of the origin's private storage.
+// Touches: the core module, the zip library (vendor/zip.js) and its own folder of the origin's
+// private storage.
 import { loadFsu } from './fsu.js';
-import { Zip, ZipPassThrough } from './vendor/fflate.js';
+import { ZipWriter, Uint8ArrayReader } from './vendor/zip.js';
 
 // Bytes gathered before they become one blob: few blobs, little held here.
 const blob_bytes = 4 << 20;
@@ -75,30 +76,22 @@ async function zip_file() {
   }
 }
 
+// The zip's writer: Zip64 records wherever a zip needs them (more than 65,535 files, more than
+// 4 GiB), stored entries, no worker of its own. Each item's files are written before the next
+// item is made.
 async function zip_sink() {
   const out = await zip_file();
-  let failure = null;
-  const zip = new Zip((error, chunk) => {
-    if (failure) return;
-    try {
-      if (error) throw error;
-      out.write(chunk);
-    } catch (e) {
-      failure = e;
-    }
+  const zip = new ZipWriter(new WritableStream({ write: (chunk) => out.write(chunk) }), {
+    level: 0,
+    useWebWorkers: false,
+    useCompressionStream: false,
   });
   return {
-    add(files) {
-      for (const file of files) {
-        const entry = new ZipPassThrough(file.path);
-        zip.add(entry);
-        entry.push(file.bytes, true);
-      }
-      if (failure) throw failure;
+    async add(files) {
+      for (const file of files) await zip.add(file.path, new Uint8ArrayReader(file.bytes));
     },
     async end() {
-      zip.end();
-      if (failure) throw failure;
+      await zip.close();
       return out.end();
     },
   };
@@ -120,9 +113,9 @@ self.onmessage = async ({ data }) => {
     const take = zip
       ? (files) => zip.add(files)
       : (files) => self.postMessage({ kind: 'files', files }, files.map((f) => f.bytes.buffer));
-    const written = fsu.exportAll(data.settings, data.format, (done, count) =>
+    const written = await fsu.exportEach(data.settings, data.format, (done, count) =>
       self.postMessage({ kind: 'progress', done, count }), take);
-    self.postMessage({ kind: 'done', zip: (await zip?.end()) ?? null, passedOver: written.passedOver ?? [] });
+    self.postMessage({ kind: 'done', zip: (await zip?.end()) ?? null, passedOver: written.passedOver });
   } catch (e) {
     self.postMessage({ kind: 'failed', message: e.message });
   }

@@ -509,7 +509,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     await about.getByText(/^Version \d+\.\d+\.\d+, built \d{4}-\d\d-\d\d$/).waitFor();
     const version = readFileSync(join(root, 'CMakeLists.txt'), 'utf8').match(/project\(fsuview VERSION ([0-9.]+)/)[1];
     assert.match(await about.textContent(), new RegExp(`Version ${version.replaceAll('.', '\\.')}`));
-    assert.deepEqual(await about.locator('summary').allTextContents(), ['fflate', 'zlib', 'libpng', 'giflib', 'nlohmann-json']);
+    assert.deepEqual(await about.locator('summary').allTextContents(), ['fflate', 'zip.js', 'zlib', 'libpng', 'giflib', 'nlohmann-json']);
     assert.match(await about.locator('pre').first().textContent(), /MIT License/);
     await context.close();
   });

@@ -235,6 +235,30 @@ describe('the page', { skip: why_skipped }, () => {
     await context.close();
   });
 
+  test('the whole archive\'s zip of more than 65,535 files holds them all, for a reader that trusts its count and for unzip', async () => {
+    const dir = temp();
+    execFileSync(join(native, 'tests/web/mkfixtures'), [dir]);
+    const many = join(dir, 'many.fsu');
+    const { context, page } = await open_page(browser, server);
+    await open_files(page, { common: join(dir, 'COMMON.FS'), archive: many });
+    // As long as the export takes: until the zip is offered or the page says why not.
+    const failed = page.locator('#message').filter({ hasText: /./ }).waitFor({ timeout: 0 })
+      .then(async () => { throw new Error(await page.locator('#message').textContent()); });
+    const [file] = await Promise.race([failed, Promise.all([page.waitForEvent('download', { timeout: 0 }),
+      page.getByRole('button', { name: 'Export all items' }).click()])]);
+    const all = { bytes: readFileSync(await file.path()) };
+    const out = join(dir, 'bmp');
+    fsutool('export', many, '-c', join(dir, 'COMMON.FS'), '--all', '-o', out, '-q');
+    // fflate's reader takes the end record's count of files: every one of fsutool's 66,000.
+    same_files(all.bytes, out);
+    const zip = join(dir, 'all.zip');
+    writeFileSync(zip, all.bytes);
+    const listed = execFileSync('unzip', ['-l', zip], { encoding: 'utf8', maxBuffer: 64 << 20 });
+    assert.match(listed, /\s66000 files\n$/);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+
   test('shows what the window shows: the grid as the sheet lays it out, the inspector, playback, the checkerboard; settings kept', async () => {
     // HAWK with one image past its last whole frame, packed by fsutool: no bar reaches it.
     const dir = temp();

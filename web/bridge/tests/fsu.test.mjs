@@ -121,7 +121,7 @@ describe('list and info', { skip }, () => {
 });
 
 describe('streamed export, the find rule, COMMON.FS by content, offered speeds', { skip }, () => {
-    test('exportAll hands each item\'s files over as they are written, the same files as at once', () => {
+    test('exportAll and exportEach hand each item\'s files over as they are written, the same files as at once', async () => {
         for (const archive of archives) {
             open(archive);
             for (const format of ['bmp', 'png', 'sheets']) {
@@ -135,6 +135,19 @@ describe('streamed export, the find rule, COMMON.FS by content, offered speeds',
                 // One hand-over per item, each before that item's progress.
                 const count = fsu.items().length;
                 assert.deepEqual(progress, Array.from({ length: count }, (_, i) => [i + 1, count, i + 1]));
+                // Item by item, each hand-over awaited before the next item is written.
+                const each = [];
+                const eachProgress = [];
+                let waiting = false;
+                const out = await fsu.exportEach(defaults, format, (done, n) => eachProgress.push([done, n]), (files) => {
+                    assert.equal(waiting, false, 'an item written while the last one was still being taken');
+                    waiting = true;
+                    each.push(...files);
+                    return new Promise((ok) => setImmediate(() => { waiting = false; ok(); }));
+                });
+                assert.deepEqual(each, [...whole], `${archive.label} ${format}`);
+                assert.deepEqual(out, { passedOver: whole.passedOver });
+                assert.deepEqual(eachProgress, progress.map(([done, n]) => [done, n]));
             }
         }
     });

@@ -2,7 +2,8 @@
 // naming and browsing rules turn on: images named twice (NAME~N files), names that are no safe
 // file names (dots, slashes, control and Latin-1 bytes), an item without images, one of slopes
 // one whose last images no bar reaches and one of an empty bounding box; the COMMON.FS files have a
-// part missing or of the wrong length. The damaged archives are cut from these by the tests
+// part missing or of the wrong length; many.fsu holds more images (66,000) than a zip without
+// Zip64 records can count. The damaged archives are cut from these by the tests
 // themselves.
 #include "FSUwriter.h"
 #include "FSwriter.h"
@@ -85,6 +86,20 @@ int main(int argc, char** argv) {
     // Its only image has no row: an empty bounding box, which PNG exports pass over.
     odd.items.push_back({"NOBOX", {FSUwriter::image("A0a", FSUwriter::Unpacked{0, 3, {}})}});
     write_file((folder / "odd.fsu").string(), FSUwriter::archive_bytes(odd));
+
+    // Three items of 22,000 images: one packed picture, which the writer stores once per item.
+    FSUwriter::Archive many;
+    const FSUwriter::Image picture = drawn("A0a", 0, 0, 4, 3, 10);
+    for (const char* name : {"MANYA", "MANYB", "MANYC"}) {
+        FSUwriter::Item item{name, {}};
+        for (int i = 0; i < 22000; ++i) {
+            item.images.push_back(picture);
+            item.images.back().name = {char('A' + i % 26), char('0' + i / 26 % 10),
+                                       char('a' + i / 260 % 26)};
+        }
+        many.items.push_back(item);
+    }
+    write_file((folder / "many.fsu").string(), FSUwriter::archive_bytes(many));
 
     write_file((folder / "COMMON.FS").string(),
                fs_write({{"UNITS.PAL", palette(288, 7)}, {"SYSTEM.PAL", palette(96, 5)}}));
