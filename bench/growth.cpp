@@ -8,6 +8,7 @@
 // another one with other units drawn anew (no conflicts) into a new archive. Cost that follows the
 // work stays level per item from one size to the next.
 #include "FSUwriter.h"
+#include "RunProcess.h"
 #include "FSwriter.h"
 #include "SampleUnits.h"
 #include "WriteFile.h"
@@ -16,18 +17,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -38,32 +33,9 @@ constexpr int distinct_units = 20;
 enum Command { list, info, export_all, diff, merge };
 const char* const command_names[] = {"list", "info", "export --all", "diff", "merge"};
 
-// A process's exit status (-1 when it did not start or exit) and its peak resident memory.
-struct Ran {
-    int status = -1;
-    int64_t peak_kib = 0;
-};
+using Ran = ProcessRun;
 
-Ran run(std::vector<std::string> words) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Ran ran;
-    if (started != 0) return ran;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return ran;
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    ran.peak_kib = usage.ru_maxrss;
-    return ran;
-}
+Ran run(std::vector<std::string> words) { return run_process_measured(std::move(words)); }
 
 // The archives of one size: base, the copy for diff and the two mods for merge.
 struct Sized {

@@ -7,22 +7,17 @@
 // left-over items were compared pair by pair). peak_x is the run's peak memory (the child's
 // ru_maxrss) over the bytes of the two files it reads.
 #include "FSUwriter.h"
+#include "RunProcess.h"
 #include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -83,22 +78,9 @@ std::string fsutool_path() {
 
 // Runs `words` with its output to /dev/null; its exit status, and its peak memory in KiB.
 int run(std::vector<std::string> words, long& peak_kib) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    peak_kib = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ProcessRun ran = run_process_measured(std::move(words));
+    peak_kib = ran.peak_kib;
+    return ran.status;
 }
 
 void measure(benchmark::State& state, const std::vector<std::string>& words, int ok,

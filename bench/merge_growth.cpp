@@ -5,22 +5,17 @@
 // command that reads them. Counters: per_item, the time per item (it stays flat when the cost
 // follows the input), and peak_mib, the merge's peak memory (ru_maxrss).
 #include "FSUwriter.h"
+#include "RunProcess.h"
 #include "SampleUnits.h"
 #include "WriteFile.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -80,22 +75,9 @@ std::string fsutool_path() {
 
 // Runs `words` with its output to /dev/null; its exit status, its peak memory in *peak_kib.
 int run(std::vector<std::string> words, long* peak_kib) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    if (peak_kib) *peak_kib = std::max(*peak_kib, usage.ru_maxrss);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ProcessRun ran = run_process_measured(std::move(words));
+    if (peak_kib) *peak_kib = std::max(*peak_kib, ran.peak_kib);
+    return ran.status;
 }
 
 void report(benchmark::State& state, int items, long peak_kib) {
