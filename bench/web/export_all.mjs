@@ -6,6 +6,7 @@
 // in a browser of its own (a profile on disk, as a visitor's), so that they can be set side by
 // side.
 // Usage: node bench/web/export_all.mjs [NATIVE_BUILD] [SITE...] (default build/ and build-web/site)
+// FSU_SAMPLE=realistic takes mksample's realistic archive (100 units, 7,200 images) instead.
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -16,7 +17,7 @@ const sites = process.argv.length > 3 ? process.argv.slice(3) : [site];
 
 function sample() {
   const folder = temp('fsubench-large-');
-  execFileSync(join(native, 'bench/web/mksample'), [folder, 'large']);
+  execFileSync(join(native, 'bench/web/mksample'), [folder, process.env.FSU_SAMPLE ?? 'large']);
   return { common: join(folder, 'COMMON.FS'), archive: join(folder, 'UNITS.FSU') };
 }
 

@@ -66,6 +66,11 @@ function same_files(zip_bytes, folder, prefix = '') {
   }
 }
 
+// Whether a zip without a comment ends in Zip64's records: the locator just before the end record.
+function zip64(zip_bytes) {
+  return Buffer.from(zip_bytes).readUInt32LE(zip_bytes.length - 22 - 20) === 0x07064b50;
+}
+
 function no_foreign_requests(page) {
   const foreign = page.all_requests.filter((u) => !u.startsWith(server.url) && !u.startsWith('blob:') && !u.startsWith('data:'));
   assert.deepEqual(foreign, []);
@@ -211,6 +216,8 @@ describe('the page', { skip: why_skipped }, () => {
     const all_out = temp();
     fsutool('export', files.archive, '-c', files.common, '--all', '-o', all_out, '-q');
     same_files(all.bytes, all_out);
+    // A zip of few files needs no Zip64 records, and gets none.
+    assert.equal(zip64(all.bytes), false);
     // Browsing goes on where it was.
     assert.equal((await status(page))[1], '#3');
     await context.close();
@@ -255,6 +262,7 @@ describe('the page', { skip: why_skipped }, () => {
     writeFileSync(zip, all.bytes);
     const listed = execFileSync('unzip', ['-l', zip], { encoding: 'utf8', maxBuffer: 64 << 20 });
     assert.match(listed, /\s66000 files\n$/);
+    assert.equal(zip64(all.bytes), true);
     assert.deepEqual(page.errors, []);
     await context.close();
   });
