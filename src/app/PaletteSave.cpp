@@ -37,10 +37,12 @@ std::string PaletteSave::run(Ui& ui, QWidget* owner, const UnitsPal& pal,
     if (dialog.file_name.isEmpty()) dialog.file_name = first.shown;
     if (dialog.initial_dir.isEmpty()) dialog.initial_dir = KeptPath::display(folder);
     if (!dialog.execute(ui, owner)) return {};
-    const PaletteFormat format = format_of(dialog.filter_index);
+    // A typed name with one of the five extensions is written as typed, in the type it names
+    // (mine.pal is a JASC-PAL whichever type the combo shows); any other name gets the chosen
+    // type's extension.
+    PaletteFormat format = format_of(dialog.filter_index);
     std::string path = first.resolve(dialog.file_name);
-    PaletteFormat named = format;
-    if (!palette_format_of_path(path, named) || named != format)
+    if (!palette_format_of_path(path, format))
         path += std::string(".") + palette_format_name(format);
     if (!existing_paths({path}).empty() &&
         ui.message_box(owner,
@@ -58,7 +60,8 @@ std::string PaletteSave::run(Ui& ui, QWidget* owner, const UnitsPal& pal,
         app->ShowCurrentException();
         return {};
     }
-    ui.message_box(owner, QStringLiteral("Palette successfully saved!"), QStringLiteral("Info ..."),
-                   MsgIcon::information, MsgButtons::ok);
+    ui.message_box(owner,
+                   QStringLiteral("Palette successfully saved!\n%1").arg(KeptPath::display(path)),
+                   QStringLiteral("Info ..."), MsgIcon::information, MsgButtons::ok);
     return path;
 }

@@ -30,11 +30,15 @@ const char* palette_format_name(PaletteFormat format);
 // moment, the table UnitsPal::apply gives a bitmap.
 PaletteColours palette_colours(const UnitsPal& pal);
 
+// The gamma the export writes a palette at unless told otherwise (DisplaySettings::default_gamma),
+// so also the gamma a file that records none (.pal, .act, the PNG swatch) is read back at.
+inline constexpr double default_palette_gamma = 1.3;
+
 // What a palette file says besides its colours: its title, the gamma its colours were taken at,
 // and the indices whose entries are named (the shadow colour, the background).
 struct PaletteLabels {
     std::string title = "Quillmarsh units";
-    double gamma = 1.3;
+    double gamma = default_palette_gamma;
     uint8_t shadow = 136;
     uint8_t background = 144;
 };
@@ -56,7 +60,7 @@ inline constexpr int64_t max_palette_file = int64_t(1) << 24;
 // project's JSON). `name` is the file the messages name. Throws Exception for anything else:
 // an unknown kind, fewer or more than 256 colours, a value outside 0 to 255, a damaged file.
 // When the file tells the gamma its colours were taken at (as this project's GPL and JSON do),
-// it goes to `gamma`, else `gamma` stays.
+// it goes to `gamma`, else `gamma` stays (callers start it at default_palette_gamma).
 PaletteColours read_palette_colours(std::span<const uint8_t> bytes, const std::string& name,
                                     double* gamma = nullptr);
 

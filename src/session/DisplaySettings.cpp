@@ -1,8 +1,13 @@
 // DisplaySettings: the gamma bar position of a stored gamma.
 #include "DisplaySettings.h"
 
+#include "PaletteFile.h"
+
 #include <algorithm>
 #include <cmath>
+
+// A palette file that records no gamma is read at the gamma the export writes it at.
+static_assert(DisplaySettings::default_gamma == default_palette_gamma);
 
 int32_t DisplaySettings::position_of(double gamma) {
     if (std::isnan(gamma)) return 0;

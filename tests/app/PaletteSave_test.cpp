@@ -13,6 +13,7 @@
 
 #include <QPushButton>
 
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -48,27 +49,43 @@ TEST_F(PaletteSaveTest, TheChosenTypeIsWrittenWithTheWindowsColours) {
     PaletteWindow& w = open_real();
     ASSERT_TRUE(w.isVisible());
     ASSERT_EQ(w.save_button()->text(), QStringLiteral("Save palette..."));
+    // A typed name with one of the five extensions is written as typed, in the type it names;
+    // any other name gets the chosen type's extension.
     const struct {
         int type;
         const char* typed;
         const char* file;
-    } cases[] = {{0, "a", "a.gpl"}, {1, "b.pal", "b.pal"},   {2, "c", "c.act"},
-                 {3, "d", "d.png"}, {4, "e.json", "e.json"}, {3, "f.gpl", "f.gpl.png"}};
+        const char* starts;
+    } cases[] = {{0, "a", "a.gpl", "GIMP Palette"},
+                 {1, "b.pal", "b.pal", "JASC-PAL"},
+                 {2, "c", "c.act", ""},
+                 {3, "d", "d.png", "\x89PNG"},
+                 {4, "e.json", "e.json", "{"},
+                 {0, "mine.pal", "mine.pal", "JASC-PAL"},
+                 {3, "f.gpl", "f.gpl", "GIMP Palette"},
+                 {1, "g.JSON", "g.JSON", "{"},
+                 {2, "h.txt", "h.txt.act", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         real.asked.clear();
         save(w, c.type, QString::fromLatin1(c.typed));
         const std::vector<uint8_t> bytes = read_file(dir / c.file);
         ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::strlen(c.starts)), c.starts);
         const PaletteColours got = read_palette_colours(bytes, c.file);
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ(QColor(got[size_t(i)][0], got[size_t(i)][1], got[size_t(i)][2]),
                       w.colours()[size_t(i)])
                 << i;
         ASSERT_EQ(real.boxes().size(), 1u);
-        EXPECT_EQ(real.boxes()[0], QStringLiteral("Palette successfully saved!"));
+        EXPECT_TRUE(real.boxes()[0].startsWith(QStringLiteral("Palette successfully saved!\n")));
+        EXPECT_TRUE(real.boxes()[0].endsWith(QStringLiteral("/") + QString::fromLatin1(c.file)))
+            << real.boxes()[0].toStdString();
     }
     EXPECT_EQ(read_file(dir / "c.act").size(), 768u);
+    EXPECT_EQ(read_file(dir / "h.txt.act").size(), 768u);
+    EXPECT_FALSE(fs::exists(dir / "f.gpl.png"));
+    EXPECT_FALSE(fs::exists(dir / "mine.pal.gpl"));
 }
 
 TEST_F(PaletteSaveTest, AnExistingFileIsReplacedOnlyWhenThePersonSaysYes) {

@@ -125,6 +125,53 @@ TEST_F(CommonPalette, APaletteModChainsFromExportToTheViewersStart) {
     EXPECT_EQ(exported.status, 0) << exported.err;
 }
 
+// Exported and read back with no edit, in every format (the ones that record no gamma too) and
+// at a gamma given both ways, the new COMMON.FS holds the old UNITS.PAL and SYSTEM.PAL.
+TEST_F(CommonPalette, AnUneditedRoundTripKeepsThePaletteInEveryFormat) {
+    const FSarchive before(common.c_str());
+    const auto member = [&](const char* name) {
+        const FSentry* e = before.find(name);
+        return Bytes(e->data, e->data + e->size);
+    };
+    for (const char* gamma : {"", "1.85"}) {
+        for (const char* format : {"gpl", "pal", "act", "png", "json"}) {
+            const std::string tag = std::string(format) + gamma;
+            SCOPED_TRACE(tag);
+            const auto with_gamma = [&](std::vector<std::string> args) {
+                if (*gamma) args.insert(args.end(), {"--gamma", gamma});
+                return run_fsutool(args);
+            };
+            const std::string file = dir / ("p" + tag + "." + format);
+            ASSERT_EQ(with_gamma({"palette", "-c", common, "-o", file}).status, 0);
+            const std::string made = dir / ("N" + tag + ".FS");
+            const ToolRun back = with_gamma({"common", "palette", common, file, "-o", made});
+            ASSERT_EQ(back.status, 0) << back.err;
+            EXPECT_THAT(back.out, testing::HasSubstr(*gamma ? "gamma 1.85" : "gamma 1.30"));
+            const std::string out = dir / ("x" + tag);
+            ASSERT_EQ(run_fsutool({"common", "extract", made, "UNITS.PAL", "SYSTEM.PAL", "-o", out})
+                          .status,
+                      0);
+            EXPECT_EQ(read_file(fs::path(out) / "UNITS.PAL"), member("UNITS.PAL"));
+            EXPECT_EQ(read_file(fs::path(out) / "SYSTEM.PAL"), member("SYSTEM.PAL"));
+
+            // --from-pal gives files that draw the same colours at that gamma.
+            const std::string pal = dir / ("pal" + tag);
+            ASSERT_EQ(with_gamma({"palette", "--from-pal", file, "-o", pal}).status, 0);
+            const Bytes units = read_file(fs::path(pal) / "UNITS.PAL"),
+                        system = read_file(fs::path(pal) / "SYSTEM.PAL");
+            FSentry u{}, s{};
+            u.data = units.data();
+            u.size = int32_t(units.size());
+            s.data = system.data();
+            s.size = int32_t(system.size());
+            UnitsPal from_pal(&u, &s);
+            const double g = *gamma ? 1.85 : 1.3;
+            from_pal.set_gamma(g);
+            EXPECT_EQ(palette_colours(from_pal), core_colours(g));
+        }
+    }
+}
+
 TEST_F(CommonPalette, ListExtractAndReplaceKeepEveryOtherMemberByteForByte) {
     // Members of every name byte the field holds, in an unsorted directory as a stranger's
     // archive may have it; the rewritten one is sorted and found in any case.

@@ -137,7 +137,7 @@ int run_palette(const CommonRequest& request, const FSarchive& archive, const st
     if (request.out.empty()) usage_error("missing --out NEW.FS" + hint);
     if (!request.force) refuse_existing(request.out);
     const std::vector<uint8_t> file = read_input(request.args[2]);
-    double gamma = 1.0;
+    double gamma = default_palette_gamma;
     PaletteColours colours{};
     core_step([&] { colours = read_palette_colours(file, request.args[2], &gamma); });
     if (command.given("--gamma"))
@@ -190,7 +190,7 @@ void add_common_command(CommandLine& cli) {
         "    kept byte for byte, the directory sorted as the look-up needs it\n"
         "  common palette COMMON.FS PALETTE-FILE -o NEW.FS: UNITS.PAL and SYSTEM.PAL made from a\n"
         "    gpl, pal, act, png or json palette (see fsutool palette), at --gamma or the gamma\n"
-        "    the file tells, else 1.00; refused naming the entries that cannot be stored\n"
+        "    the file tells, else 1.30; refused naming the entries that cannot be stored\n"
         "A new UNITS.PAL or SYSTEM.PAL is checked as the viewer's start-up checks it before\n"
         "anything is written. Nothing existing is replaced without --force.",
         [request](const Subcommand& given) { return run_common(*request, given); });

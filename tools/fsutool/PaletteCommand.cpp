@@ -30,10 +30,10 @@ struct PaletteRequest {
 };
 
 // The colours of a palette file, and the gamma they are taken at: --gamma, else the one the
-// file tells, else 1.00 (the palette files' own values).
+// file tells, else the gamma the export writes palettes at (1.30).
 PaletteColours read_colours(const std::string& path, const std::string& gamma_text,
                             const Subcommand& command, double& gamma) {
-    gamma = 1.0;
+    gamma = default_palette_gamma;
     std::vector<uint8_t> bytes;
     PaletteColours colours{};
     core_step([&] {
@@ -46,7 +46,7 @@ PaletteColours read_colours(const std::string& path, const std::string& gamma_te
 }
 
 int run_from_pal(const PaletteRequest& request, const Subcommand& command) {
-    double gamma = 1.0;
+    double gamma = default_palette_gamma;
     const PaletteColours colours = read_colours(request.from_pal, request.gamma, command, gamma);
     GamePaletteFiles files;
     core_step([&] { files = game_palette_files(colours, gamma); });
@@ -133,7 +133,7 @@ void add_palette_command(CommandLine& cli) {
             "a palette file (gpl, pal, act, png, json) to turn into UNITS.PAL and SYSTEM.PAL");
     p.value("--gamma", "G", request->gamma,
             "1.00 to 2.00 in steps of 0.05 (default 1.30; with --from-pal the gamma the file "
-            "tells, else 1.00)");
+            "tells, else 1.30)");
     p.value("--format", "FORMAT", request->format, "gpl, pal, act, png or json");
     p.value("--shadow", "N", request->shadow, "the shadow colour's index to name (default 136)");
     p.value("--background", "N", request->background,
