@@ -22,17 +22,10 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-void put(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 class CommonPalette : public ::testing::Test {
 public:
     void SetUp() override {
-        ASSERT_EQ(std::system(
-                      (std::string(MKDEMO_PATH) + " '" + (dir / "demo") + "' >/dev/null").c_str()),
-                  0);
+        ASSERT_TRUE(make_demo(dir / "demo"));
         common = dir / "demo/COMMON.FS";
     }
     // The demo palette at `gamma` as the core draws it.
@@ -77,7 +70,7 @@ TEST_F(CommonPalette, APaletteModChainsFromExportToTheViewersStart) {
     const size_t start = gpl.rfind('\n', line) + 1;
     gpl.replace(start, line - start, "255   0 255");
     edited[150] = {255, 0, 255};
-    put(dir / "p.gpl", Bytes(gpl.begin(), gpl.end()));
+    write_file(dir / "p.gpl", Bytes(gpl.begin(), gpl.end()));
 
     const ToolRun made =
         run_fsutool({"common", "palette", common, dir / "p.gpl", "-o", dir / "NEW.FS"});
@@ -182,7 +175,7 @@ TEST_F(CommonPalette, ListExtractAndReplaceKeepEveryOtherMemberByteForByte) {
                                      {"", {4, 5, 6}},
                                      {"zz_Z.TXT", {}}};
     const Bytes raw = fs_write(members, false);
-    put(dir / "C.FS", raw);
+    write_file(dir / "C.FS", raw);
     const ToolRun list = run_fsutool({"common", "list", dir / "C.FS", "--json"});
     ASSERT_EQ(list.status, 0) << list.err;
     const nlohmann::json doc = nlohmann::json::parse(list.out);
@@ -194,7 +187,7 @@ TEST_F(CommonPalette, ListExtractAndReplaceKeepEveryOtherMemberByteForByte) {
                   4 + 21 * original.entry_count + original.entries[i].offset);
     }
 
-    put(dir / "new.txt", {'n', 'e', 'w'});
+    write_file(dir / "new.txt", Bytes{'n', 'e', 'w'});
     const ToolRun replaced = run_fsutool(
         {"common", "replace", dir / "C.FS", "ZZ_z.txt", dir / "new.txt", "-o", dir / "R.FS"});
     ASSERT_EQ(replaced.status, 0) << replaced.err;
@@ -228,8 +221,8 @@ TEST_F(CommonPalette, ListExtractAndReplaceKeepEveryOtherMemberByteForByte) {
 }
 
 TEST_F(CommonPalette, RefusalsWriteNothing) {
-    put(dir / "short.pal", Bytes(287, 1));
-    put(dir / "lit.pal", [] {
+    write_file(dir / "short.pal", Bytes(287, 1));
+    write_file(dir / "lit.pal", [] {
         Bytes act(768, 0);
         act[3 * 5] = 1; // index 5 is not black
         return act;

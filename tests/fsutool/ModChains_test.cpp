@@ -154,9 +154,7 @@ std::vector<std::vector<Bytes>> drawings(const std::string& dir) {
 }
 
 std::string demo_archive(const TempDir& dir) {
-    EXPECT_EQ(
-        std::system((std::string(MKDEMO_PATH) + " '" + (dir / "demo") + "' >/dev/null").c_str()),
-        0);
+    EXPECT_TRUE(make_demo(dir / "demo"));
     return dir / "demo/UNITS.FSU";
 }
 

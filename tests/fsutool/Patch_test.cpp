@@ -20,17 +20,10 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-void put(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 class PatchChain : public ::testing::Test {
 public:
     void SetUp() override {
-        ASSERT_EQ(std::system(
-                      (std::string(MKDEMO_PATH) + " '" + (dir / "demo") + "' >/dev/null").c_str()),
-                  0);
+        ASSERT_TRUE(make_demo(dir / "demo"));
         base = dir / "demo/UNITS.FSU";
         common = dir / "demo/COMMON.FS";
     }
@@ -53,7 +46,7 @@ public:
                 bmp[p] = index;
                 break;
             }
-        put(first.string(), bmp);
+        write_file(first.string(), bmp);
         const std::string out = dir / (name + ".FSU");
         const ToolRun replaced =
             run_fsutool({"replace", from.empty() ? base : from, "-c", common, "--item", item,
@@ -183,7 +176,7 @@ TEST_F(PatchChain, NamesOfEveryByteSurviveThePatch) {
                                  {FSUwriter::image(std::string{char(first), char(~first), '\0'},
                                                    FSUwriter::sprite(first % 7, 0, 4, 3, px))}});
     }
-    put(dir / "names.FSU", FSUwriter::archive_bytes(archive));
+    write_file(dir / "names.FSU", FSUwriter::archive_bytes(archive));
     FSUwriter::Archive mod = archive;
     std::vector<uint8_t> px(12, 77);
     mod.items[7].images[0] =
@@ -195,7 +188,7 @@ TEST_F(PatchChain, NamesOfEveryByteSurviveThePatch) {
     for (FSUwriter::Image& image : mod.items.back().images)
         image.packed = std::vector<uint8_t>(image.packed);
     mod.items.back().name = std::string("\0\xff_\x01z", 5);
-    put(dir / "names-mod.FSU", FSUwriter::archive_bytes(mod));
+    write_file(dir / "names-mod.FSU", FSUwriter::archive_bytes(mod));
     ASSERT_EQ(
         run_fsutool({"patch", dir / "names.FSU", dir / "names-mod.FSU", "-o", dir / "n.fsupatch"})
             .status,
@@ -224,7 +217,7 @@ TEST_F(PatchChain, DamagedPatchFilesAreRefusedAndNothingIsWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        put(dir / "bad.fsupatch", c.file);
+        write_file(dir / "bad.fsupatch", c.file);
         const ToolRun run = run_fsutool({"apply", base, dir / "bad.fsupatch", "-o", dir / "o.FSU"});
         EXPECT_EQ(run.status, 2);
         EXPECT_THAT(run.err, testing::HasSubstr(c.says));

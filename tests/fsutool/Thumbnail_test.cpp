@@ -136,9 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Thumbnailer, TheDemoArchiveGivesAContactSheetThatFitsEachSize) {
-    ASSERT_EQ(
-        std::system((std::string(MKDEMO_PATH) + " '" + (dir / "demo") + "' >/dev/null").c_str()),
-        0);
+    ASSERT_TRUE(make_demo(dir / "demo"));
     // The demo's five units: a 3 x 3 grid at 256, 2 x 2 at 128, one unit alone below 128.
     struct Want {
         int size, grid, units;

@@ -2,6 +2,7 @@
 // caught in files (so neither is a terminal), and gives back its exit status and both outputs.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -78,6 +79,13 @@ inline ToolRun run_fsutool(const std::vector<std::string>& args, int file_blocks
     std::filesystem::remove(out_path);
     std::filesystem::remove(err_path);
     return run;
+}
+
+// The demo folder (COMMON.FS, UNITS.FSU, config.ini) made in `folder` by mkdemo, as the
+// viewer's first command makes it; false when mkdemo failed.
+inline bool make_demo(const std::filesystem::path& folder) {
+    return std::system((std::string(MKDEMO_PATH) + " '" + folder.string() + "' >/dev/null").c_str()) ==
+           0;
 }
 
 // Runs `make` (writing a large fixture) in a child process of its own. A program started by
