@@ -21,12 +21,9 @@ const char* const load_failed = "Can't load Quillmarsh FSU archive!";
     throw Exception(std::string(load_failed) + "\n File \"" + path + "\" " + what);
 }
 
-// The name of a directory entry as the list shows it: up to the first "_" or zero of its 5 bytes.
+// The name of a directory entry as the list shows it (shown_item_name of its 5 bytes).
 std::string listed_name(const uint8_t* entry) {
-    std::string name(reinterpret_cast<const char*>(entry), 5);
-    const size_t end = name.find_first_of(std::string_view("\0_", 2));
-    if (end != std::string::npos) name.resize(end);
-    return name;
+    return std::string(shown_item_name({reinterpret_cast<const char*>(entry), 5}));
 }
 
 } // namespace

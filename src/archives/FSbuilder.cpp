@@ -1,22 +1,17 @@
-// FSbuilder: every field written little-endian byte by byte; sizes summed in 64 bits and checked
+// FSbuilder: the fields written through ByteWriter; sizes summed in 64 bits and checked
 // against the largest signed 32-bit offset before they are written.
 #include "FSbuilder.h"
 
+#include "ByteWriter.h"
 #include "Exception.h"
 #include "FSarchive.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 constexpr size_t name_field = 13;
 constexpr int64_t entry_bytes = 21;
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(uint8_t(v >> shift));
-}
 
 } // namespace
 
@@ -52,21 +47,19 @@ std::vector<uint8_t> archive_bytes(std::vector<Member> members) {
             throw Exception("Cannot write the FS archive: its members need more than the "
                             "format's 2 GiB of offsets.");
     }
-    std::vector<uint8_t> out;
+    ByteWriter out(ByteWriter::default_limit, "the FS archive");
     out.reserve(size_t(end));
-    put32(out, uint32_t(members.size()));
+    out.u32(uint32_t(members.size()));
     int64_t offset = directory_end;
     for (const Member& m : members) {
-        char field[name_field] = {};
-        std::memcpy(field, m.name.data(), m.name.size());
-        out.insert(out.end(), field, field + name_field);
-        put32(out, uint32_t(offset));
-        put32(out, uint32_t(m.bytes.size()));
+        out.fixed_text(m.name, name_field);
+        out.u32(uint32_t(offset));
+        out.u32(uint32_t(m.bytes.size()));
         offset += int64_t(m.bytes.size());
     }
     for (const Member& m : members)
-        out.insert(out.end(), m.bytes.begin(), m.bytes.end());
-    return out;
+        out.raw(m.bytes);
+    return out.take();
 }
 
 } // namespace FSbuilder

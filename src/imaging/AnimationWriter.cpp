@@ -22,6 +22,14 @@ void count_frame(std::vector<UsedIndices>& frames, const PlannedFrame& frame) {
     frames.push_back(in);
 }
 
+// The indices `use` counts in any frame.
+UsedIndices used_of(const ColourUse& use) {
+    UsedIndices used{};
+    for (size_t i = 0; i < used.size(); ++i)
+        used[i] = use[i] > 0;
+    return used;
+}
+
 } // namespace
 
 const char* extension(AnimationFormat format) {
@@ -35,10 +43,7 @@ AnimationWriter::AnimationWriter(AnimationFormat format, const UnitsPal& pal, ui
       speed_(std::clamp(speed, 1, 65535)) {
     if (use == nullptr) return;
     use_ = *use;
-    UsedIndices used{};
-    for (size_t i = 0; i < used.size(); ++i)
-        used[i] = (*use)[i] > 0;
-    png_.fix_used(used);
+    png_.fix_used(used_of(*use));
 }
 
 AnimationWriter::~AnimationWriter() = default;
@@ -58,12 +63,10 @@ void AnimationWriter::add(const TBitmap& picture) {
         if (surveying_) {
             // Frames are planned and counted, none encoded.
         } else if (format_ == AnimationFormat::gif && use_) {
-            UsedIndices used{};
-            for (size_t i = 0; i < used.size(); ++i)
-                used[i] = (*use_)[i] > 0;
             gif_ = std::make_unique<GifEncoder>(
                 width, height,
-                CompactPalette(png_.colours(), png_.alpha(), used, png_transparent_index, &*use_),
+                CompactPalette(png_.colours(), png_.alpha(), used_of(*use_), png_transparent_index,
+                               &*use_),
                 png_transparent_index, gif_delay(speed_));
         }
         else if (format_ == AnimationFormat::gif)

@@ -2,6 +2,8 @@
 
 #include "Exception.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -35,9 +37,14 @@ std::FILE* open_for_reading(const char* path, uint64_t* size) {
 
 std::vector<uint8_t> read_whole_file(const std::string& path, uint64_t limit) {
     uint64_t size = 0;
+    errno = 0;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         open_for_reading(path.c_str(), &size), std::fclose);
-    if (!file) throw Exception("Cannot open \"" + path + "\".");
+    if (!file) {
+        const std::string why =
+            errno != 0 ? std::string(std::strerror(errno)) + "." : "It is not a regular file.";
+        throw Exception("Cannot open \"" + path + "\". " + why);
+    }
     if (size > limit) throw Exception("\"" + path + "\" is too large.");
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())

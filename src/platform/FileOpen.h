@@ -18,5 +18,6 @@ int open_regular_file(const char* path, uint64_t& size);
 std::FILE* open_for_reading(const char* path, uint64_t* size = nullptr);
 
 // The whole regular file at `path`, up to `limit` bytes; raises Exception naming it when it
-// cannot be opened or read whole, or is larger.
+// cannot be opened ("Cannot open \"PATH\". REASON", the system's reason or "It is not a regular
+// file.") or read whole, or is larger.
 std::vector<uint8_t> read_whole_file(const std::string& path, uint64_t limit);

@@ -2,6 +2,7 @@
 #include "FileOpen.h"
 
 #include "ChildProcess.h"
+#include "Exception.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -42,4 +43,25 @@ TEST(FileOpen, OnlyARegularFileOpensAndAFifoDoesNotBlock) {
     fs::remove(folder);
     ASSERT_TRUE(code.has_value()) << "blocked opening the FIFO";
     EXPECT_EQ(*code, 0);
+}
+
+TEST(FileOpen, WholeFileReadSaysWhyItCannotOpen) {
+    const TempFile file({'F', 'S', 1, 2});
+    EXPECT_EQ(read_whole_file(file.path(), 4), (std::vector<uint8_t>{'F', 'S', 1, 2}));
+    const auto message = [](const std::string& path, uint64_t limit) {
+        try {
+            read_whole_file(path, limit);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return std::string("read");
+    };
+    EXPECT_EQ(message(file.path(), 3), "\"" + file.path() + "\" is too large.");
+    const std::string missing = file.path() + ".missing";
+    EXPECT_EQ(message(missing, 4), "Cannot open \"" + missing + "\". No such file or directory.");
+    const fs::path folder = file.path() + ".folder";
+    fs::create_directory(folder);
+    EXPECT_EQ(message(folder.string(), 4),
+              "Cannot open \"" + folder.string() + "\". It is not a regular file.");
+    fs::remove(folder);
 }
