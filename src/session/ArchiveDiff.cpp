@@ -340,7 +340,6 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
             item.b = b.side(j);
             if (pairing.how[i] == ItemPairing::images) item.kind = ItemDiff::renamed;
             item.stored_changed = pairing.how[i] == ItemPairing::shown;
-            a.load(int32_t(i));
             compare_items(a, b, max_pixels, item);
             if (item.kind == ItemDiff::same && !item.moved) continue;
         }
