@@ -6,7 +6,6 @@
 #include "ItemNames.h"
 #include "ItemPairing.h"
 #include "TBitmap.h"
-#include "Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,14 +18,6 @@ namespace {
 // pixels stay apart when two drawings are compared.
 constexpr uint8_t background = 254;
 constexpr uint8_t shadow = 253;
-
-std::string shown_name(const std::string& stored) {
-    return narrow(widen(shown_item_bytes(stored)));
-}
-
-std::string image_shown(const std::string& stored) {
-    return narrow(widen(shown_image_bytes(stored)));
-}
 
 // One archive: the reader for drawing, the packed bytes for comparing.
 struct Side {
@@ -56,7 +47,7 @@ struct Side {
         ItemSide s;
         s.index = index;
         s.stored = packed.items[size_t(index)].name;
-        s.name = shown_name(s.stored);
+        s.name = shown_item_text(s.stored);
         return s;
     }
 
@@ -125,7 +116,7 @@ void compare_items(Side& a, Side& b, int64_t max_pixels, ItemDiff& item) {
         ImageDiff image;
         image.index = int32_t(k);
         image.stored = k < count_a ? packed_a.images[k].name : packed_b.images[k].name;
-        image.name = image_shown(image.stored);
+        image.name = shown_image_text(image.stored);
         if (k >= count_b) {
             image.kind = ImageDiff::removed;
         } else if (k >= count_a) {
@@ -295,7 +286,7 @@ std::vector<std::string> ArchiveDiff::lines() const {
             const std::string what =
                 who + " image #" + std::to_string(image.index + 1) + " " + image.name;
             if (image.name_changed) {
-                const std::string b_name = image_shown(image.b_stored);
+                const std::string b_name = shown_image_text(image.b_stored);
                 out.push_back(b_name != image.name ? "renamed " + what + " -> " + b_name
                                                    : "changed " + what + ": stored name " +
                                                          stored_text(image.stored) + " -> " +
@@ -349,7 +340,6 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
             item.b = b.side(j);
             if (pairing.how[i] == ItemPairing::images) item.kind = ItemDiff::renamed;
             item.stored_changed = pairing.how[i] == ItemPairing::shown;
-            a.load(int32_t(i));
             compare_items(a, b, max_pixels, item);
             if (item.kind == ItemDiff::same && !item.moved) continue;
         }

@@ -4,7 +4,6 @@
 #include "FSUwriter.h"
 #include "ItemNames.h"
 #include "ItemPairing.h"
-#include "Text.h"
 
 #include <algorithm>
 #include <memory>
@@ -41,7 +40,7 @@ public:
 };
 
 std::string shown(const std::string& stored, size_t width) {
-    return width == 5 ? shown_item_text(stored) : narrow(widen(shown_image_bytes(stored)));
+    return width == 5 ? shown_item_text(stored) : shown_image_text(stored);
 }
 
 std::string mods_text(const std::vector<int>& mods) {

@@ -46,6 +46,10 @@ std::string shown_image_bytes(std::string_view stored) {
     return std::string(stored.substr(0, std::min<size_t>(stored.find('\0'), 3)));
 }
 
+std::string shown_image_text(std::string_view stored) {
+    return narrow(widen(shown_image_bytes(stored)));
+}
+
 std::string stored_text(std::string_view stored) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out = "\"";

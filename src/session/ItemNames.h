@@ -20,8 +20,9 @@ std::string image_display_name(const char (&name)[4]);
 // '_', an image's (3 bytes) up to its first zero.
 std::string shown_item_bytes(std::string_view stored);
 std::string shown_image_bytes(std::string_view stored);
-// An item's name as the list shows it, from its stored bytes, as UTF-8.
+// An item's and an image's name as the list shows it, from its stored bytes, as UTF-8.
 std::string shown_item_text(std::string_view stored);
+std::string shown_image_text(std::string_view stored);
 
 // Stored bytes as a line of text shows them: in double quotes, printable ASCII as itself
 // (a quote or backslash after a backslash), every other byte as \xNN.

@@ -17,6 +17,13 @@ namespace {
 // new palette, not with every change of the display. Observers hear of it as part::display.
 constexpr Parts palette_bit = 1u << 8;
 
+// `view` with one field set: what each View menu setter hands to set_view.
+template <class T, class U>
+ViewState::View with(ViewState::View view, T ViewState::View::*field, U value) {
+    view.*field = value;
+    return view;
+}
+
 } // namespace
 
 struct ViewState::Snapshot {
@@ -338,33 +345,23 @@ void ViewState::set_view(const View& view) {
 }
 
 void ViewState::set_scale(int32_t scale) {
-    View view = view_;
-    view.scale = scale;
-    set_view(view);
+    set_view(with(view_, &View::scale, scale));
 }
 
 void ViewState::set_centre(bool centre) {
-    View view = view_;
-    view.centre = centre;
-    set_view(view);
+    set_view(with(view_, &View::centre, centre));
 }
 
 void ViewState::set_checkerboard(bool checkerboard) {
-    View view = view_;
-    view.checkerboard = checkerboard;
-    set_view(view);
+    set_view(with(view_, &View::checkerboard, checkerboard));
 }
 
 void ViewState::set_speed(int32_t images_per_second) {
-    View view = view_;
-    view.speed = images_per_second;
-    set_view(view);
+    set_view(with(view_, &View::speed, images_per_second));
 }
 
 void ViewState::set_highlight(int32_t index) {
-    View view = view_;
-    view.highlight = index;
-    set_view(view);
+    set_view(with(view_, &View::highlight, index));
 }
 
 bool ViewState::can_play() const {
@@ -372,15 +369,11 @@ bool ViewState::can_play() const {
 }
 
 void ViewState::play() {
-    View view = view_;
-    view.playing = true;
-    set_view(view);
+    set_view(with(view_, &View::playing, true));
 }
 
 void ViewState::stop() {
-    View view = view_;
-    view.playing = false;
-    set_view(view);
+    set_view(with(view_, &View::playing, false));
 }
 
 void ViewState::toggle_play() {
