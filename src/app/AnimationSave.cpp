@@ -47,13 +47,7 @@ std::string AnimationSave::run(Ui& ui, QWidget* owner, const Session& session,
     if (!dialog.execute(ui, owner)) return {};
     const AnimationFormat format = format_of(dialog.filter_index);
     const std::string path = animation_path(first.resolve(dialog.file_name), format);
-    if (!existing_paths({path}).empty() &&
-        ui.message_box(owner,
-                       QStringLiteral("Some files already exists in this folder!\n"
-                                      "Do you want to overwrite them?"),
-                       QStringLiteral("Warning ..."), MsgIcon::warning,
-                       MsgButtons::yes_no) != MsgResult::yes)
-        return {};
+    if (!existing_paths({path}).empty() && !overwrite_agreed(ui, owner)) return {};
     int32_t refused = -1;
     try {
         refused = write_animation(session, {files.front().images, format, shown.speed}, path);

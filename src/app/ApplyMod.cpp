@@ -55,13 +55,7 @@ std::string ApplyMod::run(Ui& ui, QWidget* owner, const std::string& archive) {
     save_dialog.initial_dir = folder;
     if (!save_dialog.execute(ui, owner)) return {};
     const std::string path = proposed.resolve(save_dialog.file_name);
-    if (!existing_paths({path}).empty() &&
-        ui.message_box(owner,
-                       QStringLiteral("Some files already exists in this folder!\n"
-                                      "Do you want to overwrite them?"),
-                       QStringLiteral("Warning ..."), MsgIcon::warning,
-                       MsgButtons::yes_no) != MsgResult::yes)
-        return {};
+    if (!existing_paths({path}).empty() && !overwrite_agreed(ui, owner)) return {};
     repaint_after_dialog(owner);
     try {
         save_file(path, applied.bytes);

@@ -122,13 +122,7 @@ std::string ExportAll::run(Ui& ui, QWidget* owner, const Session& session,
             work.palette_choice = PaletteChoice::used;
         work.open_archive(archive_path);
         const std::vector<std::string> existing = existing_targets(work, job);
-        if (!existing.empty() &&
-            ui.message_box(owner,
-                           QStringLiteral("Some files already exists in this folder!\n"
-                                          "Do you want to overwrite them?"),
-                           QStringLiteral("Warning ..."), MsgIcon::warning,
-                           MsgButtons::yes_no) != MsgResult::yes)
-            return {};
+        if (!existing.empty() && !overwrite_agreed(ui, owner)) return {};
         repaint_after_dialog(owner);
 
         QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0,

@@ -58,6 +58,14 @@ void repaint_after_dialog(QWidget* owner) {
     if (owner && owner->window()->isVisible()) owner->window()->repaint();
 }
 
+bool overwrite_agreed(Ui& ui, QWidget* owner) {
+    return ui.message_box(owner,
+                          QStringLiteral("Some files already exists in this folder!\n"
+                                         "Do you want to overwrite them?"),
+                          QStringLiteral("Warning ..."), MsgIcon::warning,
+                          MsgButtons::yes_no) == MsgResult::yes;
+}
+
 QString start_folder(const FileDialog& dialog) {
     for (const QString& path : {dialog.initial_dir, dialog.file_name}) {
         if (path.isEmpty()) continue;

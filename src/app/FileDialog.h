@@ -43,6 +43,10 @@ int filter_index_of(const QStringList& filters, const QString& chosen);
 // otherwise leave its picture standing in the window until the write ends.
 void repaint_after_dialog(QWidget* owner);
 
+// The exports' question before files that exist are replaced ("Some files already exists in
+// this folder!"); true when the person answers Yes.
+bool overwrite_agreed(Ui& ui, QWidget* owner);
+
 // The folder a dialog starts in: `initial_dir` itself when it is a folder, the folder of the file
 // it names otherwise, else the folder of `file_name`; empty when none of them exists.
 QString start_folder(const FileDialog& dialog);

@@ -543,11 +543,7 @@ void TMForm::MMexpClick() {
         return true;
     };
     calls.overwrite = [this](const std::vector<std::string>&) {
-        return ui_.message_box(this,
-                               QStringLiteral("Some files already exists in this folder!\n"
-                                              "Do you want to overwrite them?"),
-                               QStringLiteral("Warning ..."), MsgIcon::warning,
-                               MsgButtons::yes_no) == MsgResult::yes;
+        return overwrite_agreed(ui_, this);
     };
     // The second type of the dialog exports PNG files under the same rules.
     calls.chosen_format = [this] {

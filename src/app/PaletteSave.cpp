@@ -44,13 +44,7 @@ std::string PaletteSave::run(Ui& ui, QWidget* owner, const UnitsPal& pal,
     std::string path = first.resolve(dialog.file_name);
     if (!palette_format_of_path(path, format))
         path += std::string(".") + palette_format_name(format);
-    if (!existing_paths({path}).empty() &&
-        ui.message_box(owner,
-                       QStringLiteral("Some files already exists in this folder!\n"
-                                      "Do you want to overwrite them?"),
-                       QStringLiteral("Warning ..."), MsgIcon::warning,
-                       MsgButtons::yes_no) != MsgResult::yes)
-        return {};
+    if (!existing_paths({path}).empty() && !overwrite_agreed(ui, owner)) return {};
     repaint_after_dialog(owner);
     try {
         save_file(path, palette_file_bytes(palette_colours(pal), format, labels));

@@ -26,13 +26,7 @@ std::string SheetExport::run(Ui& ui, QWidget* owner, const Session& session,
     if (!dialog.execute(ui, owner)) return {};
     const std::string png = path_for_format(first.resolve(dialog.file_name), ExportFormat::png);
     const std::string json = Session::sheet_json_path(png);
-    if (!existing_paths({png, json}).empty() &&
-        ui.message_box(owner,
-                       QStringLiteral("Some files already exists in this folder!\n"
-                                      "Do you want to overwrite them?"),
-                       QStringLiteral("Warning ..."), MsgIcon::warning,
-                       MsgButtons::yes_no) != MsgResult::yes)
-        return {};
+    if (!existing_paths({png, json}).empty() && !overwrite_agreed(ui, owner)) return {};
     repaint_after_dialog(owner);
     try {
         if (session.write_sheet(png, json, item_name.toStdString(), item_index, 0, false) != 0) {

@@ -81,19 +81,13 @@ int run_apply(const ApplyRequest& request, const Subcommand& command) {
     if (command.given("--out") == request.in_place)
         usage_error("give either --out OUT.FSU or --in-place" + hint);
     const std::string& source = request.args[0];
-    std::error_code resolve_error;
-    const std::string real = request.in_place ? fs::canonical(source, resolve_error).string() : "";
-    const std::string target = !request.in_place ? request.out : resolve_error ? source : real;
-    std::error_code same_error;
-    if (!request.in_place && fs::equivalent(source, target, same_error))
-        usage_error("--out names ARCHIVE itself; --in-place replaces it and keeps a .bak" + hint);
+    const std::string target = archive_target(source, request.in_place, request.out, hint);
     if (!request.force) refuse_existing(request.in_place ? target + ".bak" : target);
 
     const std::vector<uint8_t> patch_bytes = read_whole(request.args[1], max_patch_file);
     Patch patch;
     core_step([&] { patch = read_patch_file(patch_bytes, request.args[1]); });
-    std::vector<uint8_t> archive;
-    archive = read_whole(source, int64_t(1) << 32);
+    const std::vector<uint8_t> archive = read_whole(source, int64_t(1) << 32);
     PatchResult applied;
     core_step([&] { applied = apply_patch(archive, source, patch, request.force_item); });
     const bool written = applied.conflicts.empty();

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 void add_picture_options(Subcommand& command, PictureOptions& options) {
@@ -71,6 +72,18 @@ void write_archive_file(const std::string& path, const std::vector<uint8_t>& byt
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }
+}
+
+std::string archive_target(const std::string& source, bool in_place, const std::string& out,
+                           const std::string& hint) {
+    namespace fs = std::filesystem;
+    std::error_code resolve_error;
+    const std::string real = in_place ? fs::canonical(source, resolve_error).string() : "";
+    const std::string target = !in_place ? out : resolve_error ? source : real;
+    std::error_code same_error;
+    if (!in_place && fs::equivalent(source, target, same_error))
+        usage_error("--out names ARCHIVE itself; --in-place replaces it and keeps a .bak" + hint);
+    return target;
 }
 
 void write_keeping_backup(const std::string& target, const std::string& backup,

@@ -42,6 +42,12 @@ void warn(const std::string& text);
 void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace,
                         int mode = -1);
 
+// The file an archive command writes: with `in_place` the file `source` leads to (a link is
+// followed, so its .bak goes beside the real file), else `out`; a usage error (ending in `hint`)
+// when `out` names `source` itself.
+std::string archive_target(const std::string& source, bool in_place, const std::string& out,
+                           const std::string& hint);
+
 // --in-place: `target` replaced by `bytes` through a temporary file and a rename, its former
 // content `old_bytes` kept at `backup` first (replaced only with `replace_backup`), both given
 // the original's owner, group and mode where permitted; a data error naming the file that could

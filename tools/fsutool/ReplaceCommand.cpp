@@ -62,13 +62,7 @@ int run_replace(const ReplaceRequest& request, const Subcommand& command) {
                                    ? parse_index("--background", request.background)
                                    : DisplaySettings::default_background;
     const std::string& source = request.args[0];
-    // In place, the file a link leads to is the one replaced, and its .bak goes beside it.
-    std::error_code resolve_error;
-    const std::string real = request.in_place ? fs::canonical(source, resolve_error).string() : "";
-    const std::string target = !request.in_place ? request.out : resolve_error ? source : real;
-    std::error_code same_error;
-    if (!request.in_place && fs::equivalent(source, target, same_error))
-        usage_error("--out names ARCHIVE itself; --in-place replaces it and keeps a .bak" + hint);
+    const std::string target = archive_target(source, request.in_place, request.out, hint);
 
     Archive archive(source);
     const int32_t index = archive.find(request.item);
