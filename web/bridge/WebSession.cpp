@@ -569,6 +569,9 @@ val WebSession::comparison(int32_t image, bool mark) {
     } catch (const Exception& error) {
         compared_ = {};
         compared_.note = error.Message();
+    } catch (const std::bad_alloc&) {
+        compared_ = {};
+        compared_.note = out_of_memory;
     } catch (const std::exception& error) {
         compared_ = {};
         compared_.note = error.what();

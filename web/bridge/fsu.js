@@ -236,16 +236,20 @@ class Fsu {
         return { note: out.note, item: out.item, pixels: out.pixels, width: out.width, height: out.height, rgba };
     }
 
+    // The export's files [{name, path}] as [{path: name, bytes}], taken out of the module.
+    #take(files) {
+        return files.map(({ name, path }) => ({ path: name, bytes: this.#collect(path) }));
+    }
+
     exportAll(settings = undefined, format = 'bmp', onProgress = undefined, onFiles = undefined) {
         this.#apply(settings);
-        const take = (list) => list.map(({ name, path }) => ({ path: name, bytes: this.#collect(path) }));
         const progress = (done, count, itemFiles) => {
             // Taken out of the module's memory item by item: it never holds the whole export.
-            if (onFiles) onFiles(take(itemFiles));
+            if (onFiles) onFiles(this.#take(itemFiles));
             if (onProgress) onProgress(done, count);
         };
         const { files, passedOver } = check(this.#session.exportAll(format, exportDir, 0, 0x7fffffff, progress));
-        const out = onFiles ? [] : take(files);
+        const out = onFiles ? [] : this.#take(files);
         out.passedOver = passedOver;
         return out;
     }
@@ -255,7 +259,7 @@ class Fsu {
         const passedOver = [];
         let taken = null;
         const progress = (done, count, itemFiles) => {
-            taken = onFiles(itemFiles.map(({ name, path }) => ({ path: name, bytes: this.#collect(path) })));
+            taken = onFiles(this.#take(itemFiles));
             if (onProgress) onProgress(done, count);
         };
         for (let item = 0, count = 1; item < count; ++item) {

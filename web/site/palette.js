@@ -19,6 +19,7 @@ export class Palette {
     this.grid = ctx.$('palette-grid');
     this.line = ctx.$('palette-line');
     this.colours = null;
+    this.painted = ''; // what the cells show: the marked indices and the colours
     this.chosen = -1;
     this.focus = 0;
     this.cells = [];
@@ -79,9 +80,14 @@ export class Palette {
   }
 
   // The colours of now (gamma, the marked indices): after every change of the settings.
+  // A bar step changes none of them: the 256 cells are written again only when one did.
   follow() {
     if (this.panel.hidden) return;
     this.colours = this.ctx.opened.common ? this.ctx.fsu.paletteColours(this.ctx.full_display()) : null;
+    const s = this.ctx.settings;
+    const painted = `${s.background} ${s.shadow} ${this.colours ?? ''}`;
+    if (painted === this.painted) return;
+    this.painted = painted;
     for (let i = 0; i < 256; i++) {
       const cell = this.cells[i];
       const [r, g, b] = this.colours ? this.colours.subarray(i * 3, i * 3 + 3) : [0, 0, 0];

@@ -3,12 +3,13 @@
 // archive, fit and zoom, links, themes, help and installability. Files are compared with what
 // fsutool writes from the same files in the same run.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import {
-  demo, fsutool, launch, which, open_page, read, read_bmp, root, serve, site_built, temp, unzip, why_skipped,
+  demo, download, fsutool, launch, which, open_files as open_in, open_page, read, read_bmp, root, same_files, serve,
+  site_built, status, temp, until, why_skipped,
 } from './harness.mjs';
 
 let server;
@@ -27,46 +28,7 @@ after(async () => {
   await server?.close();
 });
 
-async function open_files(page, { common = files.common, archive = files.archive } = {}) {
-  if (common) await page.getByLabel('COMMON.FS', { exact: true }).setInputFiles(common);
-  if (archive) await page.getByLabel('Open FSU archive').setInputFiles(archive);
-}
-
-async function status(page) {
-  return page.locator('footer span').allTextContents();
-}
-
-async function download(page, button) {
-  const [file] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: button }).click()]);
-  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
-}
-
-function tree(folder) {
-  const out = {};
-  const walk = (dir) => {
-    for (const name of readdirSync(dir)) {
-      const path = join(dir, name);
-      if (statSync(path).isDirectory()) walk(path);
-      else out[relative(folder, path)] = readFileSync(path);
-    }
-  };
-  walk(folder);
-  return out;
-}
-
-function same_files(zip_bytes, folder) {
-  const zipped = unzip(zip_bytes);
-  const written = tree(folder);
-  assert.deepEqual(Object.keys(zipped).sort(), Object.keys(written).sort());
-  for (const [name, bytes] of Object.entries(written)) {
-    assert.ok(Buffer.from(zipped[name]).equals(bytes), `${name} differs from fsutool's`);
-  }
-}
-
-// Waits for `fn(arg)` in the page to hold (the page's CSP refuses waitForFunction's eval).
-async function until(page, fn, arg) {
-  while (!(await page.evaluate(fn, arg))) await page.waitForTimeout(20);
-}
+const open_files = (page, chosen) => open_in(page, files, chosen);
 
 async function set_number(page, label, value) {
   const field = page.getByLabel(label, { exact: true });

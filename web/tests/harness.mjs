@@ -1,11 +1,12 @@
 // What the page's browser tests share: the built site served on 127.0.0.1 by the test itself
 // (every request recorded), Debian's chromium driven by playwright-core, fsutool run on the same
 // files, and small readers of what both write (palette PNG, BMP, zip) for the comparisons.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { dirname, extname, join, normalize, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
 import { unzipSync } from 'fflate';
@@ -110,6 +111,54 @@ export async function open_page(browser, server, options = {}) {
   await page.goto(server.url);
   await page.waitForSelector('body[data-ready=true]');
   return { context, page };
+}
+
+// Gives the page COMMON.FS and the archive by their inputs (`files` as demo() returns; a
+// chosen null leaves that input alone).
+export async function open_files(page, files, { common = files.common, archive = files.archive } = {}) {
+  if (common) await page.getByLabel('COMMON.FS', { exact: true }).setInputFiles(common);
+  if (archive) await page.getByLabel('Open FSU archive').setInputFiles(archive);
+}
+
+// The status bar's texts.
+export function status(page) {
+  return page.locator('footer span').allTextContents();
+}
+
+// The file the page hands over when `button` is clicked: {name, bytes}.
+export async function download(page, button) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: button }).click()]);
+  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
+}
+
+// Waits until `condition(arg)` holds in the page (the page's policy refuses the evaluated
+// strings of waitForFunction).
+export async function until(page, condition, arg) {
+  while (!(await page.evaluate(condition, arg))) await new Promise((ok) => setTimeout(ok, 20));
+}
+
+// Every file under `folder`, as {relative name: bytes}.
+export function tree(folder) {
+  const out = {};
+  const walk = (dir) => {
+    for (const name of readdirSync(dir)) {
+      const path = join(dir, name);
+      if (statSync(path).isDirectory()) walk(path);
+      else out[relative(folder, path)] = readFileSync(path);
+    }
+  };
+  walk(folder);
+  return out;
+}
+
+// Asserts the zip holds exactly the files under `folder` (each name after `prefix`), byte for byte.
+export function same_files(zip_bytes, folder, prefix = '') {
+  const zipped = unzip(zip_bytes);
+  const written = tree(folder);
+  assert.deepEqual(Object.keys(zipped).sort(), Object.keys(written).map((n) => prefix + n).sort());
+  for (const [name, bytes] of Object.entries(written)) {
+    assert.ok(Buffer.from(zipped[prefix + name]).equals(bytes), `${name} differs from fsutool's`);
+  }
 }
 
 export function temp(prefix = 'fsuweb-') {

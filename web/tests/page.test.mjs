@@ -3,12 +3,12 @@
 // what fsutool writes from the same files in the same run.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { mkdirSync, readdirSync, readFileSync, truncateSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  demo, fsutool, fsutool_error, image_names, launch, native, open_page, read, read_bmp, read_palette_png,
-  root, serve, site_built, temp, unzip, why_skipped,
+  demo, download, fsutool, fsutool_error, image_names, launch, native, open_files as open_in, open_page, read,
+  read_bmp, read_palette_png, root, same_files, serve, site_built, status, temp, tree, unzip, why_skipped,
 } from './harness.mjs';
 
 let server;
@@ -29,42 +29,7 @@ after(async () => {
   await server?.close();
 });
 
-async function open_files(page, { common = files.common, archive = files.archive } = {}) {
-  if (common) await page.getByLabel('COMMON.FS', { exact: true }).setInputFiles(common);
-  if (archive) await page.getByLabel('Open FSU archive').setInputFiles(archive);
-}
-
-async function status(page) {
-  return page.locator('footer span').allTextContents();
-}
-
-// Every file under `folder`, as {relative name: bytes}.
-function tree(folder) {
-  const out = {};
-  const walk = (dir) => {
-    for (const name of readdirSync(dir)) {
-      const path = join(dir, name);
-      if (statSync(path).isDirectory()) walk(path);
-      else out[relative(folder, path)] = readFileSync(path);
-    }
-  };
-  walk(folder);
-  return out;
-}
-
-async function download(page, button) {
-  const [file] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: button }).click()]);
-  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
-}
-
-function same_files(zip_bytes, folder, prefix = '') {
-  const zipped = unzip(zip_bytes);
-  const written = tree(folder);
-  assert.deepEqual(Object.keys(zipped).sort(), Object.keys(written).map((n) => prefix + n).sort());
-  for (const [name, bytes] of Object.entries(written)) {
-    assert.ok(Buffer.from(zipped[prefix + name]).equals(bytes), `${name} differs from fsutool's`);
-  }
-}
+const open_files = (page, chosen) => open_in(page, files, chosen);
 
 // Whether a zip without a comment ends in Zip64's records: the locator just before the end record.
 function zip64(zip_bytes) {

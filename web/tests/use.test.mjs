@@ -9,8 +9,8 @@ import { cpSync, readFileSync, truncateSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  demo, fsutool, fsutool_error, image_names, launch, native, open_page, read, read_bmp, root, serve, site,
-  site_built, temp, unzip, why_skipped,
+  demo, download, fsutool, fsutool_error, image_names, launch, native, open_files as open_in, open_page, read,
+  read_bmp, root, same_files, serve, site, site_built, status, temp, until, why_skipped,
 } from './harness.mjs';
 
 const desktop = { width: 1280, height: 800 };
@@ -37,28 +37,13 @@ after(async () => {
   await server?.close();
 });
 
-async function open_files(page, { common = files.common, archive = files.archive } = {}) {
-  if (common) await page.getByLabel('COMMON.FS', { exact: true }).setInputFiles(common);
-  if (archive) await page.getByLabel('Open FSU archive').setInputFiles(archive);
-}
+const open_files = (page, chosen) => open_in(page, files, chosen);
 
-const status = (page) => page.locator('footer span').allTextContents();
 const message = (page) => page.locator('#message').textContent();
 const phone_page = () => open_page(browser, server, { viewport: phone, context_options: { hasTouch: true, isMobile: true } });
 
 async function pixels(page, selector = '#picture') {
   return page.locator(selector).evaluate((c) => [...c.getContext('2d').getImageData(0, 0, c.width, c.height).data].join());
-}
-
-// Waits until `condition` holds in the page (the policy forbids the evaluated strings of
-// waitForFunction).
-async function until(page, condition, arg) {
-  while (!(await page.evaluate(condition, arg))) await new Promise((ok) => setTimeout(ok, 20));
-}
-
-async function download(page, button) {
-  const [file] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: button }).click()]);
-  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
 }
 
 // Drops `dropped` ([name, bytes]) on the page as the browser hands files over.
@@ -73,10 +58,7 @@ async function drop(page, dropped) {
 
 function zip_matches(zip_bytes, folder, args) {
   fsutool(...args, '-o', folder, '-q');
-  const zipped = unzip(zip_bytes);
-  const names = execFileSync('find', [folder, '-type', 'f', '-printf', '%P\n'], { encoding: 'utf8' }).trim().split('\n').sort();
-  assert.deepEqual(Object.keys(zipped).sort(), names);
-  for (const name of names) assert.ok(Buffer.from(zipped[name]).equals(read(join(folder, name))), name);
+  same_files(zip_bytes, folder);
 }
 
 describe('the page in real use', { skip: why_skipped }, () => {
