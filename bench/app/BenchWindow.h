@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "FSwriter.h"
 #include "Main.h"
+#include "Windows.h"
 #include "SampleUnits.h"
 #include "Ui.h"
 #include "WriteFile.h"
@@ -32,6 +33,7 @@ public:
 };
 
 inline NoUi no_ui;
+inline Windows* windows = nullptr;
 inline TMForm* window = nullptr;
 
 inline std::vector<uint8_t> palette_file(size_t size) {
@@ -60,7 +62,8 @@ inline void start_window(const std::string& name, int32_t azimuths, int32_t fram
     std::ofstream("config.ini") << "[PATH]\ncommon_path=" << (dir / "COMMON.FS").string()
                                 << "\nlast_path=" << (dir / "UNITS.FSU").string()
                                 << "\nauto_open=1\n";
-    window = new TMForm(no_ui);
+    windows = new Windows(no_ui);
+    window = &windows->main();
     if (shown) {
         window->show();
         QApplication::processEvents();

@@ -12,7 +12,7 @@
 #include "FSUarchive.h"
 #include "PictureBox.h"
 #include "PictureView.h"
-#include "WindowExtras.h"
+#include "Windows.h"
 
 #include <QApplication>
 #include <random>
@@ -42,8 +42,8 @@ void start_and_check() {
 }
 
 void set_view(int scale, bool centred) {
-    window->extras->view().set_scale(scale);
-    window->extras->view().set_centred(centred);
+    windows->view().set_scale(scale);
+    windows->view().set_centred(centred);
 }
 
 // A step of the Azimuth bar, as bench_redraw measures it.
@@ -62,7 +62,7 @@ BENCHMARK(BM_BarStep)->Arg(0)->Arg(1);
 void BM_PlaybackStep(benchmark::State& state) {
     set_view(1, false);
     window->CBzoom->setChecked(state.range(0) != 0);
-    Playback& playback = window->extras->playback();
+    Playback& playback = windows->playback();
     for (auto _ : state) {
         playback.step();
         benchmark::DoNotOptimize(window->img->shown().constBits());
@@ -88,7 +88,7 @@ void BM_PlaybackStepAndPaint(benchmark::State& state) {
     set_view(int(state.range(0)), state.range(0) > 1);
     window->CBzoom->setChecked(false);
     QImage screen(window->img->size(), QImage::Format_RGB32);
-    Playback& playback = window->extras->playback();
+    Playback& playback = windows->playback();
     for (auto _ : state) {
         playback.step();
         window->img->render(&screen);
@@ -101,13 +101,13 @@ BENCHMARK(BM_PlaybackStepAndPaint)->Arg(1)->Arg(4);
 // closed (0) or open (1); their ratio is the window's cost.
 void BM_PlaybackStep1000(benchmark::State& state) {
     TMForm& f = *large;
-    AllImagesWindow& all = f.extras->all_images();
+    AllImagesWindow& all = windows->all_images();
     if (state.range(0) != 0)
         all.show();
     else
         all.hide();
     QApplication::processEvents();
-    Playback& playback = f.extras->playback();
+    Playback& playback = windows->playback();
     int64_t cells = 0;
     for (auto _ : state) {
         playback.step();

@@ -3,18 +3,12 @@
 // gamma, and painted scaled without smoothing.
 #include "AllImagesWindow.h"
 
-#include "CompareWindow.h"
-
 #include "FSUarchive.h"
-#include "GroupBox.h"
-#include "ListBox.h"
-#include "Main.h"
 #include "Session.h"
 #include "SheetLayout.h"
 #include "TBitmap.h"
 #include "Text.h"
 #include "UnitsPal.h"
-#include "WindowExtras.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -119,8 +113,10 @@ private:
     QFont italic_;
 };
 
-AllImagesWindow::AllImagesWindow(TMForm& form, WindowExtras& extras)
-    : QScrollArea(&form), form_(form), extras_(extras) {
+AllImagesWindow::AllImagesWindow(QWidget& main, const QWidget& picture, ViewState& state,
+                                 ItemName item_name, Differs differs)
+    : QScrollArea(&main), main_(main), picture_(picture), state_(state),
+      item_name_(std::move(item_name)), differs_(std::move(differs)) {
     setWindowFlag(Qt::Window);
     setObjectName(QStringLiteral("AllImages"));
     setWindowTitle(QStringLiteral("All images"));
@@ -130,6 +126,18 @@ AllImagesWindow::AllImagesWindow(TMForm& form, WindowExtras& extras)
     setWidget(grid_);
     setWidgetResizable(false);
     resize(620, 560);
+    state_.add_observer(*this);
+}
+
+AllImagesWindow::~AllImagesWindow() {
+    state_.remove_observer(*this);
+}
+
+void AllImagesWindow::changed(const ViewState&, Parts parts) {
+    if (parts & part::comparison)
+        refresh(); // the marks anew, also for a comparison with the same file
+    else if (parts & (part::archive | part::item | part::image | part::display))
+        follow();
 }
 
 void AllImagesWindow::showEvent(QShowEvent* event) {
@@ -151,11 +159,11 @@ QSize AllImagesWindow::wanted_size() const {
 void AllImagesWindow::place() {
     // The main window's frame around its client area stands for this window's, which is not
     // known before it is first shown.
-    const QRect main = form_.frameGeometry();
-    const QRect inner = form_.geometry();
+    const QRect main = main_.frameGeometry();
+    const QRect inner = main_.geometry();
     const QMargins deco(inner.left() - main.left(), inner.top() - main.top(),
                         main.right() - inner.right(), main.bottom() - inner.bottom());
-    const QScreen* screen = form_.screen();
+    const QScreen* screen = main_.screen();
     const QRect avail = screen ? screen->availableGeometry() : QRect(QPoint(), main.size());
     const QSize room = avail.size().shrunkBy(deco);
     QSize size = wanted_size();
@@ -167,7 +175,7 @@ void AllImagesWindow::place() {
     constexpr int gap = 8;
     // The widths beside the main window, and beside its picture (over the item list) where the
     // window leaves too little: what the person looks at stays in sight.
-    const QRect picture(form_.GBimg->mapToGlobal(QPoint(0, 0)), form_.GBimg->size());
+    const QRect picture(picture_.mapToGlobal(QPoint(0, 0)), picture_.size());
     const int frame = deco.left() + deco.right();
     const int right = avail.right() - main.right() - gap - frame;
     const int left = main.left() - avail.left() - gap - frame;
@@ -255,15 +263,17 @@ void AllImagesWindow::index_cells() {
 }
 
 void AllImagesWindow::follow() {
-    const FSUarchive* fsu = form_.fsu;
-    const auto now = std::make_tuple(
-        static_cast<const void*>(fsu), form_.LBfsu->currentRow(), fsu ? fsu->image_count : 0,
-        form_.TBgma->value(), form_.CBzoom->isChecked(), int(form_.background), int(form_.shadow));
+    const FSUarchive* fsu = state_.session().archive();
+    const DisplaySettings& display = state_.display();
+    const auto now = std::make_tuple(static_cast<const void*>(fsu), state_.item(),
+                                     state_.image_count(), display.gamma_position,
+                                     display.zoom != 0, int(display.background),
+                                     int(display.shadow));
     if (now != drawn_for_) {
         drawn_for_ = now;
         rebuild();
     }
-    const int32_t shown = extras_.shown_image();
+    const int32_t shown = state_.image();
     if (shown != selected_) select(shown);
 }
 
@@ -276,23 +286,23 @@ void AllImagesWindow::rebuild() {
     cells_.clear();
     rows_ = columns_ = 0;
     frame_ = QSize();
-    const FSUarchive* fsu = form_.fsu;
-    if (fsu && fsu->image_count > 0 && form_.pal) {
+    const Session& session = state_.session();
+    const FSUarchive* fsu = session.archive();
+    const int item = state_.item();
+    if (fsu && state_.image_count() > 0 && session.palette()) {
         // The sprite sheet's cells: the same rows and columns, the same last row.
-        const SheetLayout layout =
-            sheet_layout(SheetGrouping::of(*fsu), form_.session.settings.zoom);
+        const SheetLayout layout = sheet_layout(SheetGrouping::of(*fsu), state_.display().zoom);
         rows_ = layout.rows;
         columns_ = layout.columns;
         for (const SheetCell& place : layout.cells) {
             TBitmap bitmap;
-            if (form_.session.render(place.index, bitmap) != 0) continue;
-            form_.pal->apply(&bitmap);
+            if (session.render(place.index, bitmap) != 0) continue;
+            session.palette()->apply(&bitmap);
             // Whether the bars reach it is the session's rule (the sheet's last row also holds the
             // one image an item without azimuths shows at every position).
-            const bool unreached = !form_.session.bar_position(place.index);
-            const CompareWindow* compare = extras_.comparison();
+            const bool unreached = !session.bar_position(place.index);
             const bool differs =
-                compare && compare->image_differs(form_.LBfsu->currentRow(), place.index);
+                state_.comparing() && differs_ && differs_(item, place.index);
             const FSUimage* image = nullptr;
             QString name;
             if (fsu->get_image(place.index, &image) == 0)
@@ -308,9 +318,8 @@ void AllImagesWindow::rebuild() {
         }
     }
     QString title = QStringLiteral("All images");
-    if (fsu && form_.LBfsu->currentItem())
-        title += QStringLiteral(": ") + form_.LBfsu->currentItem()->text() +
-                 QStringLiteral(" (#%1)").arg(form_.LBfsu->currentRow() + 1);
+    if (fsu && item >= 0 && item_name_)
+        title += QStringLiteral(": ") + item_name_(item) + QStringLiteral(" (#%1)").arg(item + 1);
     setWindowTitle(title);
     selected_ = -1;
     // Sized per item while it keeps the size it was placed with (the person has not resized it).
@@ -420,7 +429,7 @@ void AllImagesWindow::keyPressEvent(QKeyEvent* event) {
 void AllImagesWindow::choose(int32_t index) {
     if (index < 0) return;
     select(index);
-    extras_.show_image(index);
+    state_.show_image(index);
 }
 
 int AllImagesWindow::painted_cells() const {

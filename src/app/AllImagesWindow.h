@@ -4,15 +4,18 @@
 // own, and a last row for the images no bar position reaches; each cell labelled with its
 // image's name (in italics for an image no bar reaches), drawn crisp at the largest whole scale
 // that fits. A click on a cell, or Enter on the cell chosen with the arrow keys, shows its
-// image in the main picture; Esc closes the window. The grid follows the item, gamma, Zoom and
-// the image shown. At its first showing it is placed wholly on the main window's screen, beside
+// image in the main picture (the view state's show_image); Esc closes the window. It observes
+// the view state: the grid follows the item, gamma, Zoom, the colours and the image shown, and
+// marks the images that draw otherwise while a comparison is on. At its first showing it is placed wholly on the main window's screen, beside
 // the main window where there is room, and sized to show the widest row when the screen allows;
 // where neither side has room for that, it takes the wider room beside the main window (or,
 // with too little there, beside its picture) and no more, and scrolls. Until the person resizes
 // it, it is sized anew for each item.
-// May touch: the main window (read only, and its image through WindowExtras), the core's
-// renderer and palette, and Qt.
+// May touch: the view state, the session's renderer and palette (read only), the main window's
+// geometry (to be placed beside it), and Qt.
 #pragma once
+
+#include "ViewState.h"
 
 #include <QImage>
 #include <QRect>
@@ -20,13 +23,11 @@
 #include <QStaticText>
 
 #include <cstdint>
+#include <functional>
 #include <tuple>
 #include <vector>
 
-class TMForm;
-class WindowExtras;
-
-class AllImagesWindow : public QScrollArea {
+class AllImagesWindow : public QScrollArea, public ViewObserver {
 public:
     struct Cell {
         int32_t image;
@@ -39,12 +40,22 @@ public:
         QStaticText label; // the name laid out once, in italics for an image no bar reaches
     };
 
-    AllImagesWindow(TMForm& form, WindowExtras& extras);
+    // The name of item `row` as the list shows it.
+    using ItemName = std::function<QString(int row)>;
+    // Image `index` of item `item` draws otherwise in the archive compared with.
+    using Differs = std::function<bool(int32_t item, int32_t index)>;
+
+    // A window of its own over `main`, placed beside it and its `picture` at its first showing.
+    AllImagesWindow(QWidget& main, const QWidget& picture, ViewState& state, ItemName item_name,
+                    Differs differs);
+    ~AllImagesWindow() override;
 
     // The item, gamma, Zoom or the image shown may have changed: the grid follows.
     void follow();
-    // The same, drawn anew (a comparison opened or closed).
+    // The same, drawn anew.
     void refresh();
+
+    void changed(const ViewState& state, Parts parts) override;
 
     const std::vector<Cell>& cells() const { return cells_; }
     int rows() const { return rows_; }
@@ -90,8 +101,11 @@ private:
     // there is room.
     void place();
 
-    TMForm& form_;
-    WindowExtras& extras_;
+    QWidget& main_;
+    const QWidget& picture_;
+    ViewState& state_;
+    ItemName item_name_;
+    Differs differs_;
     QWidget* grid_;
     std::vector<Cell> cells_;
     std::vector<int> cell_of_image_; // image index -> index into cells_, -1 for none

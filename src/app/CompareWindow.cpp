@@ -1,12 +1,8 @@
-// CompareWindow: the second archive is a session of its own that borrows the main window's
+// CompareWindow: the second archive is a session of its own that borrows the main session's
 // palette (the same COMMON.FS and gamma) and display settings for every drawing; which items pair
 // and which pixels differ, the picture and its note come from the core's Comparison.
 #include "CompareWindow.h"
 
-#include "ListBox.h"
-#include "Main.h"
-#include "PictureView.h"
-#include "WindowExtras.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,14 +12,15 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-CompareWindow::CompareWindow(TMForm& form, WindowExtras& extras, const std::string& path_a,
-                             const std::string& path_b)
-    : QWidget(&form), form_(form), extras_(extras), path_b_(path_b) {
-    comparison_.open(path_a, path_b); // its messages name the files
+CompareWindow::CompareWindow(QWidget& main, ViewState& state,
+                             std::shared_ptr<Comparison> comparison, const std::string& path_b)
+    : QWidget(&main), main_(main), state_(state), path_b_(path_b),
+      comparison_(std::move(comparison)) {
     setWindowFlag(Qt::Window);
     setObjectName(QStringLiteral("Compare"));
     const QString file = QFileInfo(QFile::decodeName(path_b.c_str())).fileName();
@@ -47,8 +44,29 @@ CompareWindow::CompareWindow(TMForm& form, WindowExtras& extras, const std::stri
     layout->addWidget(note_);
     layout->addWidget(scroll_, 1);
     layout->addWidget(mark_);
-    connect(mark_, &QCheckBox::toggled, this, [this] { redraw(); });
+    connect(mark_, &QCheckBox::toggled, this, [this](bool on) { state_.set_mark_changed(on); });
     resize(360, 400);
+}
+
+CompareWindow::~CompareWindow() {
+    state_.remove_observer(*this);
+}
+
+void CompareWindow::start() {
+    if (started_) return;
+    started_ = true;
+    state_.add_observer(*this);
+    follow();
+}
+
+void CompareWindow::changed(const ViewState& state, Parts parts) {
+    if ((parts & part::comparison) && !state.comparing()) {
+        close();
+        return;
+    }
+    if (parts & (part::archive | part::item | part::image | part::display | part::view |
+                 part::comparison))
+        follow();
 }
 
 void CompareWindow::showEvent(QShowEvent* event) {
@@ -59,11 +77,11 @@ void CompareWindow::showEvent(QShowEvent* event) {
     // screen. The main window's frame around its client area stands for this window's, which a
     // window manager gives only after the first showing: placed by its frame, the title bar could
     // land above the screen.
-    const QRect main = form_.frameGeometry();
-    const QRect inner = form_.geometry();
+    const QRect main = main_.frameGeometry();
+    const QRect inner = main_.geometry();
     const QMargins deco(inner.left() - main.left(), inner.top() - main.top(),
                         main.right() - inner.right(), main.bottom() - inner.bottom());
-    const QScreen* screen = form_.screen();
+    const QScreen* screen = main_.screen();
     const QRect avail = screen ? screen->availableGeometry() : QRect(QPoint(), main.size());
     const QSize size = this->size().boundedTo(avail.size().shrunkBy(deco));
     const QSize outer = size.grownBy(deco);
@@ -77,22 +95,31 @@ void CompareWindow::showEvent(QShowEvent* event) {
 
 void CompareWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    extras_.comparison_closed();
+    if (started_) {
+        started_ = false;
+        state_.remove_observer(*this);
+        state_.end_comparison();
+    }
 }
 
 bool CompareWindow::image_differs(int item, int32_t index) const {
-    return comparison_.image_differs(item, index);
+    return comparison_->image_differs(item, index);
 }
 
 void CompareWindow::follow() {
-    comparison_.follow(form_.fsu ? form_.LBfsu->currentRow() : -1);
-    image_ = extras_.shown_image();
+    comparison_->follow(state_.item());
+    image_ = state_.image();
     redraw();
 }
 
 void CompareWindow::redraw() {
-    const int item = form_.fsu ? form_.LBfsu->currentRow() : -1;
-    const Comparison::View view = comparison_.view(form_.session, item, image_, mark_->isChecked());
+    const bool mark = state_.comparison().mark_changed;
+    if (mark_->isChecked() != mark) {
+        const QSignalBlocker quiet(mark_);
+        mark_->setChecked(mark);
+    }
+    const Comparison::View view =
+        comparison_->view(state_.session(), state_.item(), image_, mark);
     picture_ = view.rgba.empty()
                    ? QImage()
                    : QImage(view.rgba.data(), view.width, view.height, view.width * 4,
@@ -104,7 +131,7 @@ void CompareWindow::redraw() {
         picture_label_->setPixmap(QPixmap());
         return;
     }
-    const int scale = extras_.view().scale();
+    const int scale = state_.view().scale;
     picture_label_->setPixmap(QPixmap::fromImage(
         picture_.scaled(picture_.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 }

@@ -13,7 +13,7 @@ EditMenu::EditMenu(QMenuBar& bar, QMenu* before) : QObject(&bar) {
     find->setObjectName(QStringLiteral("MMfind"));
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     find->setShortcutContext(Qt::WindowShortcut);
-    // Ctrl+C copies the image wherever the focus is in the window (WindowExtras lets it pass the
+    // Ctrl+C copies the image wherever the focus is in the window (Windows lets it pass the
     // controls that would take it).
     copy_image = menu->addAction(QStringLiteral("&Copy image"));
     copy_image->setObjectName(QStringLiteral("MMcopy"));

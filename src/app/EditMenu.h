@@ -1,7 +1,7 @@
 // EditMenu: the "Edit" menu between "File" and "View": "Find item..." (Ctrl+F) and "Copy image"
 // (Ctrl+C while the picture has the focus, so that the list and the edit fields keep their own
 // Ctrl+C), and the setting "Only the colours each file uses" for every PNG, sheet and animation
-// the window writes or copies. The menu only holds the items; WindowExtras connects them.
+// the window writes or copies. The menu only holds the items; Windows connects them.
 // May touch: the menu bar, and Qt.
 #pragma once
 

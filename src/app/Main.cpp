@@ -1,17 +1,19 @@
-// TMForm: the main window's layout, start-up, close, menu commands and browsing: item
-// selection, the group and bar roles per item, and the one redraw every change ends in; the
-// export of every image of the item. The rules behind them are the session's; the handlers set
-// the controls and forward.
+// TMForm: the main window's layout, start-up, close and menu commands. Browsing goes through the
+// view state: each handler makes its change there, and changed() sets the list, the group box,
+// the bars, the labels and the picture from the state (the one redraw every change ends in).
 #include "Main.h"
 
 #include "About.h"
 #include "Anchors.h"
 #include "AnimationSave.h"
 #include "Application.h"
+#include "ApplyMod.h"
 #include "Captions.h"
 #include "CommonChooser.h"
 #include "Exception.h"
+#include "ExportAll.h"
 #include "ExportNames.h"
+#include "FormHooks.h"
 #include "FSUarchive.h"
 #include "GroupBox.h"
 #include "Icons.h"
@@ -19,7 +21,6 @@
 #include "ListBox.h"
 #include "Look.h"
 #include "PictureBox.h"
-#include "Playback.h"
 #include "SheetExport.h"
 #include "StatusBar.h"
 #include "TBitmap.h"
@@ -28,7 +29,6 @@
 #include "Text.h"
 #include "Ui.h"
 #include "UnitsPal.h"
-#include "WindowExtras.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -106,14 +106,16 @@ void set_max(QSlider* bar, int32_t max) {
 
 } // namespace
 
-TMForm::TMForm(Ui& ui, QWidget* parent)
-    : QMainWindow(parent), OD1(FileDialog::open, text(open_filter)),
+TMForm::TMForm(Ui& ui, Session& session_, ViewState& state_, QWidget* parent)
+    : QMainWindow(parent), session(session_), state(state_), OD1(FileDialog::open, text(open_filter)),
       SD1(FileDialog::save, text(save_filter)), ui_(ui) {
     // Named by what is saved, as the other save dialogs are.
     SD1.title = QStringLiteral("Export images");
     anchors_ = new Anchors(this);
     sheet_export_ = std::make_unique<SheetExport>();
     anim_save_ = std::make_unique<AnimationSave>();
+    export_all_ = std::make_unique<ExportAll>();
+    apply_mod_ = std::make_unique<ApplyMod>();
     setObjectName(QStringLiteral("MForm"));
     setWindowTitle(text(caption));
     setWindowIcon(window_icon());
@@ -121,7 +123,6 @@ TMForm::TMForm(Ui& ui, QWidget* parent)
     ImageList1 = menu_icons();
     build_menu();
     build_controls();
-    extras = new WindowExtras(*this);
     common_path.clear();
     help_path.clear();
     // The colours are the configuration's, and 0 until start-up has read them.
@@ -131,9 +132,12 @@ TMForm::TMForm(Ui& ui, QWidget* parent)
     setMinimumSize(min_outer_width - 2 * frame_border,
                    min_outer_height - 2 * frame_border - frame_caption);
     resize(client_width, client_height + menu_height);
+    state.add_observer(*this);
 }
 
-TMForm::~TMForm() = default;
+TMForm::~TMForm() {
+    state.remove_observer(*this);
+}
 
 void TMForm::build_menu() {
     MM = new QMenuBar(this);
@@ -159,10 +163,23 @@ void TMForm::build_menu() {
     MMsheet = item(File1, "MMsheet", "Export s&prite sheet...",
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0, &TMForm::MMsheetClick);
     MManim = item(File1, "MManim", "Export a&nimation...", QKeySequence(), 0, &TMForm::MManimClick);
+    auto plain = [this](const char* name, const char* caption_text) {
+        QAction* action = File1->addAction(text(caption_text));
+        action->setObjectName(text(name));
+        return action;
+    };
+    MMexpAll = plain("MMexpAll", "Export a&ll items...");
+    connect(MMexpAll, &QAction::triggered, this, &TMForm::MMexpAllClick);
+    MMcompare = plain("MMcompare", "&Compare with...");
+    MMapplyMod = plain("MMapplyMod", "&Apply mod...");
+    connect(MMapplyMod, &QAction::triggered, this, &TMForm::MMapplyModClick);
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     MMexit =
         item(File1, "MMexit", "E&xit", QKeySequence(Qt::ALT | Qt::Key_F4), 2, &TMForm::MMexitClick);
+    MMexit->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    // A menu shows only an item's first shortcut; Ctrl+Q is the one a person looks for here.
+    MMexit->setText(MMexit->text() + QStringLiteral("\tCtrl+Q"));
     MMhelp = item(Help1, "MMhelp", "&Help", QKeySequence(Qt::Key_F1), 1, &TMForm::MMhelpClick);
     MMabout = item(Help1, "MMabout", "&About", QKeySequence(Qt::CTRL | Qt::Key_A), 1,
                    &TMForm::MMaboutClick);
@@ -389,10 +406,10 @@ void TMForm::FormShow() {
     note_read(1, "PATH", "export_path");
     settings_read_ = 2;
 
-    background = static_cast<uint8_t>(
-        ini->ReadInteger("COLORS", "background", DisplaySettings::default_background));
-    shadow =
-        static_cast<uint8_t>(ini->ReadInteger("COLORS", "shadow", DisplaySettings::default_shadow));
+    state.set_colours(
+        static_cast<uint8_t>(
+            ini->ReadInteger("COLORS", "background", DisplaySettings::default_background)),
+        static_cast<uint8_t>(ini->ReadInteger("COLORS", "shadow", DisplaySettings::default_shadow)));
 
     TBgma->setValue(DisplaySettings::position_of(
         ini->ReadFloat("SETUP", "gamma", DisplaySettings::default_gamma)));
@@ -404,17 +421,22 @@ void TMForm::FormShow() {
     settings_read_ = 4;
 
     // COMMON.FS is read and dropped inside; the palette stays none on any failure.
-    try {
-        session.load_palette(common_path);
-    } catch (const Exception& error) {
-        QString message = QString::fromStdWString(error.wide_message());
+    if (!state.load_palette(common_path)) {
+        QString message = QString::fromStdWString(widen(state.failure()));
         if (choose_common)
             message += QStringLiteral("\n(COMMON.FS is common_path in \"%1\")").arg(config_name);
         error_box(message);
         return stop();
     }
 
-    extras->started(*ini);
+    if (hooks) hooks->started(*ini);
+    if (!start_path.empty()) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(start_path, error);
+        last_path_ = KeptPath(error ? start_path : absolute.string());
+        OD1.file_name = last_path_.shown;
+        auto_open = 1;
+    }
     TBgmaChange();
     if (auto_open) MMopen->trigger();
 }
@@ -450,8 +472,10 @@ void TMForm::FormClose() {
                     ini->WriteString(keys[key][0], keys[key][1], now);
             });
     }
-    write([&] { extras->closing(ini.get()); });
-    session.close_archive();
+    write([&] {
+        if (hooks) hooks->closing(ini.get());
+    });
+    state.close_archive();
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -473,7 +497,7 @@ void TMForm::note_read(int key, const char* section, const char* name) {
 }
 
 void TMForm::FormResize() {
-    TBlev2Change();
+    redraw();
 }
 
 void TMForm::MMopenClick() {
@@ -490,39 +514,22 @@ void TMForm::MMopenClick() {
                           .arg(name));
         return finish();
     }
-    session.close_archive();
-    LBfsu->Items()->Clear();
-    SB->set_text(0, QString());
-    SB->set_text(2, QString()); // what it said was of the archive before
-    try {
-        session.open_archive(path);
-    } catch (const Exception& error) {
-        show_no_archive();
-        error_box(QString::fromStdWString(error.wide_message()));
-        return finish();
-    }
-    fsu->fill_list(LBfsu);
-    SB->set_text(0, QString::number(fsu->item_count) + QStringLiteral(" items"));
-    extras->opened(path);
-    // Selecting from code raises no click, so the selection is run here.
-    if (LBfsu->count() > 0) LBfsu->setCurrentRow(0);
-    LBfsuClick();
+    // The list, the panels and the picture follow the state: emptied when the archive goes,
+    // filled for the new one and its first item, or as at the start when it cannot be read.
+    if (!state.open_archive(path)) error_box(QString::fromStdWString(widen(state.failure())));
     finish();
 }
 
-void TMForm::show_no_archive() {
-    extras->playback().stop();
-    SB->set_text(0, text("0 items"));
-    SB->set_text(1, text("#0"));
-    SB->set_text(2, QString());
-    SB->set_text(3, text("0 images"));
-    SB->set_text(4, QString());
-    LblLev2->setText(text("Frame:"));
-    CBgrp->setEnabled(true);
-    CBgrp->setCurrentIndex(group_moving);
-    // The ranges and positions the bars are made with.
-    set_bars({10, 10});
+void TMForm::open_path(const std::string& path) {
+    last_path_ = KeptPath(path);
+    OD1.file_name = last_path_.shown;
+    auto_open = 1;
+    MMopen->trigger();
+}
+
+void TMForm::clear_picture() {
     TBitmap& picture = img->Bitmap();
+    if (picture.Width() == 0 && picture.Height() == 0) return;
     picture.SetWidth(0);
     picture.SetHeight(0);
     img->Repaint();
@@ -532,7 +539,7 @@ void TMForm::MMexpClick() {
     if (!session.has_images() || !pal) return;
     ExportCalls calls;
     calls.progress = [this](int32_t index, int32_t) {
-        SB->set_text(2, QStringLiteral(" Exporting image #") + QString::number(index + 1));
+        state.exporting_image(index);
         SB->repaint(); // the message loop does not run until the export is over
     };
     calls.choose = [this](std::string& first_path) {
@@ -577,7 +584,7 @@ void TMForm::MMexpClick() {
     SD1.initial_dir = export_path_.shown;
     ui_.message_box(this, QStringLiteral("All images successfully exported!"),
                     QStringLiteral("Info ..."), MsgIcon::information, MsgButtons::ok);
-    SB->set_text(2, QStringLiteral(" Export done!"));
+    state.export_done(part::item);
 }
 
 void TMForm::MMsheetClick() {
@@ -588,7 +595,7 @@ void TMForm::MMsheetClick() {
     if (folder.empty()) return;
     export_path_ = KeptPath(folder);
     SD1.initial_dir = export_path_.shown;
-    SB->set_text(2, QStringLiteral(" Export done!"));
+    state.export_done(part::item);
 }
 
 void TMForm::MManimClick() {
@@ -596,15 +603,43 @@ void TMForm::MManimClick() {
     const QString name = row >= 0 && row < LBfsu->count() ? LBfsu->item(row)->text() : QString();
     AnimationSave::Shown shown;
     // The bars show the standing images when the item has them and its group box says so.
-    shown.standing = session.grouping().has_stand && group_selection() != group_moving;
-    shown.azimuth = TBlev1->value();
-    shown.speed = extras->playback().speed();
+    shown.standing = session.grouping().has_stand && state.group() != group_moving;
+    shown.azimuth = state.lev1();
+    shown.speed = state.view().speed;
     const std::string folder =
         anim_save_->run(ui_, this, session, export_path_.resolve(SD1.initial_dir), name, shown);
     if (folder.empty()) return;
     export_path_ = KeptPath(folder);
     SD1.initial_dir = export_path_.shown;
-    SB->set_text(2, QStringLiteral(" Export done!"));
+    state.export_done(part::item);
+}
+
+void TMForm::MMexpAllClick() {
+    if (!fsu) return;
+    std::vector<std::string> names;
+    for (int row = 0; row < LBfsu->count(); ++row)
+        names.push_back(LBfsu->item(row)->text().toStdString());
+    const std::string folder = export_all_->run(ui_, this, session, state.archive_path(), names,
+                                                export_path_.resolve(SD1.initial_dir));
+    if (folder.empty()) return;
+    export_path_ = KeptPath(folder);
+    SD1.initial_dir = export_path_.shown;
+    state.export_done(part::archive);
+}
+
+void TMForm::set_palette_used(bool used) {
+    session.palette_choice = used ? PaletteChoice::used : PaletteChoice::full;
+    export_all_->palette_used = used;
+}
+
+void TMForm::MMapplyModClick() {
+    if (!state.has_archive()) {
+        ui_.message_box(this, QStringLiteral("Open an FSU archive first."),
+                        QStringLiteral("Apply mod"), MsgIcon::information, MsgButtons::ok);
+        return;
+    }
+    const std::string written = apply_mod_->run(ui_, this, state.archive_path());
+    if (!written.empty()) open_path(written); // the modded archive is the one shown now
 }
 
 void TMForm::MMexitClick() {
@@ -627,73 +662,96 @@ void TMForm::MMaboutClick() {
 
 void TMForm::LBfsuClick() {
     const int index = LBfsu->currentRow();
-    if (!fsu || index < 0) return;
-    SB->set_text(1, QStringLiteral("#") + QString::number(index + 1));
-    if (session.load_item(index) != 0) {
-        error_box(text(load_item_failed));
-        session.close_archive();
-        LBfsu->Items()->Clear();
-        // Nothing of the archive is left to show: the window is as after an open that failed.
-        show_no_archive();
-        return;
-    }
-    SB->set_text(3, QString::number(fsu->image_count) + QStringLiteral(" images"));
-    const ItemRoles roles = session.item_roles();
-    LblLev2->setText(text(roles.lev2 == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption));
-    CBgrp->setEnabled(roles.group_enabled);
-    CBgrp->setCurrentIndex(roles.group);
-    if (fsu->has_stand) {
-        CBgrpChange();
-    } else {
-        set_bars(session.bar_ranges(group_selection()));
-    }
-    TBlev2Change();
+    if (following_ || !state.has_archive() || index < 0) return;
+    // A decode that fails leaves the state as after an open that failed.
+    if (!state.select_item(index)) error_box(QString::fromStdWString(widen(state.failure())));
+}
+
+void TMForm::CBgrpChange() {
+    if (following_) return;
+    state.set_group(group_selection());
+}
+
+// A position beyond the item's range (a bar's range wider than the state's, as a change event
+// inside a handler may briefly see it) shows nothing else: the state is left as it is.
+void TMForm::TBlev1Change() {
+    const int position = TBlev1->value();
+    if (!following_ && position <= state.ranges().lev1_max) state.set_lev1(position);
+}
+
+void TMForm::TBlev2Change() {
+    const int position = TBlev2->value();
+    if (!following_ && position <= state.ranges().lev2_max) state.set_lev2(position);
+}
+
+void TMForm::TBgmaChange() {
+    if (!following_) state.set_gamma_position(TBgma->value());
+}
+
+void TMForm::CBzoomClick() {
+    if (!following_) state.set_zoom(CBzoom->isChecked());
 }
 
 int TMForm::group_selection() const {
     return CBgrp->findText(CBgrp->currentText(), Qt::MatchFixedString);
 }
 
-void TMForm::set_bars(BarRanges ranges) {
+void TMForm::set_bars() {
+    const BarRanges ranges = state.ranges();
     set_max(TBlev1, ranges.lev1_max);
     set_max(TBlev2, ranges.lev2_max);
-    TBlev1->setValue(0);
-    TBlev2->setValue(0);
+    TBlev1->setValue(state.lev1());
+    TBlev2->setValue(state.lev2());
 }
 
-void TMForm::CBgrpChange() {
-    if (!fsu || !fsu->has_stand) return;
-    set_bars(session.bar_ranges(group_selection()));
-    TBlev2Change();
-}
-
-void TMForm::TBlev1Change() {
-    TBlev2Change();
-}
-
-void TMForm::TBlev2Change() {
+void TMForm::redraw() {
     if (!session.has_images()) return;
-    // An index outside the item is -1, which get_image and the renderer refuse.
-    const int32_t index = session.image_index(group_selection(), TBlev1->value(), TBlev2->value());
-    const FSUimage* image = nullptr;
-    if (fsu->get_image(index, &image) == 0)
-        SB->set_text(4, QString::fromStdWString(widen(image->name)));
-    session.draw(index, img);
+    // An index outside the item is -1, which the renderer refuses.
+    session.draw(state.image(), img);
     img->Repaint();
 }
 
-void TMForm::TBgmaChange() {
-    session.set_gamma_position(TBgma->value());
-    LblGma->setText(gamma_label(session.settings.gamma()));
-    if (!pal) return;
-    pal->apply(&img->Bitmap());
-    img->Repaint(); // the new colours show even with no item to draw
-    TBlev2Change();
-}
-
-void TMForm::CBzoomClick() {
-    session.settings.zoom = CBzoom->isChecked() ? 1 : 0;
-    TBlev2Change();
+void TMForm::changed(const ViewState&, Parts parts) {
+    if ((parts & (part::archive | part::item | part::image | part::display | part::view)) == 0)
+        return;
+    following_ = true;
+    if (parts & part::archive) {
+        LBfsu->Items()->Clear();
+        if (fsu) fsu->fill_list(LBfsu);
+        clear_picture(); // nothing of the archive before stays
+    }
+    if (parts & (part::archive | part::item)) {
+        if (state.item() >= 0 && LBfsu->currentRow() != state.item())
+            LBfsu->setCurrentRow(state.item());
+        LblLev2->setText(
+            text(state.lev2_role() == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption));
+        CBgrp->setEnabled(state.group_enabled());
+    }
+    if (parts & (part::archive | part::item | part::image)) {
+        if (CBgrp->currentIndex() != state.group()) CBgrp->setCurrentIndex(state.group());
+        set_bars();
+    }
+    if (parts & part::display) {
+        TBgma->setValue(state.display().gamma_position);
+        LblGma->setText(gamma_label(state.display().gamma()));
+        CBzoom->setChecked(state.display().zoom != 0);
+        if (pal) {
+            pal->apply(&img->Bitmap());
+            img->Repaint(); // the new colours show even with no item to draw
+        }
+    }
+    if (parts & part::view) {
+        const int transparent =
+            state.view().checkerboard ? DisplaySettings::checker_index : -1;
+        // Drawn anew below with the background index the checkerboard replaces, or the real one.
+        if (img->transparent_index() != transparent) {
+            img->set_transparent_index(transparent);
+            parts |= part::image;
+        }
+        img->set_highlight_index(state.view().highlight);
+    }
+    following_ = false;
+    if (parts & (part::archive | part::item | part::image | part::display)) redraw();
 }
 
 void TMForm::SBResize() {

@@ -1,15 +1,17 @@
 // TMForm: the main window (instance MForm). Its controls under their own names, its fields, the
 // start-up sequence when it is first shown, the write-back of config.ini when it closes, and the
-// event handlers of its menu and controls.
-// The logic of browsing and export lives in the session; the window holds the controls and
-// forwards. May touch: the core (session, archives, imaging, platform), Qt, and the person only
-// through Ui.
+// event handlers of its menu and controls. Each browsing handler makes its change on the
+// ViewState; the controls, the picture and the item list are then set from the state, as one of
+// its observers. The composition root (Windows) makes it and adds what lies beyond the classic
+// window. May touch: the core (session, view state, archives, imaging, platform), its own
+// controls, the commands' dialogs, FormHooks, Qt, and the person only through Ui.
 #pragma once
 
 #include "FileDialog.h"
 #include "Held.h"
 #include "KeptPath.h"
 #include "Session.h"
+#include "ViewState.h"
 
 #include <QIcon>
 #include <QList>
@@ -21,6 +23,9 @@
 
 class AnimationSave;
 class Anchors;
+class ApplyMod;
+class ExportAll;
+class FormHooks;
 class SheetExport;
 class FSUarchive;
 class ListBox;
@@ -37,9 +42,8 @@ class QSlider;
 class StatusBar;
 class TIniFile;
 class Ui;
-class WindowExtras;
 
-class TMForm : public QMainWindow {
+class TMForm : public QMainWindow, public ViewObserver {
     Q_OBJECT
 
 public:
@@ -52,14 +56,16 @@ public:
     static constexpr int frame_border = 4;
     static constexpr int frame_caption = 23;
 
-    explicit TMForm(Ui& ui, QWidget* parent = nullptr);
+    // Over `session` and the view state made over it, which it observes from now on.
+    TMForm(Ui& ui, Session& session, ViewState& state, QWidget* parent = nullptr);
     ~TMForm() override;
 
     Ui& ui() const { return ui_; }
 
     // The palette, the archive, the display settings and the export; it owns what the fields
-    // below show.
-    Session session;
+    // below show. What is shown of them is the state's.
+    Session& session;
+    ViewState& state;
 
     // Fields, in the order the window keeps them.
     Held<FSUarchive> fsu{session.archive_holder()};
@@ -74,6 +80,11 @@ public:
     // COMMON.FS that exists makes start-up ask for one and store it, and the start-up messages
     // name config.ini by its full path, since the person never chose its folder.
     bool choose_common = false;
+    // The archive named on the command line (its bytes), opened after start-up in place of
+    // auto_open.
+    std::string start_path;
+    // Told at the end of a start-up that got the palette and at the close; none by default.
+    FormHooks* hooks = nullptr;
 
     // Controls.
     QWidget* Client;
@@ -101,6 +112,9 @@ public:
     QAction* MMexp;
     QAction* MMsheet;
     QAction* MManim;
+    QAction* MMexpAll;
+    QAction* MMcompare; // its command is the composition root's: it opens a window
+    QAction* MMapplyMod;
     QAction* N1;
     QAction* MMexit;
     QAction* MMhelp;
@@ -108,9 +122,6 @@ public:
     QList<QIcon> ImageList1;
     FileDialog OD1;
     FileDialog SD1;
-
-    // What the window offers beyond the classic window (View menu, recent files, drop, ...).
-    WindowExtras* extras;
 
     // The gamma a bar position stands for, and its label text in the user's locale.
     static double gamma_of(int position) { return DisplaySettings::gamma_of(position); }
@@ -128,6 +139,8 @@ public slots:
     void MMexpClick();
     void MMsheetClick();
     void MManimClick();
+    void MMexpAllClick();
+    void MMapplyModClick();
     void MMexitClick();
     void MMhelpClick();
     void MMaboutClick();
@@ -139,6 +152,17 @@ public slots:
     void TBgmaChange();
     void CBzoomClick();
     void SBResize();
+
+public:
+    // The Open command on `path` (the file system's bytes) without its dialog, as the auto-open
+    // runs it; the open dialog is left holding it, as if it had been chosen there.
+    void open_path(const std::string& path);
+    // "Only the colours each file uses": Export all items offers it next.
+    void set_palette_used(bool used);
+    // The open dialog, which "Compare with" takes its filter from.
+    const FileDialog& open_dialog() const { return OD1; }
+
+    void changed(const ViewState& state, Parts parts) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -153,11 +177,12 @@ private:
     void error_box(const QString& text);
     // CBgrp's selection: the item its field names (0 "Unit in movement", 1 "Unit stands").
     int group_selection() const;
-    // The bars' ranges, then both positions 0; each change may redraw at once.
-    void set_bars(BarRanges ranges);
-    // The controls as a start without an archive leaves them: empty picture, the item panels'
-    // first texts, the bars at 0 and idle. After an open that failed.
-    void show_no_archive();
+    // The bars' ranges and positions as the state holds them.
+    void set_bars();
+    // The picture drawn anew from the state's image (the classic window's one redraw).
+    void redraw();
+    // The picture emptied, as at a start without an archive.
+    void clear_picture();
     // Closes the window at a stop of start-up.
     void stop();
 
@@ -165,7 +190,11 @@ private:
     Anchors* anchors_;
     std::unique_ptr<SheetExport> sheet_export_;
     std::unique_ptr<AnimationSave> anim_save_;
+    std::unique_ptr<ExportAll> export_all_;
+    std::unique_ptr<ApplyMod> apply_mod_;
     bool shown_ = false;
+    // Set while the controls are set from the state: the signals that raises are not changes.
+    bool following_ = false;
     // How many of the keys the close handler writes (last_path, export_path, gamma, zoom, in
     // that order) start-up has read so far; only those are written back.
     int settings_read_ = 0;
@@ -183,9 +212,6 @@ private:
     // last_path and export_path as their bytes, beside what OD1 and SD1 show of them.
     KeptPath last_path_;
     KeptPath export_path_;
-    // Opens a path as the file system's bytes (command line, drop, recent files) as the dialog
-    // does.
-    friend class WindowExtras;
 };
 
 extern TMForm* MForm;

@@ -2,10 +2,10 @@
 // fills through the gamma of this moment, so the grid shows exactly what the picture shows.
 #include "PaletteWindow.h"
 
-#include "Main.h"
 #include "PaletteFile.h"
 #include "PaletteSave.h"
 #include "PictureBox.h"
+#include "Session.h"
 #include "TBitmap.h"
 #include "UnitsPal.h"
 
@@ -36,7 +36,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), palette().window());
-        const int chosen = owner_.form_.img->highlight_index();
+        const int chosen = owner_.state_.view().highlight;
         for (int i = 0; i < 256; ++i) {
             const QRect r = PaletteWindow::swatch_rect(i);
             const QColor c = owner_.colours_[size_t(i)];
@@ -55,13 +55,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override {
         const int i = PaletteWindow::index_at(event->position().toPoint());
         const QString text = i < 0 ? QString() : owner_.describe(i);
-        owner_.line_->setText(text);
+        owner_.state_.set_palette_line(text.toStdString());
         setToolTip(text);
         if (!text.isEmpty()) QToolTip::showText(event->globalPosition().toPoint(), text, this);
     }
     void leaveEvent(QEvent*) override {
         // The line names the colour under the mouse, and there is none now.
-        owner_.line_->clear();
+        owner_.state_.set_palette_line(std::string());
         setToolTip(QString());
     }
     void mousePressEvent(QMouseEvent* event) override {
@@ -74,7 +74,8 @@ private:
     PaletteWindow& owner_;
 };
 
-PaletteWindow::PaletteWindow(TMForm& form) : QWidget(&form, Qt::Window), form_(form) {
+PaletteWindow::PaletteWindow(QWidget& owner, ViewState& state, Ui& ui)
+    : QWidget(&owner, Qt::Window), state_(state), ui_(ui) {
     setObjectName(QStringLiteral("Palette"));
     setWindowTitle(QStringLiteral("Palette"));
     auto* layout = new QVBoxLayout(this);
@@ -93,19 +94,33 @@ PaletteWindow::PaletteWindow(TMForm& form) : QWidget(&form, Qt::Window), form_(f
     save_button_->setObjectName(QStringLiteral("PaletteSave"));
     save_ = std::make_unique<PaletteSave>();
     connect(save_button_, &QPushButton::clicked, this, [this] {
-        if (!form_.pal) return;
+        const UnitsPal* pal = state_.session().palette();
+        if (!pal) return;
         PaletteLabels labels;
-        labels.gamma = form_.session.settings.gamma();
-        labels.shadow = form_.shadow;
-        labels.background = form_.background;
-        save_->run(form_.ui(), this, *form_.pal, labels, {});
+        labels.gamma = state_.display().gamma();
+        labels.shadow = state_.display().shadow;
+        labels.background = state_.display().background;
+        save_->run(ui_, this, *pal, labels, {});
     });
     layout->addWidget(save_button_, 0, Qt::AlignLeft);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     follow();
+    state_.add_observer(*this);
 }
 
-PaletteWindow::~PaletteWindow() = default;
+PaletteWindow::~PaletteWindow() {
+    state_.remove_observer(*this);
+}
+
+void PaletteWindow::changed(const ViewState& state, Parts parts) {
+    if (parts & part::display) follow();
+    if (parts & part::view) grid_->update(); // the colour marked
+    if (parts & part::status) {
+        const QString line = QString::fromStdString(state.palette_line());
+        if (line_->text() != line) line_->setText(line);
+        if (line.isEmpty()) grid_->setToolTip(QString());
+    }
+}
 
 QRect PaletteWindow::swatch_rect(int i) {
     return QRect((i % 16) * swatch, (i / 16) * swatch, swatch, swatch);
@@ -119,9 +134,9 @@ int PaletteWindow::index_at(QPoint at) {
 
 void PaletteWindow::follow() {
     std::array<QColor, 256> now{};
-    if (form_.pal) {
+    if (const UnitsPal* pal = state_.session().palette()) {
         TBitmap colours;
-        form_.pal->apply(&colours);
+        pal->apply(&colours);
         for (size_t i = 0; i < now.size(); ++i) {
             const PALETTEENTRY& e = colours.ColorTable()[i];
             now[i] = QColor(e.red, e.green, e.blue);
@@ -134,8 +149,8 @@ void PaletteWindow::follow() {
 
 QString PaletteWindow::mark(int index) const {
     QString m;
-    if (index == form_.background) m += QLatin1Char('B');
-    if (index == form_.shadow) m += QLatin1Char('S');
+    if (index == state_.display().background) m += QLatin1Char('B');
+    if (index == state_.display().shadow) m += QLatin1Char('S');
     if (index == transparent_code) m += QLatin1Char('T');
     if (index == shadow_code) m += QLatin1Char('H');
     return m;
@@ -150,8 +165,8 @@ QString PaletteWindow::describe(int index) const {
                        .arg(c.blue())
                        .arg(c.name(QColor::HexRgb).toUpper());
     QStringList roles;
-    if (index == form_.background) roles << QStringLiteral("background");
-    if (index == form_.shadow) roles << QStringLiteral("shadow colour");
+    if (index == state_.display().background) roles << QStringLiteral("background");
+    if (index == state_.display().shadow) roles << QStringLiteral("shadow colour");
     if (index == transparent_code) roles << QStringLiteral("transparent");
     if (index == shadow_code) roles << QStringLiteral("shadow");
     if (!roles.isEmpty()) text += QStringLiteral(", ") + roles.join(QStringLiteral(", "));
@@ -159,8 +174,7 @@ QString PaletteWindow::describe(int index) const {
 }
 
 void PaletteWindow::choose(int index) {
-    form_.img->set_highlight_index(form_.img->highlight_index() == index ? -1 : index);
-    grid_->update();
+    state_.set_highlight(state_.view().highlight == index ? -1 : index);
 }
 
 void PaletteWindow::keyPressEvent(QKeyEvent* event) {
@@ -177,8 +191,8 @@ void PaletteWindow::showEvent(QShowEvent* event) {
 
 void PaletteWindow::hideEvent(QHideEvent* event) {
     // The mark belongs to the window: closed, the picture shows its own colours again.
-    form_.img->set_highlight_index(-1);
-    line_->clear();
+    state_.set_highlight(-1);
+    state_.set_palette_line(std::string());
     grid_->setToolTip(QString());
     QWidget::hideEvent(event);
 }

@@ -3,9 +3,13 @@
 // (253) codes marked with a letter; hovering a colour names its index and RGB and hex values
 // (as a tooltip and in the line below the grid); a click on a colour paints every pixel of that
 // index in the picture in magenta until the same colour is clicked again (or Esc). It follows
-// gamma changes. "Save palette..." writes the colours as a palette file for other editors.
-// May touch: the main window's picture and palette (read only), and Qt.
+// gamma changes. "Save palette..." writes the colours as a palette file for other editors. The
+// hover line and the marked colour are the view state's (palette_line, the view's highlight),
+// so the line goes when the display changes under it.
+// May touch: the view state, the session's palette (read only), Qt, and the person through Ui.
 #pragma once
+
+#include "ViewState.h"
 
 #include <QColor>
 #include <QString>
@@ -17,11 +21,12 @@
 class PaletteSave;
 class QLabel;
 class QPushButton;
-class TMForm;
+class Ui;
 
-class PaletteWindow : public QWidget {
+class PaletteWindow : public QWidget, public ViewObserver {
 public:
-    explicit PaletteWindow(TMForm& form);
+    // A window of its own over `owner`.
+    PaletteWindow(QWidget& owner, ViewState& state, Ui& ui);
 
     // The colours as the picture shows them now; repaints when they have changed.
     void follow();
@@ -42,6 +47,8 @@ public:
     QPushButton* save_button() const { return save_button_; }
     ~PaletteWindow() override;
 
+    void changed(const ViewState& state, Parts parts) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -51,7 +58,8 @@ private:
     friend class PaletteGrid;
     QString mark(int index) const;
 
-    TMForm& form_;
+    ViewState& state_;
+    Ui& ui_;
     QWidget* grid_;
     QLabel* line_;
     QPushButton* save_button_;

@@ -30,7 +30,8 @@ QBrush checker_brush() {
 
 } // namespace
 
-PictureView::PictureView(PictureBox& box) : QObject(&box), box_(box) {
+PictureView::PictureView(PictureBox& box, ViewState& state)
+    : QObject(&box), box_(box), state_(state) {
     horizontal_ = new QScrollBar(Qt::Horizontal, &box);
     vertical_ = new QScrollBar(Qt::Vertical, &box);
     horizontal_->setObjectName(QStringLiteral("img_horizontal"));
@@ -42,9 +43,36 @@ PictureView::PictureView(PictureBox& box) : QObject(&box), box_(box) {
     }
     box.set_view(this);
     box.installEventFilter(this);
+    state_.add_observer(*this);
+    apply_scale(state_.view().scale);
+    apply_centred(state_.view().centre);
+    apply_checker(state_.view().checkerboard);
+}
+
+PictureView::~PictureView() {
+    state_.remove_observer(*this);
 }
 
 void PictureView::set_scale(int scale) {
+    state_.set_scale(scale);
+}
+
+void PictureView::set_centred(bool centred) {
+    state_.set_centre(centred);
+}
+
+void PictureView::set_checker(bool checker) {
+    state_.set_checkerboard(checker);
+}
+
+void PictureView::changed(const ViewState& state, Parts parts) {
+    if ((parts & part::view) == 0) return;
+    apply_scale(state.view().scale);
+    apply_centred(state.view().centre);
+    apply_checker(state.view().checkerboard);
+}
+
+void PictureView::apply_scale(int scale) {
     scale = ViewSettings::held_scale(scale);
     if (scale == scale_) return;
     // The content point in the middle of the viewport, before and after.
@@ -56,10 +84,10 @@ void PictureView::set_scale(int scale) {
     const QSize now = viewport();
     horizontal_->setValue(int(cx * scale_ - now.width() / 2.0));
     vertical_->setValue(int(cy * scale_ - now.height() / 2.0));
-    changed();
+    repaint_view();
 }
 
-void PictureView::set_centred(bool centred) {
+void PictureView::apply_centred(bool centred) {
     if (centred == centred_) return;
     centred_ = centred;
     layout();
@@ -67,19 +95,18 @@ void PictureView::set_centred(bool centred) {
         horizontal_->setValue(horizontal_->maximum() / 2);
         vertical_->setValue(vertical_->maximum() / 2);
     }
-    changed();
+    repaint_view();
 }
 
-void PictureView::set_checker(bool checker) {
+void PictureView::apply_checker(bool checker) {
     if (checker == checker_) return;
     checker_ = checker;
-    changed();
+    repaint_view();
 }
 
-void PictureView::changed() {
+void PictureView::repaint_view() {
     layout();
     box_.update();
-    if (on_change) on_change();
 }
 
 QRect PictureView::content() const {

@@ -2,11 +2,13 @@
 // a whole-number view scale of 1x to 8x (each bitmap pixel a block, never smoothed), the item's
 // frame at the top-left or centred, scroll bars when the scaled frame is larger than the control,
 // and a light and dark checkerboard behind the picture's transparent index. Painting only: the
-// bitmap, what the renderer draws and what is exported stay as they are.
-// May touch: the picture control and Qt.
+// bitmap, what the renderer draws and what is exported stay as they are. Scale, centring and
+// checkerboard are the view state's: the setters change the state, and the view follows it.
+// May touch: the picture control, the view state, and Qt.
 #pragma once
 
 #include "ViewSettings.h"
+#include "ViewState.h"
 
 #include <QObject>
 #include <QPoint>
@@ -21,7 +23,7 @@ class QPainter;
 class QRegion;
 class QScrollBar;
 
-class PictureView : public QObject {
+class PictureView : public QObject, public ViewObserver {
 public:
     static constexpr int min_scale = ViewSettings::min_scale;
     static constexpr int max_scale = ViewSettings::max_scale;
@@ -34,13 +36,12 @@ public:
         int background = -1;
     };
 
-    explicit PictureView(PictureBox& box);
+    PictureView(PictureBox& box, ViewState& state);
+    ~PictureView() override;
 
     // Asked at every paint and layout; without it, or with an empty size, the frame is the
     // whole bitmap.
     std::function<Frame()> frame;
-    // Called when the scale, centring or checkerboard has changed.
-    std::function<void()> on_change;
 
     int scale() const { return scale_; }
     // Held to 1 to 8; the point in the middle of what is seen stays there.
@@ -70,15 +71,21 @@ public:
     // The frame or the control's size has changed: the scroll bars follow.
     void layout();
 
+    void changed(const ViewState& state, Parts parts) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QRect content() const;
     QSize viewport() const;
-    void changed();
+    void apply_scale(int scale);
+    void apply_centred(bool centred);
+    void apply_checker(bool checker);
+    void repaint_view();
 
     PictureBox& box_;
+    ViewState& state_;
     QScrollBar* horizontal_;
     QScrollBar* vertical_;
     int scale_ = 1;

@@ -11,10 +11,24 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
-PixelTooltip::PixelTooltip(PictureBox& box, const PictureView& view)
-    : QObject(&box), box_(box), view_(view) {
+PixelTooltip::PixelTooltip(PictureBox& box, const PictureView& view, ViewState& state)
+    : QObject(&box), box_(box), view_(view), state_(state) {
     box.setMouseTracking(true);
     box.installEventFilter(this);
+    state_.add_observer(*this);
+}
+
+PixelTooltip::~PixelTooltip() {
+    state_.remove_observer(*this);
+}
+
+void PixelTooltip::changed(const ViewState& state, Parts parts) {
+    if ((parts & part::status) == 0) return;
+    const QString now = QString::fromStdString(state.pixel_line());
+    if (now == text_) return;
+    // A pixel line taken away by a change of what is shown takes its tooltip with it.
+    if (now.isEmpty() && !text_.isEmpty()) QToolTip::hideText();
+    text_ = now;
 }
 
 QString PixelTooltip::text_at(QPoint point) const {
@@ -33,13 +47,13 @@ bool PixelTooltip::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &box_) return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove) {
         auto* move = static_cast<QMouseEvent*>(event);
-        text_ = text_at(move->position().toPoint());
+        state_.set_pixel_line(text_at(move->position().toPoint()).toStdString());
         if (text_.isEmpty())
             QToolTip::hideText();
         else
             QToolTip::showText(move->globalPosition().toPoint(), text_, &box_);
     } else if (event->type() == QEvent::Leave) {
-        text_.clear();
+        state_.set_pixel_line(std::string());
         QToolTip::hideText();
     } else if (event->type() == QEvent::ToolTip) {
         return true; // the pixel's own text, not the control's

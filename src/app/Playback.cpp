@@ -1,60 +1,26 @@
-// Playback: a precise timer whose interval follows the speed; every tick checks that the bar
-// still has more than one position (another item or group may have taken them away) before it
-// steps, and a range change of the bar to one position stops at once.
+// Playback: a precise timer whose interval follows the state's speed and which runs while the
+// state plays.
 #include "Playback.h"
-
-#include <QSlider>
 
 #include <cmath>
 
-Playback::Playback(QSlider& bar, QObject* parent) : QObject(parent), bar_(bar) {
+Playback::Playback(ViewState& state, QObject* parent) : QObject(parent), state_(state) {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(int(std::lround(1000.0 / speed_)));
-    connect(&timer_, &QTimer::timeout, this, &Playback::tick);
-    connect(&bar_, &QSlider::rangeChanged, this, [this] {
-        if (playing() && !can_play()) stop();
-    });
+    timer_.setInterval(int(std::lround(1000.0 / speed())));
+    connect(&timer_, &QTimer::timeout, this, [this] { state_.step(); });
+    state_.add_observer(*this);
 }
 
-void Playback::set_speed(int images_per_second) {
-    speed_ = ViewSettings::held_speed(images_per_second);
-    timer_.setInterval(int(std::lround(1000.0 / speed_)));
-    if (on_change) on_change();
+Playback::~Playback() {
+    state_.remove_observer(*this);
 }
 
-bool Playback::can_play() const {
-    return bar_.maximum() > bar_.minimum() && (!has_item || has_item());
-}
-
-void Playback::play() {
-    if (playing() || !can_play()) {
-        if (on_change) on_change(); // a menu item ticked by its click is put right
-        return;
-    }
-    timer_.start();
-    if (on_change) on_change();
-}
-
-void Playback::stop() {
-    if (!playing()) return;
-    timer_.stop();
-    if (on_change) on_change();
-}
-
-void Playback::toggle() {
-    if (playing())
-        stop();
-    else
-        play();
-}
-
-void Playback::step() {
-    bar_.setValue(ViewSettings::next_position(bar_.value() - bar_.minimum(),
-                                              bar_.maximum() - bar_.minimum()) +
-                  bar_.minimum());
-}
-
-void Playback::tick() {
-    if (!can_play()) return stop();
-    step();
+void Playback::changed(const ViewState&, Parts parts) {
+    if ((parts & part::view) == 0) return;
+    const int interval = int(std::lround(1000.0 / speed()));
+    if (timer_.interval() != interval) timer_.setInterval(interval);
+    if (playing() && !timer_.isActive())
+        timer_.start();
+    else if (!playing() && timer_.isActive())
+        timer_.stop();
 }

@@ -1,50 +1,42 @@
-// Playback: steps the image bar (frame or slope) in a loop at a rate of 2 to 30 images per
-// second, each step a change of the bar's position, so that it runs the same handlers as a drag
-// of the bar. It stops by itself when the bar has a single position left.
-// May touch: the bar it steps, a timer, and Qt.
+// Playback: the timer of the view state's playback. While the state plays, it calls step() at
+// the state's speed (2 to 30 images per second), each step a change of the second bar's
+// position as a drag of the bar makes it; the state stops by itself when nothing is left to
+// play. Its commands are the state's, kept here for the View menu and the keys.
+// May touch: the view state, a timer, and Qt.
 #pragma once
 
 #include "ViewSettings.h"
+#include "ViewState.h"
 
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
-
-class QSlider;
-
-class Playback : public QObject {
+class Playback : public QObject, public ViewObserver {
 public:
     static constexpr int min_speed = ViewSettings::min_speed;
     static constexpr int max_speed = ViewSettings::max_speed;
     static constexpr int default_speed = ViewSettings::default_speed;
 
-    Playback(QSlider& bar, QObject* parent);
+    Playback(ViewState& state, QObject* parent);
+    ~Playback() override;
 
-    // Whether there is something to play besides the bar's range: an item with images.
-    std::function<bool()> has_item;
-    // Called when playing starts or stops, and when the speed changes.
-    std::function<void()> on_change;
-
-    int speed() const { return speed_; }
+    int speed() const { return state_.view().speed; }
     // Images per second, held to 2 to 30.
-    void set_speed(int images_per_second);
+    void set_speed(int images_per_second) { state_.set_speed(images_per_second); }
     // Milliseconds between two steps.
     int interval() const { return timer_.interval(); }
-    bool playing() const { return timer_.isActive(); }
-    bool can_play() const;
+    bool playing() const { return state_.view().playing; }
+    bool can_play() const { return state_.can_play(); }
     // Starts when there is something to play; otherwise stays stopped.
-    void play();
-    void stop();
-    void toggle();
-    // One step: the bar's next position, from its last back to its first
-    // (ViewSettings::next_position).
-    void step();
+    void play() { state_.play(); }
+    void stop() { state_.stop(); }
+    void toggle() { state_.toggle_play(); }
+    // One step: the bar's next position, from its last back to its first.
+    void step() { state_.step(); }
+
+    void changed(const ViewState& state, Parts parts) override;
 
 private:
-    void tick();
-
-    QSlider& bar_;
+    ViewState& state_;
     QTimer timer_;
-    int speed_ = default_speed;
 };

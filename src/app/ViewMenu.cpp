@@ -7,7 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before) : QObject(&bar) {
+ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before, ViewState& state)
+    : QObject(&bar), state_(state) {
     menu = new QMenu(QStringLiteral("&View"), &bar);
     menu->setObjectName(QStringLiteral("View1"));
     bar.insertMenu(before->menuAction(), menu);
@@ -26,7 +27,7 @@ ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before) : QObject(&bar) {
     palette =
         item(menu, "MMpalette", QStringLiteral("&Palette"), {QKeySequence(Qt::Key_F3)}, false);
     menu->addSeparator();
-    // Space is the picture's and the bars' key (WindowExtras), not a shortcut of the window: the
+    // Space is the picture's and the bars' key (Windows), not a shortcut of the window: the
     // list and the group's edit field keep it. The text after the tab shows it in the menu.
     play = item(menu, "MMplay", QStringLiteral("Pla&y\tSpace"), {}, true);
     speed_menu = menu->addMenu(QStringLiteral("&Speed"));
@@ -58,6 +59,48 @@ ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before) : QObject(&bar) {
     menu->addSeparator();
     centre = item(menu, "MMcentre", QStringLiteral("Ce&ntre image"), {}, true);
     checker = item(menu, "MMchecker", QStringLiteral("Chec&kerboard"), {}, true);
+
+    // A checkable item ticks itself when triggered; follow() puts it right where the state did
+    // not change (Play with nothing to play).
+    connect(play, &QAction::triggered, this, [this] {
+        state_.toggle_play();
+        follow();
+    });
+    connect(speed_items, &QActionGroup::triggered, this, [this](QAction* action) {
+        state_.set_speed(action->data().toInt());
+        follow();
+    });
+    connect(scale_up, &QAction::triggered, this, [this] { state_.set_scale(state_.view().scale + 1); });
+    connect(scale_down, &QAction::triggered, this,
+            [this] { state_.set_scale(state_.view().scale - 1); });
+    connect(scale_reset, &QAction::triggered, this, [this] { state_.set_scale(1); });
+    connect(scale_items, &QActionGroup::triggered, this, [this](QAction* action) {
+        state_.set_scale(action->data().toInt());
+        follow();
+    });
+    connect(centre, &QAction::toggled, this, [this](bool on) { state_.set_centre(on); });
+    connect(checker, &QAction::toggled, this, [this](bool on) { state_.set_checkerboard(on); });
+    state_.add_observer(*this);
+    follow();
+}
+
+ViewMenu::~ViewMenu() {
+    state_.remove_observer(*this);
+}
+
+void ViewMenu::changed(const ViewState&, Parts parts) {
+    if (parts & part::view) follow();
+}
+
+void ViewMenu::follow() {
+    const ViewState::View& view = state_.view();
+    play->setChecked(view.playing);
+    show_speed(view.speed);
+    show_scale(view.scale);
+    centre->setChecked(view.centre);
+    checker->setChecked(view.checkerboard);
+    scale_up->setEnabled(view.scale < ViewSettings::max_scale);
+    scale_down->setEnabled(view.scale > ViewSettings::min_scale);
 }
 
 void ViewMenu::show_speed(int images_per_second) {

@@ -1,6 +1,7 @@
 // The program entry: the command line (an archive, --help, --version, --list-commands) and the
-// display are looked at before Qt starts; then the application object with its title, the main
-// window and then the About box, the message loop; exit code 0 however the window's run ends.
+// display are looked at before Qt starts; then the application object with its title, the
+// windows (the composition root, Windows, makes the main window and the rest) and then the About
+// box, the message loop; exit code 0 however the window's run ends.
 #include "About.h"
 #include "Application.h"
 #include "CommandLine.h"
@@ -8,7 +9,7 @@
 #include "Main.h"
 #include "MenuList.h"
 #include "QtUi.h"
-#include "WindowExtras.h"
+#include "Windows.h"
 
 #include <cstdio>
 #include <string>
@@ -43,19 +44,19 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv, ui);
     app.setApplicationVersion(QStringLiteral(FSU_VERSION));
     if (line.action == CommandLine::list_commands) {
-        const TMForm main_form(ui);
-        for (const QString& command : menu_commands(*main_form.MM))
+        const Windows windows(ui);
+        for (const QString& command : menu_commands(*windows.main().MM))
             std::printf("%s\n", command.toUtf8().constData());
         return 0;
     }
     try {
         app.SetTitle(QStringLiteral("Quillmarsh UNITS.FSU viewer"));
         apply_look();
-        TMForm main_form(ui);
-        MForm = &main_form;
+        Windows windows(ui);
+        MForm = &windows.main();
         AForm = new TAForm(MForm); // owned by the main window
-        main_form.extras->set_start_path(line.path);
-        main_form.choose_common = line.choose_common;
+        windows.set_start_path(line.path);
+        MForm->choose_common = line.choose_common;
         MForm->show();
         app.exec();
     } catch (...) {

@@ -102,7 +102,8 @@ TEST(AboutBox, LaidOutBorderlessOnTopWithTextsThatFit) {
 }
 
 TEST_F(AppTest, AboutShowsTheBoxModallyCentredOnTheMainWindowUntilAKey) {
-    TMForm main_window(ui);
+    Windows windows(ui);
+    TMForm& main_window = windows.main();
     main_window.show();
     main_window.move(100, 60);
     TAForm* box = new TAForm(&main_window);

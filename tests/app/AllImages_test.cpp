@@ -26,8 +26,8 @@ namespace {
 class AllImagesTest : public ExtrasTest {
 public:
     AllImagesWindow& window() {
-        form->extras->view_menu().all_images->trigger();
-        return form->extras->all_images();
+        extras().view_menu().all_images->trigger();
+        return extras().all_images();
     }
     // Image index by (row, column).
     static std::map<std::pair<int, int>, int32_t> grid(const AllImagesWindow& w) {

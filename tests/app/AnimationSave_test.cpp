@@ -13,7 +13,7 @@
 #include "QtUi.h"
 #include "StatusBar.h"
 #include "TestFiles.h"
-#include "WindowExtras.h"
+#include "Windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,7 +126,7 @@ TEST_F(AnimationSaveTest, ShownAzimuthAsApngThenTheStandingTurntableAsGif) {
     TMForm& f = open();
     f.SD1.initial_dir = out("");
     f.TBlev1->setValue(1);
-    f.extras->playback().set_speed(4);
+    extras().playback().set_speed(4);
 
     // The proposal names the azimuth; APNG chosen as the type, a name typed without extension.
     QString proposed;
@@ -162,7 +162,7 @@ TEST_F(AnimationSaveTest, ShownAzimuthAsApngThenTheStandingTurntableAsGif) {
 
     // Once more: the export's question, and a no keeps the file.
     const auto before = read_file(dir / "out" / "WALKR-turn.gif");
-    f.extras->playback().set_speed(20);
+    extras().playback().set_speed(20);
     ui.asked.clear();
     ui.answers = {MsgResult::no};
     export_through([&](QFileDialog& box) { QTest::keyClick(&name_field(box), Qt::Key_Return); });

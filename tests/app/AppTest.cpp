@@ -69,7 +69,7 @@ std::string AppTest::config() const {
 }
 
 TMForm& AppTest::launch() {
-    form = std::make_unique<TMForm>(ui);
+    form = std::make_unique<Windows>(ui);
     form->show();
     QApplication::processEvents();
     EXPECT_NE(form->pal, nullptr);
@@ -85,7 +85,7 @@ void AppTest::expect_error_box(const Asked& a, const QString& text, const QStrin
 }
 
 TMForm& AppTest::start() {
-    form = std::make_unique<TMForm>(ui);
+    form = std::make_unique<Windows>(ui);
     form->installEventFilter(&counter);
     form->FormShow();
     return *form;

@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "Main.h"
 #include "ScriptedUi.h"
+#include "Windows.h"
 
 #include <QEvent>
 #include <QObject>
@@ -26,6 +27,27 @@ public:
         if (event->type() == QEvent::Close) ++closes;
         return false;
     }
+};
+
+// The program's windows as a test holds them: the composition root, reached as the main window
+// it made.
+class Viewer {
+public:
+    Viewer() = default;
+    Viewer(std::unique_ptr<Windows> windows) : windows_(std::move(windows)) {}
+    Viewer& operator=(std::unique_ptr<Windows> windows) {
+        windows_ = std::move(windows);
+        return *this;
+    }
+    TMForm* get() const { return windows_ ? &windows_->main() : nullptr; }
+    TMForm* operator->() const { return get(); }
+    TMForm& operator*() const { return *get(); }
+    explicit operator bool() const { return windows_ != nullptr; }
+    void reset() { windows_.reset(); }
+    Windows& windows() const { return *windows_; }
+
+private:
+    std::unique_ptr<Windows> windows_;
 };
 
 class AppTest : public ::testing::Test {
@@ -55,10 +77,12 @@ public:
     static void expect_error_box(const Asked& a, const QString& text,
                                  const QString& caption = QStringLiteral("Error ..."));
     int closes() const { return counter.closes; }
+    // What the composition root made beside the main window.
+    Windows& extras() const { return form.windows(); }
 
     std::filesystem::path dir;
     std::filesystem::path previous_dir;
     ScriptedUi ui;
-    std::unique_ptr<TMForm> form;
+    Viewer form;
     CloseCounter counter;
 };

@@ -35,7 +35,7 @@ public:
     }
     TMForm& launch_real() {
         TApplication::instance()->set_ui(real);
-        form = std::make_unique<TMForm>(real);
+        form = std::make_unique<Windows>(real);
         form->show();
         QApplication::processEvents();
         extras().open_path(path("UNITS.FSU"));

@@ -6,7 +6,7 @@
 
 #include "Heap.h"
 #include "Playback.h"
-#include "WindowExtras.h"
+#include "Windows.h"
 
 #include "Exception.h"
 #include "FSUarchive.h"
@@ -413,8 +413,8 @@ TEST_F(BrowseTest, AnArchiveThatCannotBeReadIsReportedAndLeavesTheWindowAsAtASta
     select(tower);
     select(cart);
     f.TBlev1->setValue(1);
-    f.extras->playback().play();
-    ASSERT_TRUE(f.extras->playback().playing());
+    extras().playback().play();
+    ASSERT_TRUE(extras().playback().playing());
     ASSERT_FALSE(controls() == at_start);
 
     write_file(path("SHORT.FSU"), std::vector<uint8_t>{1, 2, 3});
@@ -434,7 +434,7 @@ TEST_F(BrowseTest, AnArchiveThatCannotBeReadIsReportedAndLeavesTheWindowAsAtASta
     EXPECT_EQ(f.fsu, nullptr);
     EXPECT_EQ(f.LBfsu->count(), 0);
     EXPECT_TRUE(controls() == at_start);
-    EXPECT_FALSE(f.extras->playback().playing());
+    EXPECT_FALSE(extras().playback().playing());
     // With no archive every browsing handler does nothing.
     f.LBfsuClick();
     f.CBgrpChange();

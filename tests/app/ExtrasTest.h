@@ -10,7 +10,7 @@
 #include "PictureBox.h"
 #include "StatusBar.h"
 #include "TBitmap.h"
-#include "WindowExtras.h"
+#include "Windows.h"
 #include "WriteFile.h"
 
 #include "ListBox.h"
@@ -74,7 +74,7 @@ public:
 
     // The window shown, start-up run from the event loop, the archive open.
     TMForm& launch(bool open = true) {
-        form = std::make_unique<TMForm>(ui);
+        form = std::make_unique<Windows>(ui);
         form->show();
         QApplication::processEvents();
         EXPECT_NE(form->pal, nullptr);
@@ -89,7 +89,6 @@ public:
         form->LBfsu->setCurrentRow(item);
         form->LBfsuClick();
     }
-    WindowExtras& extras() const { return *form->extras; }
     QString panel(int index) const { return form->SB->panel(index).text; }
 
     // The picture's bitmap against image `index` rendered afresh at the control's size.

@@ -8,7 +8,7 @@
 #include "ListBox.h"
 #include "QtUi.h"
 #include "TIniFile.h"
-#include "WindowExtras.h"
+#include "Windows.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -150,11 +150,11 @@ class FirstStart : public AppTest {
 public:
     // Starts the window in first-start mode with the real dialogs and boxes, as the program does.
     TMForm& start_first(const std::string& archive = "") {
-        form = std::make_unique<TMForm>(real);
+        form = std::make_unique<Windows>(real);
         MForm = form.get();
         form->installEventFilter(&counter);
         form->choose_common = true;
-        form->extras->set_start_path(archive);
+        extras().set_start_path(archive);
         form->show();
         QApplication::processEvents();
         return *form;

@@ -130,8 +130,8 @@ public:
 TEST_F(OpeningTest, TheCommandLinesArchiveTakesThePlaceOfAutoOpen) {
     write_archive("OTHER.FSU");
     write_good_config("last_path=" + path("UNITS.FSU") + "\nauto_open=0\n");
-    form = std::make_unique<TMForm>(ui);
-    form->extras->set_start_path("OTHER.FSU"); // relative to the current folder
+    form = std::make_unique<Windows>(ui);
+    extras().set_start_path("OTHER.FSU"); // relative to the current folder
     form->FormShow();
     ASSERT_NE(form->fsu, nullptr);
     EXPECT_TRUE(ui.asked.empty());
@@ -140,8 +140,8 @@ TEST_F(OpeningTest, TheCommandLinesArchiveTakesThePlaceOfAutoOpen) {
     form->close();
     EXPECT_NE(config().find("last_path=" + path("OTHER.FSU")), std::string::npos);
 
-    form = std::make_unique<TMForm>(ui);
-    form->extras->set_start_path(path("GONE.FSU"));
+    form = std::make_unique<Windows>(ui);
+    extras().set_start_path(path("GONE.FSU"));
     form->FormShow();
     EXPECT_EQ(form->fsu, nullptr);
     EXPECT_EQ(ui.boxes(), std::vector<QString>{
@@ -155,8 +155,8 @@ TEST_F(OpeningTest, AnArchiveNamedInBytesThatAreNotUtf8OpensAndTravelsBackAsItsB
     fs::create_directory(latin1);
     write_archive("caf\xe9/UNITS.FSU");
     const std::string archive = (latin1 / "UNITS.FSU").string();
-    form = std::make_unique<TMForm>(ui);
-    form->extras->set_start_path(archive);
+    form = std::make_unique<Windows>(ui);
+    extras().set_start_path(archive);
     form->FormShow();
     ASSERT_NE(form->fsu, nullptr);
     EXPECT_TRUE(ui.boxes().empty());

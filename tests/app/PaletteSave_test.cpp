@@ -26,7 +26,7 @@ public:
     // name field's completer would take a typed path's Return for itself.
     PaletteWindow& open_real() {
         TApplication::instance()->set_ui(real);
-        form = std::make_unique<TMForm>(real);
+        form = std::make_unique<Windows>(real);
         form->show();
         QApplication::processEvents();
         QTest::keyClick(form.get(), Qt::Key_F3);

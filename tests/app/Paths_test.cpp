@@ -35,7 +35,8 @@ TEST_F(AppTest, AConfigThatCannotBeReadStopsStartUpAndIsNeverRewritten) {
         CHILD_CHECK(::chdir(folder.c_str()) == 0);
         ScriptedUi ui;
         {
-            TMForm f(ui);
+            Windows windows(ui);
+            TMForm& f = windows.main();
             f.FormShow();
             f.FormClose();
         }

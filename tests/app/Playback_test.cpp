@@ -25,9 +25,9 @@ TEST_F(PlaybackTest, EveryStepRunsTheBarsHandlersAndTheStatusFollows) {
     TMForm& f = launch(); // TANK: 3 azimuths, 2 frames
     f.TBlev1->setValue(2);
     QSignalSpy moved(f.TBlev2, &QSlider::valueChanged);
-    f.extras->view_menu().play->trigger();
+    extras().view_menu().play->trigger();
     ASSERT_TRUE(playback().playing());
-    EXPECT_TRUE(f.extras->view_menu().play->isChecked());
+    EXPECT_TRUE(extras().view_menu().play->isChecked());
     playback().step();
     EXPECT_EQ(f.TBlev2->value(), 1);
     EXPECT_EQ(panel(4), QStringLiteral("C1a"));
@@ -41,15 +41,15 @@ TEST_F(PlaybackTest, EveryStepRunsTheBarsHandlersAndTheStatusFollows) {
     playback().step();
     EXPECT_EQ(panel(4), QStringLiteral("A1a"));
     EXPECT_TRUE(playback().playing());
-    f.extras->view_menu().play->trigger();
+    extras().view_menu().play->trigger();
     EXPECT_FALSE(playback().playing());
-    EXPECT_FALSE(f.extras->view_menu().play->isChecked());
+    EXPECT_FALSE(extras().view_menu().play->isChecked());
 }
 
 TEST_F(PlaybackTest, TheTimerStepsAtTheChosenSpeed) {
     TMForm& f = launch();
     EXPECT_EQ(playback().interval(), 100);
-    f.extras->view_menu().speed_items->actions().back()->trigger(); // 30 per second
+    extras().view_menu().speed_items->actions().back()->trigger(); // 30 per second
     ASSERT_EQ(playback().speed(), 30);
     EXPECT_EQ(playback().interval(), 33);
     QSignalSpy moved(f.TBlev2, &QSlider::valueChanged);
@@ -68,7 +68,7 @@ TEST_F(PlaybackTest, AnotherItemKeepsItPlayingWhenItHasFramesAndStopsItOtherwise
     EXPECT_FALSE(playback().playing());
     playback().play();
     EXPECT_FALSE(playback().playing()); // nothing to play
-    EXPECT_FALSE(f.extras->view_menu().play->isChecked());
+    EXPECT_FALSE(extras().view_menu().play->isChecked());
 
     select(tank);
     playback().play();
@@ -119,9 +119,9 @@ TEST_F(PlaybackTest, SpeedIsHeldToTwoToThirtyAndKeptInTheViewSection) {
     EXPECT_EQ(playback().speed(), 30);
     playback().set_speed(1);
     EXPECT_EQ(playback().speed(), 2);
-    f.extras->view_menu().speed_items->actions()[4]->trigger();
+    extras().view_menu().speed_items->actions()[4]->trigger();
     EXPECT_EQ(playback().speed(), 10);
-    EXPECT_TRUE(f.extras->view_menu().speed_items->actions()[4]->isChecked());
+    EXPECT_TRUE(extras().view_menu().speed_items->actions()[4]->isChecked());
     f.close();
     EXPECT_NE(config().find("speed=10"), std::string::npos);
 }

@@ -41,10 +41,10 @@ public:
     // The window with the archive open on the tank, its save dialogs the real ones.
     TMForm& launch_real() {
         TApplication::instance()->set_ui(real);
-        form = std::make_unique<TMForm>(real);
+        form = std::make_unique<Windows>(real);
         form->show();
         QApplication::processEvents();
-        form->extras->open_path(path("UNITS.FSU"));
+        extras().open_path(path("UNITS.FSU"));
         EXPECT_NE(form->fsu, nullptr);
         return *form;
     }
@@ -166,7 +166,7 @@ TEST_F(SaveDialogTest, AFolderIsRememberedOnlyAfterAnExportThatSucceeded) {
         proposed = d.findChild<QLineEdit*>(QStringLiteral("ExportAllFolder"))->text();
         d.reject();
     });
-    f.extras->export_all_action()->trigger();
+    extras().export_all_action()->trigger();
     EXPECT_EQ(fs::path(proposed.toStdString()).lexically_normal(),
               fs::path(out).lexically_normal());
     f.close();

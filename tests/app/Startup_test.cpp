@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AppTest, TheFirstShowRunsStartUpOnceFromTheEventLoop) {
-    form = std::make_unique<TMForm>(ui);
+    form = std::make_unique<Windows>(ui);
     form->installEventFilter(&counter);
     form->show();
     EXPECT_TRUE(ui.asked.empty()); // not inside the show event itself

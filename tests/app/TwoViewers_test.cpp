@@ -5,7 +5,7 @@
 
 #include "RecentFiles.h"
 #include "TIniFile.h"
-#include "WindowExtras.h"
+#include "Windows.h"
 
 #include <QCheckBox>
 #include <QSlider>
@@ -17,8 +17,8 @@ namespace {
 
 class TwoViewers : public AppTest {
 public:
-    std::unique_ptr<TMForm> started() {
-        auto viewer = std::make_unique<TMForm>(ui);
+    Viewer started() {
+        Viewer viewer(std::make_unique<Windows>(ui));
         viewer->FormShow();
         return viewer;
     }
@@ -34,7 +34,7 @@ TEST_F(TwoViewers, EachKeepsTheKeysTheOtherChangedWhicheverClosesFirst) {
     for (const bool changer_first : {true, false}) {
         SCOPED_TRACE(changer_first ? "the viewer that changed closes first" : "it closes last");
         write_good_config(stored);
-        std::unique_ptr<TMForm> a = started(), b = started();
+        Viewer a = started(), b = started();
         // A moves gamma, opens elsewhere and exports elsewhere; B turns Zoom on only.
         a->TBgma->setValue(10);
         a->OD1.file_name = QStringLiteral("/b/UNITS.FSU");
@@ -64,7 +64,7 @@ TEST_F(TwoViewers, AViewerAloneWritesItsFourKeysInItsOwnForm) {
     EXPECT_EQ(key("PATH", "export_path"), "/exports/");
 
     // Changed by hand while the viewer ran and set back by the viewer: the viewer's wins.
-    std::unique_ptr<TMForm> v = started();
+    Viewer v = started();
     v->TBgma->setValue(0);
     write_good_config(stored);
     v->close();
@@ -74,7 +74,7 @@ TEST_F(TwoViewers, AViewerAloneWritesItsFourKeysInItsOwnForm) {
 TEST_F(TwoViewers, TheRecentListLeavesNoEmptyKeys) {
     write_units(2);
     write_good_config();
-    std::unique_ptr<TMForm> v = started();
+    Viewer v = started();
     ui.files.push_back(qpath("UNITS.FSU"));
     v->MMopen->trigger();
     v->close();
@@ -85,7 +85,7 @@ TEST_F(TwoViewers, TheRecentListLeavesNoEmptyKeys) {
     write_good_config("[RECENT]\nfile1=" + path("UNITS.FSU") + "\nfile2=" + path("gone.fsu") +
                       "\n");
     v = started();
-    v->extras->recent().choose(1); // missing: taken off the list
+    v.windows().recent().choose(1); // missing: taken off the list
     v->close();
     EXPECT_NE(config().find("file1=" + path("UNITS.FSU") + "\nfile2=\n"), std::string::npos)
         << config();

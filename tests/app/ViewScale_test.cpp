@@ -72,7 +72,7 @@ TEST_F(ViewTest, ItsShortcutsAndCtrlQReachTheirCommandsFromEveryControlThatTakes
     TMForm& f = launch();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    ViewMenu& m = f.extras->view_menu();
+    ViewMenu& m = extras().view_menu();
     QObject::disconnect(f.MMexit, nullptr, &f, nullptr); // Ctrl+Q is counted, not run
     for (QWidget* control : {static_cast<QWidget*>(f.LBfsu), static_cast<QWidget*>(f.CBgrp),
                              static_cast<QWidget*>(f.TBgma), static_cast<QWidget*>(f.TBlev1),
@@ -103,11 +103,11 @@ TEST_F(ViewTest, ScaleIsPaintingOnlyEachBitmapPixelABlockAndBackAtOneAsBefore) {
     std::vector<uint8_t> drawn(bitmap.ScanLine(0), bitmap.ScanLine(0) + bitmap.Width());
     EXPECT_FALSE(view().active());
 
-    f.extras->view_menu().scale_up->trigger();
-    f.extras->view_menu().scale_up->trigger();
-    f.extras->view_menu().scale_up->trigger();
+    extras().view_menu().scale_up->trigger();
+    extras().view_menu().scale_up->trigger();
+    extras().view_menu().scale_up->trigger();
     ASSERT_EQ(view().scale(), 4);
-    EXPECT_TRUE(f.extras->view_menu().scale_items->actions()[3]->isChecked());
+    EXPECT_TRUE(extras().view_menu().scale_items->actions()[3]->isChecked());
     // What the renderer drew is the same; only the painting is larger.
     EXPECT_EQ(f.img->Bitmap().Width(), f.img->width());
     EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), f.img->Bitmap().ScanLine(0)));
@@ -124,7 +124,7 @@ TEST_F(ViewTest, ScaleIsPaintingOnlyEachBitmapPixelABlockAndBackAtOneAsBefore) {
                               colour(bitmap_at(x, y)))
                         << x << ", " << y;
 
-    f.extras->view_menu().scale_reset->trigger();
+    extras().view_menu().scale_reset->trigger();
     EXPECT_FALSE(view().active());
     EXPECT_EQ(grab(), before);
 }
@@ -132,19 +132,19 @@ TEST_F(ViewTest, ScaleIsPaintingOnlyEachBitmapPixelABlockAndBackAtOneAsBefore) {
 TEST_F(ViewTest, ScaleIsHeldToOneToEightAndFollowsCtrlWheelAndTheKeys) {
     TMForm& f = launch();
     for (int i = 0; i < 12; ++i)
-        f.extras->view_menu().scale_up->trigger();
+        extras().view_menu().scale_up->trigger();
     EXPECT_EQ(view().scale(), 8);
-    EXPECT_FALSE(f.extras->view_menu().scale_up->isEnabled());
+    EXPECT_FALSE(extras().view_menu().scale_up->isEnabled());
     wheel(-3, Qt::ControlModifier);
     EXPECT_EQ(view().scale(), 5);
     wheel(1, Qt::NoModifier); // without Ctrl the wheel scrolls, when there is anything to scroll
     EXPECT_EQ(view().scale(), 5);
-    f.extras->view_menu().scale_items->actions()[1]->trigger();
+    extras().view_menu().scale_items->actions()[1]->trigger();
     EXPECT_EQ(view().scale(), 2);
-    f.extras->view_menu().scale_down->trigger();
-    f.extras->view_menu().scale_down->trigger();
+    extras().view_menu().scale_down->trigger();
+    extras().view_menu().scale_down->trigger();
     EXPECT_EQ(view().scale(), 1);
-    EXPECT_FALSE(f.extras->view_menu().scale_down->isEnabled());
+    EXPECT_FALSE(extras().view_menu().scale_down->isEnabled());
 }
 
 TEST_F(ViewTest, AFrameLargerThanThePictureScrollsAndTheMappingFollows) {
@@ -185,7 +185,7 @@ TEST_F(ViewTest, AFrameLargerThanThePictureScrollsAndTheMappingFollows) {
 
 TEST_F(ViewTest, CentringPutsTheFrameInTheMiddleAndTheMappingWithIt) {
     TMForm& f = launch();
-    f.extras->view_menu().centre->trigger();
+    extras().view_menu().centre->trigger();
     ASSERT_TRUE(view().centred());
     const QRect at = view().target();
     const QSize frame(f.fsu->x_max - f.fsu->x_min, f.fsu->y_max - f.fsu->y_min);
@@ -222,7 +222,7 @@ TEST_F(ViewTest, ANewFrameStartsInTheMiddleWhenCentredElseAtTheTopLeft) {
 
 TEST_F(ViewTest, CheckerboardDrawsWith254PaintsSquaresAndLeavesTheExportAlone) {
     TMForm& f = launch();
-    f.extras->view_menu().checker->trigger();
+    extras().view_menu().checker->trigger();
     ASSERT_TRUE(view().checker());
     EXPECT_TRUE(shows(0, 254));
     const QImage image = grab();
@@ -243,7 +243,7 @@ TEST_F(ViewTest, CheckerboardDrawsWith254PaintsSquaresAndLeavesTheExportAlone) {
     EXPECT_EQ(std::count(bmp.begin() + 1078, bmp.end(), uint8_t(254)), 0);
     EXPECT_GT(std::count(bmp.begin() + 1078, bmp.end(), uint8_t(144)), 0);
 
-    f.extras->view_menu().checker->trigger();
+    extras().view_menu().checker->trigger();
     EXPECT_FALSE(view().checker());
     EXPECT_TRUE(shows(0, 144));
 }
@@ -253,7 +253,7 @@ TEST_F(ViewTest, SettingsLiveInTheViewSectionAndOnlyChangesAreWritten) {
     TMForm& f = launch(false);
     EXPECT_EQ(view().scale(), 3);
     EXPECT_TRUE(view().centred());
-    EXPECT_TRUE(f.extras->view_menu().centre->isChecked());
+    EXPECT_TRUE(extras().view_menu().centre->isChecked());
     EXPECT_FALSE(view().checker());
     f.close();
     // The window's own four keys are written; of [VIEW] nothing, since nothing changed.

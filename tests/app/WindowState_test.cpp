@@ -118,7 +118,7 @@ TEST_F(WindowState, ARefusedCommonFsIsNamedInItsMessage) {
     write_common(0, 96, "NOUNITS.FS");
     write_config("[PATH]\ncommon_path=\n");
     ui.files = {qpath("NOUNITS.FS"), std::nullopt};
-    form = std::make_unique<TMForm>(ui);
+    form = std::make_unique<Windows>(ui);
     form->choose_common = true;
     form->FormShow();
     ASSERT_EQ(ui.boxes().size(), 1u);

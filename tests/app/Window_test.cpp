@@ -8,7 +8,7 @@
 #include "GroupBox.h"
 #include "ListBox.h"
 #include "StatusBar.h"
-#include "WindowExtras.h"
+#include "Windows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -63,7 +63,7 @@ const Placement layout[] = {
 class WindowTest : public AppTest {
 public:
     TMForm& make() {
-        form = std::make_unique<TMForm>(ui);
+        form = std::make_unique<Windows>(ui);
         // Shown so that resizing takes effect at once; start-up waits for the event loop, which
         // these tests never run.
         form->show();
@@ -267,9 +267,9 @@ TEST_F(WindowTest, MenusWithTheirShortcutsAndIcons) {
     const QList<QAction*> file = f.File1->actions();
     // ..., Export animation..., Export all items..., Compare with..., Apply mod..., -, Exit
     ASSERT_EQ(file.size(), 10);
-    EXPECT_EQ(file[6], f.extras->compare_action());
+    EXPECT_EQ(file[6], extras().compare_action());
     EXPECT_EQ(shown(file[6]), QStringLiteral("Compare with..."));
-    EXPECT_EQ(file[7], f.extras->apply_mod_action());
+    EXPECT_EQ(file[7], extras().apply_mod_action());
     EXPECT_TRUE(file[8]->isSeparator());
     ASSERT_EQ(f.MM->actions().size(), 4);
     EXPECT_EQ(f.MM->actions()[0], f.File1->menuAction());
@@ -299,7 +299,7 @@ TEST_F(WindowTest, EveryMenuItemHasAMnemonicOfItsOwnAndExitShowsCtrlQ) {
 
 TEST_F(AppTest, TheMenusShortcutsReachTheirCommandsFromEveryControlThatTakesTheFocus) {
     write_good_config();
-    form = std::make_unique<TMForm>(ui);
+    form = std::make_unique<Windows>(ui);
     TMForm& f = *form;
     f.show();
     QApplication::processEvents(); // start-up
