@@ -166,10 +166,13 @@ void Windows::repainted() {
     if (view_->active()) view_->layout();
     const FSUimage* image = nullptr;
     const FSUarchive* fsu = session_.archive();
-    if (fsu && fsu->get_image(state_.image(), &image) == 0) {
-        const QString name = QStringLiteral("image ") + QString::fromStdWString(widen(image->name));
-        if (form_->img->accessibleName() != name) form_->img->setAccessibleName(name);
-    }
+    QString name;
+    if (fsu && fsu->get_image(state_.image(), &image) == 0)
+        name = QStringLiteral("image ") + QString::fromStdWString(widen(image->name));
+    else if (!fsu)
+        name = QStringLiteral("image"); // the picture emptied with the archive
+    if (!name.isEmpty() && form_->img->accessibleName() != name)
+        form_->img->setAccessibleName(name);
 }
 
 void Windows::started(TIniFile& ini) {
