@@ -265,10 +265,9 @@ void AllImagesWindow::index_cells() {
 void AllImagesWindow::follow() {
     const FSUarchive* fsu = state_.session().archive();
     const DisplaySettings& display = state_.display();
-    const auto now = std::make_tuple(static_cast<const void*>(fsu), state_.item(),
-                                     state_.image_count(), display.gamma_position,
-                                     display.zoom != 0, int(display.background),
-                                     int(display.shadow));
+    const auto now = std::make_tuple(
+        static_cast<const void*>(fsu), state_.item(), state_.image_count(), display.gamma_position,
+        display.zoom != 0, int(display.background), int(display.shadow));
     if (now != drawn_for_) {
         drawn_for_ = now;
         rebuild();
@@ -301,8 +300,7 @@ void AllImagesWindow::rebuild() {
             // Whether the bars reach it is the session's rule (the sheet's last row also holds the
             // one image an item without azimuths shows at every position).
             const bool unreached = !session.bar_position(place.index);
-            const bool differs =
-                state_.comparing() && differs_ && differs_(item, place.index);
+            const bool differs = state_.comparing() && differs_ && differs_(item, place.index);
             const FSUimage* image = nullptr;
             QString name;
             if (fsu->get_image(place.index, &image) == 0)

@@ -6,13 +6,13 @@
 // that fits. A click on a cell, or Enter on the cell chosen with the arrow keys, shows its
 // image in the main picture (the view state's show_image); Esc closes the window. It observes
 // the view state: the grid follows the item, gamma, Zoom, the colours and the image shown, and
-// marks the images that draw otherwise while a comparison is on. At its first showing it is placed wholly on the main window's screen, beside
-// the main window where there is room, and sized to show the widest row when the screen allows;
-// where neither side has room for that, it takes the wider room beside the main window (or,
-// with too little there, beside its picture) and no more, and scrolls. Until the person resizes
-// it, it is sized anew for each item.
-// May touch: the view state, the session's renderer and palette (read only), the main window's
-// geometry (to be placed beside it), and Qt.
+// marks the images that draw otherwise while a comparison is on. At its first showing it is placed
+// wholly on the main window's screen, beside the main window where there is room, and sized to show
+// the widest row when the screen allows; where neither side has room for that, it takes the wider
+// room beside the main window (or, with too little there, beside its picture) and no more, and
+// scrolls. Until the person resizes it, it is sized anew for each item. May touch: the view state,
+// the session's renderer and palette (read only), the main window's geometry (to be placed beside
+// it), and Qt.
 #pragma once
 
 #include "ViewState.h"

@@ -64,8 +64,8 @@ void CompareWindow::changed(const ViewState& state, Parts parts) {
         close();
         return;
     }
-    if (parts & (part::archive | part::item | part::image | part::display | part::view |
-                 part::comparison))
+    if (parts &
+        (part::archive | part::item | part::image | part::display | part::view | part::comparison))
         follow();
 }
 
@@ -118,8 +118,7 @@ void CompareWindow::redraw() {
         const QSignalBlocker quiet(mark_);
         mark_->setChecked(mark);
     }
-    const Comparison::View view =
-        comparison_->view(state_.session(), state_.item(), image_, mark);
+    const Comparison::View view = comparison_->view(state_.session(), state_.item(), image_, mark);
     picture_ = view.rgba.empty()
                    ? QImage()
                    : QImage(view.rgba.data(), view.width, view.height, view.width * 4,

@@ -13,8 +13,9 @@
 #include "Exception.h"
 #include "ExportAll.h"
 #include "ExportNames.h"
-#include "FormHooks.h"
 #include "FSUarchive.h"
+#include "FileLock.h"
+#include "FormHooks.h"
 #include "GroupBox.h"
 #include "Icons.h"
 #include "KeptPath.h"
@@ -24,7 +25,6 @@
 #include "SheetExport.h"
 #include "StatusBar.h"
 #include "TBitmap.h"
-#include "FileLock.h"
 #include "TIniFile.h"
 #include "Text.h"
 #include "Ui.h"
@@ -77,27 +77,6 @@ bool file_exists(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
-// Bounds as wide and high as the widest of the texts a label will show, never smaller than laid
-// out, so that no text is cut off in a font wider than the one the layout was made for.
-QRect fitted(const QLabel* lbl, QRect bounds, std::initializer_list<QString> more) {
-    const QFontMetrics metrics(lbl->font());
-    int width = std::max(bounds.width(), metrics.horizontalAdvance(lbl->text()) + 1);
-    for (const QString& t : more)
-        width = std::max(width, metrics.horizontalAdvance(t) + 1);
-    return QRect(bounds.topLeft(), QSize(width, std::max(bounds.height(), metrics.height())));
-}
-
-QSlider* track_bar(QWidget* parent, int max, int position) {
-    auto* bar = new QSlider(Qt::Horizontal, parent);
-    bar->setRange(0, max);
-    bar->setValue(position);
-    bar->setTickPosition(QSlider::TicksBothSides);
-    bar->setTickInterval(1);
-    bar->setSingleStep(1);
-    bar->setPageStep(2);
-    return bar;
-}
-
 // A bar's range from 0 to `max`. A position beyond the new range is pulled back, which raises
 // the bar's change event at once.
 void set_max(QSlider* bar, int32_t max) {
@@ -107,8 +86,8 @@ void set_max(QSlider* bar, int32_t max) {
 } // namespace
 
 TMForm::TMForm(Ui& ui, Session& session_, ViewState& state_, QWidget* parent)
-    : QMainWindow(parent), session(session_), state(state_), OD1(FileDialog::open, text(open_filter)),
-      SD1(FileDialog::save, text(save_filter)), ui_(ui) {
+    : QMainWindow(parent), session(session_), state(state_),
+      OD1(FileDialog::open, text(open_filter)), SD1(FileDialog::save, text(save_filter)), ui_(ui) {
     // Named by what is saved, as the other save dialogs are.
     SD1.title = QStringLiteral("Export images");
     anchors_ = new Anchors(this);
@@ -121,8 +100,9 @@ TMForm::TMForm(Ui& ui, Session& session_, ViewState& state_, QWidget* parent)
     setWindowIcon(window_icon());
     setFont(ui_font(11));
     ImageList1 = menu_icons();
-    build_menu();
-    build_controls();
+    MainLayout::build_menu(*this, *this);
+    MainLayout::build_controls(*this, *this, *anchors_);
+    connect_handlers();
     common_path.clear();
     help_path.clear();
     // The colours are the configuration's, and 0 until start-up has read them.
@@ -139,142 +119,15 @@ TMForm::~TMForm() {
     state.remove_observer(*this);
 }
 
-void TMForm::build_menu() {
-    MM = new QMenuBar(this);
-    MM->setObjectName(QStringLiteral("MM"));
-    setMenuBar(MM);
-    File1 = MM->addMenu(QStringLiteral("&File"));
-    File1->setObjectName(QStringLiteral("File1"));
-    Help1 = MM->addMenu(QStringLiteral("&Help"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    auto item = [this](QMenu* menu, const char* name, const char* caption_text, QKeySequence keys,
-                       int icon, void (TMForm::*handler)()) {
-        QAction* action = menu->addAction(ImageList1[icon], text(caption_text));
-        action->setObjectName(text(name));
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
+void TMForm::connect_handlers() {
+    const std::pair<QAction*, void (TMForm::*)()> commands[] = {
+        {MMopen, &TMForm::MMopenClick},     {MMexp, &TMForm::MMexpClick},
+        {MMsheet, &TMForm::MMsheetClick},   {MManim, &TMForm::MManimClick},
+        {MMexpAll, &TMForm::MMexpAllClick}, {MMapplyMod, &TMForm::MMapplyModClick},
+        {MMexit, &TMForm::MMexitClick},     {MMhelp, &TMForm::MMhelpClick},
+        {MMabout, &TMForm::MMaboutClick}};
+    for (const auto& [action, handler] : commands)
         connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    MMopen = item(File1, "MMopen", "&Open FSU archive", QKeySequence(Qt::CTRL | Qt::Key_O), 3,
-                  &TMForm::MMopenClick);
-    MMexp = item(File1, "MMexp", "&Export images", QKeySequence(Qt::CTRL | Qt::Key_S), 0,
-                 &TMForm::MMexpClick);
-    MMsheet = item(File1, "MMsheet", "Export s&prite sheet...",
-                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), 0, &TMForm::MMsheetClick);
-    MManim = item(File1, "MManim", "Export a&nimation...", QKeySequence(), 0, &TMForm::MManimClick);
-    auto plain = [this](const char* name, const char* caption_text) {
-        QAction* action = File1->addAction(text(caption_text));
-        action->setObjectName(text(name));
-        return action;
-    };
-    MMexpAll = plain("MMexpAll", "Export a&ll items...");
-    connect(MMexpAll, &QAction::triggered, this, &TMForm::MMexpAllClick);
-    MMcompare = plain("MMcompare", "&Compare with...");
-    MMapplyMod = plain("MMapplyMod", "&Apply mod...");
-    connect(MMapplyMod, &QAction::triggered, this, &TMForm::MMapplyModClick);
-    N1 = File1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    MMexit =
-        item(File1, "MMexit", "E&xit", QKeySequence(Qt::ALT | Qt::Key_F4), 2, &TMForm::MMexitClick);
-    MMexit->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
-    // A menu shows only an item's first shortcut; Ctrl+Q is the one a person looks for here.
-    MMexit->setText(MMexit->text() + QStringLiteral("\tCtrl+Q"));
-    MMhelp = item(Help1, "MMhelp", "&Help", QKeySequence(Qt::Key_F1), 1, &TMForm::MMhelpClick);
-    MMabout = item(Help1, "MMabout", "&About", QKeySequence(Qt::CTRL | Qt::Key_A), 1,
-                   &TMForm::MMaboutClick);
-}
-
-void TMForm::build_controls() {
-    Client = new QWidget(this);
-    Client->setObjectName(QStringLiteral("Client"));
-    setCentralWidget(Client);
-    anchors_->design(Client, QSize(client_width, client_height));
-
-    auto named = [](QWidget* widget, const char* name) {
-        widget->setObjectName(text(name));
-        return widget;
-    };
-    auto group = [&](const char* name, const char* title, QRect bounds, unsigned anchors) {
-        auto* box = new GroupBox(text(title), Client);
-        named(box, name);
-        anchors_->place(box, bounds, anchors);
-        anchors_->design(box, bounds.size());
-        return box;
-    };
-
-    Bevel1 = new QFrame(Client);
-    named(Bevel1, "Bevel1");
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    anchors_->place(Bevel1, QRect(0, 0, 492, 2), akLeft | akTop | akRight);
-
-    GroupBox1 =
-        group("GroupBox1", " Select FSU item: ", QRect(4, 8, 177, 336), akLeft | akTop | akBottom);
-    LBfsu = new ListBox(GroupBox1, 13);
-    named(LBfsu, "LBfsu");
-    anchors_->place(LBfsu, QRect(8, 16, 161, 312), akLeft | akTop | akRight | akBottom);
-
-    GBimg = group("GBimg", " Image view: ", QRect(187, 8, 301, 336),
-                  akLeft | akTop | akRight | akBottom);
-    img = new PictureBox(GBimg);
-    named(img, "img");
-    // Fills the box inside a 4-pixel margin, below the box's title.
-    anchors_->place(img, QRect(4, 12, 293, 320), akLeft | akTop | akRight | akBottom);
-
-    GroupBox3 = group("GroupBox3", " Display settings: ", QRect(4, 347, 484, 62),
-                      akLeft | akRight | akBottom);
-    auto label = [&](QWidget* parent, const char* name, const char* caption_text, QRect bounds,
-                     std::initializer_list<QString> more) {
-        auto* lbl = new QLabel(text(caption_text), parent);
-        named(lbl, name);
-        anchors_->place(lbl, fitted(lbl, bounds, more));
-        return lbl;
-    };
-    LblGma = label(GroupBox3, "LblGma", "Gamma (1.00):", QRect(16, 30, 72, 13),
-                   {gamma_label(1.05), gamma_label(2.0)});
-    TBgma = track_bar(GroupBox3, 20, 6);
-    // The label shows the bar's gamma from the start, so that a start-up message box never
-    // stands before a label that disagrees with the bar.
-    LblGma->setText(gamma_label(gamma_of(TBgma->value())));
-    named(TBgma, "TBgma");
-    anchors_->place(TBgma, QRect(94, 18, 328, 35), akLeft | akTop | akRight);
-    CBzoom = new QCheckBox(text("Zoom"), GroupBox3);
-    named(CBzoom, "CBzoom");
-    anchors_->place(CBzoom, QRect(425, 28, 50, 17), akTop | akRight);
-
-    GroupBox2 = group("GroupBox2", " Select FSU item image: ", QRect(4, 412, 484, 117),
-                      akLeft | akRight | akBottom);
-    Label1 = label(GroupBox2, "Label1", "Subgroup: ", QRect(16, 23, 53, 13), {});
-    LblLev1 = label(GroupBox2, "LblLev1", lev1_caption, QRect(16, 54, 42, 13), {});
-    LblLev2 = label(GroupBox2, "LblLev2", lev2_frame_caption, QRect(16, 89, 34, 13),
-                    {text(lev2_slope_caption)});
-    CBgrp = new QComboBox(GroupBox2);
-    named(CBgrp, "CBgrp");
-    CBgrp->setEditable(true);
-    // An edit field whose text is always one of the two groups: it takes no typing.
-    CBgrp->lineEdit()->setReadOnly(true);
-    CBgrp->setInsertPolicy(QComboBox::NoInsert);
-    CBgrp->addItems({text(group_moving_caption), text(group_standing_caption)});
-    CBgrp->model()->sort(0); // a sorted list: "Unit in movement" stays first
-    CBgrp->setCurrentIndex(0);
-    anchors_->place(CBgrp, QRect(75, 20, 397, 21), akLeft | akTop | akRight);
-    TBlev1 = track_bar(GroupBox2, 10, 0);
-    named(TBlev1, "TBlev1");
-    anchors_->place(TBlev1, QRect(64, 42, 415, 35), akLeft | akTop | akRight);
-    TBlev2 = track_bar(GroupBox2, 10, 0);
-    named(TBlev2, "TBlev2");
-    anchors_->place(TBlev2, QRect(64, 77, 415, 35), akLeft | akTop | akRight);
-
-    SB = new StatusBar(Client);
-    named(SB, "SB");
-    SB->add_panel(75, Qt::AlignHCenter, text("0 items"));
-    SB->add_panel(55, Qt::AlignHCenter, text("#0"));
-    SB->add_panel(50, Qt::AlignLeft);
-    SB->add_panel(85, Qt::AlignHCenter, text("0 images"));
-    SB->add_panel(55, Qt::AlignHCenter);
-    anchors_->place(SB, QRect(0, 535, 492, 19), akLeft | akRight | akBottom);
-
     LBfsu->on_click = [this] { LBfsuClick(); };
     CBgrp->installEventFilter(this);
     connect(CBgrp, &QComboBox::activated, this, &TMForm::CBgrpChange);
@@ -284,19 +137,6 @@ void TMForm::build_controls() {
     connect(CBzoom, &QCheckBox::toggled, this, &TMForm::CBzoomClick);
     SB->on_resize = [this] { SBResize(); };
     SBResize();
-}
-
-QString TMForm::gamma_label(double gamma) {
-    QString number = QString::number(gamma, 'f', 2);
-    number.replace(QLatin1Char('.'), QLatin1Char(decimal_separator()));
-    return QStringLiteral("Gamma (") + number + QStringLiteral("):");
-}
-
-char TMForm::decimal_separator() {
-    const QString point = QLocale().decimalPoint();
-    if (point.size() == 1 && point[0].unicode() > 32 && point[0].unicode() < 127)
-        return char(point[0].unicode());
-    return '.';
 }
 
 void TMForm::showEvent(QShowEvent* event) {
@@ -406,10 +246,10 @@ void TMForm::FormShow() {
     note_read(1, "PATH", "export_path");
     settings_read_ = 2;
 
-    state.set_colours(
-        static_cast<uint8_t>(
-            ini->ReadInteger("COLORS", "background", DisplaySettings::default_background)),
-        static_cast<uint8_t>(ini->ReadInteger("COLORS", "shadow", DisplaySettings::default_shadow)));
+    state.set_colours(static_cast<uint8_t>(ini->ReadInteger("COLORS", "background",
+                                                            DisplaySettings::default_background)),
+                      static_cast<uint8_t>(
+                          ini->ReadInteger("COLORS", "shadow", DisplaySettings::default_shadow)));
 
     TBgma->setValue(DisplaySettings::position_of(
         ini->ReadFloat("SETUP", "gamma", DisplaySettings::default_gamma)));
@@ -741,8 +581,7 @@ void TMForm::changed(const ViewState&, Parts parts) {
         }
     }
     if (parts & part::view) {
-        const int transparent =
-            state.view().checkerboard ? DisplaySettings::checker_index : -1;
+        const int transparent = state.view().checkerboard ? DisplaySettings::checker_index : -1;
         // Drawn anew below with the background index the checkerboard replaces, or the real one.
         if (img->transparent_index() != transparent) {
             img->set_transparent_index(transparent);

@@ -10,6 +10,8 @@
 #include "FileDialog.h"
 #include "Held.h"
 #include "KeptPath.h"
+#include "MainControls.h"
+#include "MainLayout.h"
 #include "Session.h"
 #include "ViewState.h"
 
@@ -43,19 +45,10 @@ class StatusBar;
 class TIniFile;
 class Ui;
 
-class TMForm : public QMainWindow, public ViewObserver {
+class TMForm : public QMainWindow, public MainControls, public ViewObserver {
     Q_OBJECT
 
 public:
-    // The window's client area below the menu and its smallest outer size, as the layout gives
-    // them; a 4-pixel frame and a 23-pixel title bar stand between the two.
-    static constexpr int client_width = 492;
-    static constexpr int client_height = 554;
-    static constexpr int min_outer_width = 500;
-    static constexpr int min_outer_height = 500;
-    static constexpr int frame_border = 4;
-    static constexpr int frame_caption = 23;
-
     // Over `session` and the view state made over it, which it observes from now on.
     TMForm(Ui& ui, Session& session, ViewState& state, QWidget* parent = nullptr);
     ~TMForm() override;
@@ -86,48 +79,14 @@ public:
     // Told at the end of a start-up that got the palette and at the close; none by default.
     FormHooks* hooks = nullptr;
 
-    // Controls.
-    QWidget* Client;
-    QFrame* Bevel1;
-    GroupBox* GroupBox1;
-    ListBox* LBfsu;
-    GroupBox* GBimg;
-    PictureBox* img;
-    GroupBox* GroupBox3;
-    QLabel* LblGma;
-    QSlider* TBgma;
-    QCheckBox* CBzoom;
-    GroupBox* GroupBox2;
-    QLabel* Label1;
-    QLabel* LblLev1;
-    QLabel* LblLev2;
-    QComboBox* CBgrp;
-    QSlider* TBlev1;
-    QSlider* TBlev2;
-    StatusBar* SB;
-    QMenuBar* MM;
-    QMenu* File1;
-    QMenu* Help1;
-    QAction* MMopen;
-    QAction* MMexp;
-    QAction* MMsheet;
-    QAction* MManim;
-    QAction* MMexpAll;
-    QAction* MMcompare; // its command is the composition root's: it opens a window
-    QAction* MMapplyMod;
-    QAction* N1;
-    QAction* MMexit;
-    QAction* MMhelp;
-    QAction* MMabout;
-    QList<QIcon> ImageList1;
     FileDialog OD1;
     FileDialog SD1;
 
     // The gamma a bar position stands for, and its label text in the user's locale.
     static double gamma_of(int position) { return DisplaySettings::gamma_of(position); }
-    static QString gamma_label(double gamma);
+    static QString gamma_label(double gamma) { return MainLayout::gamma_label(gamma); }
     // The user's decimal separator as one character ('.' where the locale's is not one byte).
-    static char decimal_separator();
+    static char decimal_separator() { return MainLayout::decimal_separator(); }
 
 public slots:
     // Start-up at the window's first show, and the write-back on close.
@@ -172,8 +131,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build_controls();
-    void build_menu();
+    // The menu's items and the controls' events to the handlers.
+    void connect_handlers();
     void error_box(const QString& text);
     // CBgrp's selection: the item its field names (0 "Unit in movement", 1 "Unit stands").
     int group_selection() const;

@@ -19,11 +19,10 @@ void StatusPanels::changed(const ViewState& state, Parts parts) {
 }
 
 void StatusPanels::show(const ViewState& state) {
-    const QString texts[5] = {QString::fromStdString(state.items_text()),
-                              QString::fromStdString(state.item_text()),
-                              QString::fromStdString(state.message()),
-                              QString::fromStdString(state.images_text()),
-                              QString::fromStdWString(widen(state.image_text()))};
+    const QString texts[5] = {
+        QString::fromStdString(state.items_text()), QString::fromStdString(state.item_text()),
+        QString::fromStdString(state.message()), QString::fromStdString(state.images_text()),
+        QString::fromStdWString(widen(state.image_text()))};
     for (int i = 0; i < 5 && i < bar_.panel_count(); ++i)
         if (bar_.panel(i).text != texts[i]) bar_.set_text(i, texts[i]);
 }

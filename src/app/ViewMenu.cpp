@@ -7,8 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before, ViewState& state)
-    : QObject(&bar), state_(state) {
+ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before, ViewState& state) : QObject(&bar), state_(state) {
     menu = new QMenu(QStringLiteral("&View"), &bar);
     menu->setObjectName(QStringLiteral("View1"));
     bar.insertMenu(before->menuAction(), menu);
@@ -70,7 +69,8 @@ ViewMenu::ViewMenu(QMenuBar& bar, QMenu* before, ViewState& state)
         state_.set_speed(action->data().toInt());
         follow();
     });
-    connect(scale_up, &QAction::triggered, this, [this] { state_.set_scale(state_.view().scale + 1); });
+    connect(scale_up, &QAction::triggered, this,
+            [this] { state_.set_scale(state_.view().scale + 1); });
     connect(scale_down, &QAction::triggered, this,
             [this] { state_.set_scale(state_.view().scale - 1); });
     connect(scale_reset, &QAction::triggered, this, [this] { state_.set_scale(1); });

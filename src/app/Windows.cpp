@@ -250,7 +250,7 @@ AllImagesWindow& Windows::all_images() {
         TMForm& form = *form_;
         auto item_name = [&form](int row) {
             return row >= 0 && row < form.LBfsu->count() ? form.LBfsu->item(row)->text()
-                                                          : QString();
+                                                         : QString();
         };
         auto differs = [this](int32_t item, int32_t index) {
             return diff_ && diff_->image_differs(item, index);
@@ -293,7 +293,8 @@ void Windows::compare_with() {
     compare_ = new CompareWindow(form, state_, diff, path);
     compare_->setAttribute(Qt::WA_DeleteOnClose);
     diff_ = diff;
-    state_.set_comparison(path, QFileInfo(QFile::decodeName(path.c_str())).fileName().toStdString());
+    state_.set_comparison(path,
+                          QFileInfo(QFile::decodeName(path.c_str())).fileName().toStdString());
     compare_->start();
     compare_->show();
     compare_->raise();
@@ -310,8 +311,7 @@ bool Windows::eventFilter(QObject* watched, QEvent* event) {
     // The window's members are looked at only for the events that need them: the controls'
     // last events come while the window is being destroyed.
     if (event->type() == QEvent::Paint) {
-        if (watch_place_ && !settled_.known() && watched == form.Client)
-            settled_ = place_of(form);
+        if (watch_place_ && !settled_.known() && watched == form.Client) settled_ = place_of(form);
         return false;
     }
     // Ctrl+C is Copy image's shortcut in every control of the window: the list and the group

@@ -6,9 +6,9 @@
 #include "ExtrasTest.h"
 
 #include "AllImagesWindow.h"
-#include "PixelTooltip.h"
 #include "EditMenu.h"
 #include "PaletteWindow.h"
+#include "PixelTooltip.h"
 #include "ViewMenu.h"
 
 #include <QAction>

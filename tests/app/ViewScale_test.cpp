@@ -130,7 +130,7 @@ TEST_F(ViewTest, ScaleIsPaintingOnlyEachBitmapPixelABlockAndBackAtOneAsBefore) {
 }
 
 TEST_F(ViewTest, ScaleIsHeldToOneToEightAndFollowsCtrlWheelAndTheKeys) {
-    TMForm& f = launch();
+    launch();
     for (int i = 0; i < 12; ++i)
         extras().view_menu().scale_up->trigger();
     EXPECT_EQ(view().scale(), 8);
