@@ -1,6 +1,7 @@
-// TMForm: the main window's layout, start-up, close and menu commands. Browsing goes through the
-// view state: each handler makes its change there, and changed() sets the list, the group box,
-// the bars, the labels and the picture from the state (the one redraw every change ends in).
+// TMForm: the main window's start-up, close and menu commands, its layout made by MainLayout.
+// Browsing goes through the view state: each handler makes its change there, and changed() sets
+// the list, the group box, the bars, the labels and the picture from the state (the one redraw
+// every change ends in).
 #include "Main.h"
 
 #include "About.h"
@@ -16,7 +17,6 @@
 #include "FSUarchive.h"
 #include "FileLock.h"
 #include "FormHooks.h"
-#include "GroupBox.h"
 #include "Icons.h"
 #include "KeptPath.h"
 #include "ListBox.h"
@@ -33,20 +33,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFrame>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
-#include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <initializer_list>
 
 TMForm* MForm = nullptr;
 
