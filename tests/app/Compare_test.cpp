@@ -15,8 +15,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSlider>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -190,6 +193,27 @@ TEST_F(CompareTest, MarksTheChangedPixelsAndTheCellsThatDifferAndLeavesTheMainWi
     EXPECT_EQ(form->TBlev2->value(), lev2);
     EXPECT_EQ(form->img->picture(), main_before);
     EXPECT_TRUE(shows(1));
+}
+
+TEST_F(CompareTest, OpeningAnotherArchiveEndsTheComparisonAndItsMarks) {
+    write_second();
+    launch();
+    select(late); // not in B: every cell is marked
+    AllImagesWindow& all = extras().all_images();
+    QPointer<CompareWindow> c = compare_in_dialog("B.FSU");
+    ASSERT_NE(c, nullptr);
+    auto marked = [&all] {
+        return std::count_if(all.cells().begin(), all.cells().end(),
+                             [](const AllImagesWindow::Cell& cell) { return cell.differs; });
+    };
+    ASSERT_EQ(marked(), 3);
+    ui.files.push_back(qpath("B.FSU"));
+    form->MMopen->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(extras().comparison(), nullptr);
+    EXPECT_TRUE(c.isNull() || !c->isVisible());
+    EXPECT_EQ(marked(), 0);
+    EXPECT_EQ(form->LBfsu->count(), 3); // B's items
 }
 
 TEST_F(CompareTest, ADamagedSecondArchiveIsNamedAndNothingOpens) {

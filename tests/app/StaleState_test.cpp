@@ -1,7 +1,8 @@
 // What the window says stays true after what it said it of changes: the status texts of a copy
 // or an export go with an item that has no images to draw, the palette's hover line goes when
 // the gamma changes the colour it described, and an item that fails to load takes with it the
-// all-images grid, the pixel report and the picture's name of the archive it drops. Everything is
+// all-images grid, the pixel report and the picture's name of the archive it drops; another
+// archive takes the picture of the one before also when its first item draws nothing. Everything is
 // driven through the list, the bars, the menus and their keys, as a person drives them.
 #include "ExtrasTest.h"
 
@@ -34,10 +35,12 @@ public:
         ExtrasTest::SetUp();
         write_stale("UNITS.FSU");
     }
-    void write_stale(const std::string& name) {
+    // `order`: the items and the order they are written in.
+    void write_stale(const std::string& name,
+                     std::vector<StaleItem> order = {unit, broken, empty}) {
         FSUwriter::Archive archive;
         const char* const names[] = {"TANK_", "BROKE", "EMPTY"};
-        for (int item : {unit, broken, empty}) {
+        for (int item : order) {
             FSUwriter::Item entry{names[item], {}, {}, {}};
             if (item != empty) {
                 int i = 0;
@@ -133,6 +136,20 @@ TEST_F(StaleState, AnItemThatFailsToLoadTakesTheGridThePixelAndThePicturesNameWi
     EXPECT_EQ(form->img->Bitmap().Width(), 0);
     EXPECT_EQ(panel(0), QStringLiteral("0 items"));
     EXPECT_EQ(panel(4), QString());
+}
+
+TEST_F(StaleState, AnotherArchiveWhoseFirstItemHasNoImagesTakesThePictureBefore) {
+    write_stale("EMPTY.FSU", {empty, unit});
+    launch();
+    ASSERT_GT(form->img->Bitmap().Width(), 0);
+    ui.files.push_back(qpath("EMPTY.FSU"));
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(form->LBfsu->count(), 2);
+    EXPECT_EQ(panel(3), QStringLiteral("0 images"));
+    EXPECT_EQ(form->img->Bitmap().Width(), 0);
+    EXPECT_EQ(panel(4), QString());
+    click(1);
+    EXPECT_TRUE(shows(0));
 }
 
 } // namespace
