@@ -45,6 +45,7 @@ EMSCRIPTEN_BINDINGS(fsu_core) {
         .function("snapshot", &WebSession::snapshot)
         .class_function("partBits", &WebSession::part_bits)
         .function("viewOpen", &WebSession::view_open)
+        .function("closeArchive", &WebSession::close_archive)
         .function("selectItem", &WebSession::select_item)
         .function("setGroup", &WebSession::set_group)
         .function("setLev1", &WebSession::set_lev1)

@@ -137,7 +137,10 @@ std::string WebSession::snapshot() const {
          {{"index", item},
           {"name", item >= 0 && size_t(item) < names_.size() ? names_[size_t(item)] : ""},
           {"images", s.image_count()}}},
-        {"group", {{"value", s.group()}, {"enabled", s.group_enabled()}}},
+        {"group",
+         {{"value", s.group()},
+          {"enabled", s.group_enabled()},
+          {"standing", s.group() == group_standing}}},
         {"bars",
          {{"lev1", s.lev1()},
           {"lev2", s.lev2()},
@@ -186,6 +189,10 @@ val WebSession::view_open(const std::string& path) {
         const bool ok = view_.open_archive(path);
         return result(ok, view_.failure());
     });
+}
+
+void WebSession::close_archive() {
+    view_.close_archive();
 }
 
 bool WebSession::select_item(int32_t index) {

@@ -40,6 +40,7 @@ public:
     static val part_bits();
     // open_archive through the state: the first item is selected. {ok, message}.
     val view_open(const std::string& path);
+    void close_archive();
     bool select_item(int32_t index);
     void set_group(int32_t group);
     void set_lev1(int32_t position);

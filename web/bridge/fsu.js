@@ -53,7 +53,7 @@
 //                                        {archive, item, image, display, view, comparison,
 //                                        status} true for each changed
 //   fsu.state()                          -> the snapshot: {archive: {open, items}, item: {index,
-//                                        name, images}, group: {value, enabled}, bars: {lev1,
+//                                        name, images}, group: {value, enabled, standing}, bars: {lev1,
 //                                        lev2, lev1Max, lev2Max, lev1Caption, lev2Caption,
 //                                        lev2Role}, image: {index, name, alone}, display:
 //                                        {gammaPosition, gammaLabel, zoom, background, shadow,
@@ -63,12 +63,13 @@
 //                                        message, paletteLine, pixelLine, failure}}
 //   fsu.open(bytes, fileName)            -> {ok, message}  as openArchive, with the first item
 //                                        selected
-//   fsu.selectItem(i) -> whether decoded; setGroup(g), setLev1(p), setLev2(p), showImage(i),
+//   fsu.closeArchive(); fsu.selectItem(i) -> whether decoded; setGroup(g), setLev1(p), setLev2(p), showImage(i),
 //   setGammaPosition(p), setZoom(b), setColours(background, shadow) (-1 keeps one), setScale(s),
 //   setCentre(b), setCheckerboard(b), setSpeed(n), play(), stop(), togglePlay(), step(),
 //   setMarkChanged(b), exportingImage(i), exportingItem(i), exportDone('item' | 'archive'),
 //   imageCopied(), setMessage(text, ['item', ...]), setPaletteLine(text), setPixelLine(text)
 //   fsu.exportSettings()                 -> {shadowAlpha, padding, palette, paletteUsed} as held
+//   fsu.setSettings(settings)            -> takes settings (below) as the calls with them do
 // settings: {zoom, background, shadow, gammaPosition, checkerboard, shadowAlpha, padding,
 // palette, paletteUsed}; a field left out keeps its last value (at first the defaults). draw and the exports
 // throw an FsuError whose message is the text the viewer shows.
@@ -107,7 +108,7 @@ function check(result) {
 }
 
 // The view state's calls, handed over as they are.
-const forwarded = ['selectItem', 'setGroup', 'setLev1', 'setLev2', 'showImage', 'setGammaPosition',
+const forwarded = ['closeArchive', 'selectItem', 'setGroup', 'setLev1', 'setLev2', 'showImage', 'setGammaPosition',
     'setZoom', 'setColours', 'setScale', 'setCentre', 'setCheckerboard', 'setSpeed', 'play', 'stop',
     'togglePlay', 'step', 'setMarkChanged', 'exportingImage', 'exportingItem', 'imageCopied',
     'setPaletteLine', 'setPixelLine', 'exportSettings'];
@@ -218,6 +219,8 @@ class Fsu {
             n(s.checkerboard), n(s.shadowAlpha), n(s.padding), n(s.palette),
             n(s.paletteUsed));
     }
+
+    setSettings(settings) { this.#apply(settings); }
 
     draw(image, settings = undefined) {
         const { width, height, rgba } = this.drawView(image, settings);
