@@ -24,6 +24,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -83,6 +85,74 @@ ExportFormat format_of(const std::string& name) {
     return name == "png" ? ExportFormat::png : ExportFormat::bmp;
 }
 
+// JSON text written as it goes into a buffer kept from call to call: the snapshot is made at
+// every change (each bar step), where building a json value took three times the rest of the
+// step, and even std::string's appends took most of it.
+struct JsonText {
+    std::string& text;
+    size_t at = 0;
+    bool first = true;
+
+    char* room(size_t n) {
+        if (at + n > text.size()) text.resize(std::max(text.size() * 2, at + n + 256));
+        char* out = text.data() + at;
+        at += n;
+        return out;
+    }
+    void put(std::string_view bytes) { std::memcpy(room(bytes.size()), bytes.data(), bytes.size()); }
+    void put(char c) { *room(1) = c; }
+    JsonText& key(const char* name) {
+        if (!first) put(',');
+        first = false;
+        put('"');
+        put(std::string_view(name));
+        put("\":");
+        return *this;
+    }
+    JsonText& open(const char* name = nullptr) {
+        if (name != nullptr) key(name);
+        put('{');
+        first = true;
+        return *this;
+    }
+    JsonText& close() {
+        put('}');
+        first = false;
+        return *this;
+    }
+    JsonText& field(const char* name, int32_t value) {
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        key(name).put(std::string_view(digits, size_t(end - digits)));
+        return *this;
+    }
+    JsonText& field(const char* name, bool value) {
+        key(name).put(value ? "true" : "false");
+        return *this;
+    }
+    JsonText& field(const char* name, const char* value) {
+        return field(name, std::string_view(value));
+    }
+    JsonText& field(const char* name, std::string_view value) {
+        key(name);
+        // Plain ASCII as it is; anything else (bytes of a name that are no UTF-8) through the
+        // library, which escapes and replaces.
+        if (std::all_of(value.begin(), value.end(), [](char c) {
+                return c >= 0x20 && c != '"' && c != '\\';
+            })) {
+            put('"');
+            put(value);
+            put('"');
+        } else {
+            put(nlohmann::json(std::string(value))
+                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        }
+        return *this;
+    }
+    // The text written, from the start of the buffer.
+    std::string done() const { return text.substr(0, at); }
+};
+
 } // namespace
 
 WebSession::WebSession() {
@@ -104,7 +174,7 @@ void WebSession::changed(const ViewState& state, Parts parts) {
         names_.clear();
         if (session_.archive() != nullptr) names_ = item_names(*session_.archive());
     }
-    if (listener_.typeOf().as<std::string>() == "function") listener_(int32_t(parts), snapshot());
+    if (listener_.typeOf().as<std::string>() == "function") listener_(int32_t(parts), sections(parts));
 }
 
 val WebSession::part_bits() {
@@ -120,68 +190,92 @@ val WebSession::part_bits() {
 }
 
 std::string WebSession::snapshot() const {
-    using json = nlohmann::ordered_json;
+    return sections(part::all);
+}
+
+std::string WebSession::sections(Parts parts) const {
     const ViewState& s = view_;
+    JsonText j{snapshot_};
+    j.open();
+    if ((parts & part::archive) != 0)
+        j.open("archive").field("open", s.has_archive()).field("items", s.item_count()).close();
     const int32_t item = s.item();
-    const int32_t image = s.image();
-    const FSUarchive* fsu = session_.archive();
-    const BarRanges ranges = s.ranges();
-    const Lev2Role role = s.lev2_role();
-    const DisplaySettings& d = s.display();
-    const ViewState::View& v = s.view();
-    char image_name[4] = {};
-    s.image_text().copy(image_name, 3);
-    const json out = {
-        {"archive", {{"open", s.has_archive()}, {"items", s.item_count()}}},
-        {"item",
-         {{"index", item},
-          {"name", item >= 0 && size_t(item) < names_.size() ? names_[size_t(item)] : ""},
-          {"images", s.image_count()}}},
-        {"group",
-         {{"value", s.group()},
-          {"enabled", s.group_enabled()},
-          {"standing", s.group() == group_standing}}},
-        {"bars",
-         {{"lev1", s.lev1()},
-          {"lev2", s.lev2()},
-          {"lev1Max", ranges.lev1_max},
-          {"lev2Max", ranges.lev2_max},
-          {"lev1Caption", lev1_caption},
-          {"lev2Caption", role == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption},
-          {"lev2Role", role == Lev2Role::frame ? "frame" : "slope"}}},
-        {"image",
-         {{"index", image},
-          {"name", image >= 0 && fsu != nullptr ? image_display_name(fsu->images[image].name) : ""},
-          {"alone", s.image_chosen_alone()}}},
-        {"display",
-         {{"gammaPosition", d.gamma_position},
-          {"gammaLabel", gamma_label(d.gamma_position)},
-          {"zoom", d.zoom != 0},
-          {"background", d.background},
-          {"shadow", d.shadow},
-          {"palette", s.has_palette()}}},
-        {"view",
-         {{"scale", v.scale},
-          {"centre", v.centre},
-          {"checkerboard", v.checkerboard},
-          {"speed", v.speed},
-          {"playing", v.playing},
-          {"canPlay", s.can_play()},
-          {"highlight", v.highlight}}},
-        {"comparison",
-         {{"open", s.comparing()},
-          {"name", s.comparison().name},
-          {"markChanged", s.comparison().mark_changed}}},
-        {"status",
-         {{"items", s.items_text()},
-          {"item", s.item_text()},
-          {"images", s.images_text()},
-          {"image", s.image_text().empty() ? std::string() : image_display_name(image_name)},
-          {"message", s.message()},
-          {"paletteLine", s.palette_line()},
-          {"pixelLine", s.pixel_line()},
-          {"failure", s.failure()}}}};
-    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if ((parts & part::item) != 0)
+        j.open("item")
+            .field("index", item)
+            .field("name", item >= 0 && size_t(item) < names_.size() ? names_[size_t(item)] : "")
+            .field("images", s.image_count())
+            .close();
+    // A change of the item is one of the image too: the group box and bars are the item's.
+    if ((parts & part::image) != 0) {
+        const BarRanges ranges = s.ranges();
+        const Lev2Role role = s.lev2_role();
+        const int32_t image = s.image();
+        const FSUarchive* fsu = session_.archive();
+        j.open("group")
+            .field("value", s.group())
+            .field("enabled", s.group_enabled())
+            .field("standing", s.group() == group_standing)
+            .close();
+        j.open("bars")
+            .field("lev1", s.lev1())
+            .field("lev2", s.lev2())
+            .field("lev1Max", ranges.lev1_max)
+            .field("lev2Max", ranges.lev2_max)
+            .field("lev1Caption", lev1_caption)
+            .field("lev2Caption", role == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption)
+            .field("lev2Role", role == Lev2Role::frame ? "frame" : "slope")
+            .field("canPlay", s.can_play())
+            .close();
+        j.open("image")
+            .field("index", image)
+            .field("name", image >= 0 && fsu != nullptr ? image_display_name(fsu->images[image].name) : "")
+            .close();
+    }
+    if ((parts & part::display) != 0) {
+        const DisplaySettings& d = s.display();
+        j.open("display")
+            .field("gammaPosition", d.gamma_position)
+            .field("gammaLabel", gamma_label(d.gamma_position))
+            .field("zoom", d.zoom != 0)
+            .field("background", int32_t(d.background))
+            .field("shadow", int32_t(d.shadow))
+            .field("palette", s.has_palette())
+            .close();
+    }
+    if ((parts & part::view) != 0) {
+        const ViewState::View& v = s.view();
+        j.open("view")
+            .field("scale", v.scale)
+            .field("centre", v.centre)
+            .field("checkerboard", v.checkerboard)
+            .field("speed", v.speed)
+            .field("playing", v.playing)
+            .field("highlight", v.highlight)
+            .close();
+    }
+    if ((parts & part::comparison) != 0)
+        j.open("comparison")
+            .field("open", s.comparing())
+            .field("name", s.comparison().name)
+            .field("markChanged", s.comparison().mark_changed)
+            .close();
+    if ((parts & part::status) != 0) {
+        char image_name[4] = {};
+        s.image_text().copy(image_name, 3);
+        j.open("status")
+            .field("items", s.items_text())
+            .field("item", s.item_text())
+            .field("images", s.images_text())
+            .field("image", s.image_text().empty() ? std::string() : image_display_name(image_name))
+            .field("message", s.message())
+            .field("paletteLine", s.palette_line())
+            .field("pixelLine", s.pixel_line())
+            .field("failure", s.failure())
+            .close();
+    }
+    j.close();
+    return j.done();
 }
 
 val WebSession::view_open(const std::string& path) {

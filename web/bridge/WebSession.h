@@ -31,11 +31,15 @@ public:
     WebSession& operator=(const WebSession&) = delete;
 
     // --- The view state (ViewState's methods, named as in fsu.js).
-    // listener(parts, snapshot) after every change: parts the Parts bits, snapshot() as JSON.
+    // listener(parts, sections) after every change: parts the Parts bits, sections the JSON
+    // text of what those parts show (sections(parts)), to be laid over the snapshot before.
     void on_change(const val& listener);
-    // What the page shows, as JSON text: {parts, archive, item, group, bars, image, display,
-    // view, comparison, status} (see fsu.js).
+    // What the page shows, as JSON text: {archive, item, group, bars, image, display, view,
+    // comparison, status} (see fsu.js).
     std::string snapshot() const;
+    // The sections of the snapshot that show `parts`: archive, item, the image's (group, bars,
+    // image), display, view, comparison, status.
+    std::string sections(Parts parts) const;
     // {archive: 1, item: 2, ...}: the Parts bits by name.
     static val part_bits();
     // open_archive through the state: the first item is selected. {ok, message}.
@@ -164,6 +168,7 @@ private:
     Session session_;
     ViewState view_{session_};
     val listener_ = val::undefined();
+    mutable std::string snapshot_; // the last snapshot's text, its buffer kept
     std::vector<std::string> names_;
     int32_t padding_ = 0;
     bool with_palette_ = false;

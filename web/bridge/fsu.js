@@ -55,10 +55,10 @@
 //   fsu.state()                          -> the snapshot: {archive: {open, items}, item: {index,
 //                                        name, images}, group: {value, enabled, standing}, bars: {lev1,
 //                                        lev2, lev1Max, lev2Max, lev1Caption, lev2Caption,
-//                                        lev2Role}, image: {index, name, alone}, display:
+//                                        lev2Role, canPlay}, image: {index, name}, display:
 //                                        {gammaPosition, gammaLabel, zoom, background, shadow,
 //                                        palette}, view: {scale, centre, checkerboard, speed,
-//                                        playing, canPlay, highlight}, comparison: {open, name,
+//                                        playing, highlight}, comparison: {open, name,
 //                                        markChanged}, status: {items, item, images, image,
 //                                        message, paletteLine, pixelLine, failure}}
 //   fsu.open(bytes, fileName)            -> {ok, message}  as openArchive, with the first item
@@ -129,12 +129,19 @@ class Fsu {
         for (const name of forwarded) this[name] = (...args) => this.#session[name](...args);
     }
 
-    // The snapshot is made only once someone listens (the export's worker does not).
+    // The snapshot is made only once someone listens (the export's worker does not); each change
+    // then brings only the sections of the parts it changed, laid over the snapshot before.
     onChange(listener) {
         if (!this.#listeners.length) {
-            this.#session.onChange((bits, snapshot) => {
-                const parts = Object.fromEntries(Object.entries(this.#bits).map(([name, bit]) => [name, (bits & bit) !== 0]));
-                const state = JSON.parse(snapshot);
+            const b = this.#bits;
+            let state = this.state();
+            this.#session.onChange((bits, sections) => {
+                const parts = {
+                    archive: (bits & b.archive) !== 0, item: (bits & b.item) !== 0, image: (bits & b.image) !== 0,
+                    display: (bits & b.display) !== 0, view: (bits & b.view) !== 0,
+                    comparison: (bits & b.comparison) !== 0, status: (bits & b.status) !== 0,
+                };
+                state = Object.assign({}, state, JSON.parse(sections));
                 for (const told of [...this.#listeners]) told({ parts, state });
             });
         }

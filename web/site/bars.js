@@ -4,14 +4,6 @@
 // module hands the person's moves to it and sets the controls to what it then shows.
 // Touches: its controls only, and the view state's group, bars and playback.
 
-export function set_text(element, text) {
-  if (element.textContent !== text) element.textContent = text;
-}
-
-function set_value(element, value) {
-  if (element.value !== value) element.value = value;
-}
-
 export class Bars {
   constructor(els, fsu) {
     this.els = els; // {group, lev1, lev2, lev1_label, lev2_label, lev1_value, lev2_value, play}
@@ -32,18 +24,33 @@ export class Bars {
   show(state) {
     const { els } = this;
     const { bars, group, view } = state;
-    set_value(els.group, String(group.value));
-    els.group.disabled = !group.enabled;
-    // Texts and ranges set only when they change: a bar step then touches one value.
-    for (const [bar, output, value, max] of [[els.lev1, els.lev1_value, bars.lev1, bars.lev1Max], [els.lev2, els.lev2_value, bars.lev2, bars.lev2Max]]) {
-      set_value(bar, String(value)); // first, so that a lower max does not move it
-      if (bar.max !== String(Math.max(max, 0))) bar.max = String(Math.max(max, 0));
-      set_value(bar, String(value));
-      set_text(output, String(value));
-    }
-    set_text(els.lev1_label, bars.lev1Caption);
-    set_text(els.lev2_label, bars.lev2Caption);
+    // Written only where they changed (the values last written are kept): a bar step then
+    // touches one value.
+    const last = this.last ?? {};
+    if (group.value !== last.group) els.group.value = String(group.value);
+    if (group.enabled !== last.enabled) els.group.disabled = !group.enabled;
+    this.set_bar(els.lev1, els.lev1_value, bars.lev1, Math.max(bars.lev1Max, 0), last.lev1, last.lev1Max);
+    this.set_bar(els.lev2, els.lev2_value, bars.lev2, Math.max(bars.lev2Max, 0), last.lev2, last.lev2Max);
+    if (bars.lev1Caption !== last.lev1Caption) els.lev1_label.textContent = bars.lev1Caption;
+    if (bars.lev2Caption !== last.lev2Caption) els.lev2_label.textContent = bars.lev2Caption;
+    this.last = {
+      group: group.value, enabled: group.enabled, lev1: bars.lev1, lev2: bars.lev2,
+      lev1Max: Math.max(bars.lev1Max, 0), lev2Max: Math.max(bars.lev2Max, 0),
+      lev1Caption: bars.lev1Caption, lev2Caption: bars.lev2Caption,
+    };
     this.playing(view.playing, view.speed);
+  }
+
+  set_bar(bar, output, value, max, last_value, last_max) {
+    if (max !== last_max) {
+      bar.value = String(value); // first, so that a lower max does not move it
+      bar.max = String(max);
+    }
+    if (value === last_value && max === last_max) return;
+    // The bar the person moved is there already: a write would lay the page out again.
+    const text = String(value);
+    if (bar.value !== text) bar.value = text;
+    output.textContent = text;
   }
 
   // The timer runs while the state plays, at its speed; each tick is the core's step.

@@ -105,21 +105,32 @@ setup_looks(ctx);
 keep_view(fsu, settings);
 bars.show(shown);
 
+// Set only when it changes: the item's exports follow every bar step.
+function set_disabled(id, disabled) {
+  if ($(id).disabled !== disabled) $(id).disabled = disabled;
+}
+
+function set_item_exports() {
+  const has = shown.image.index >= 0 && !exporting && shown.display.palette;
+  set_disabled('export-images', !has);
+  set_disabled('export-sheet', !has);
+}
+
 function set_exports_enabled() {
   // Without COMMON.FS nothing can be drawn: what needs it waits, and the guidance stays.
-  const { archive, item, image, display } = shown;
-  const has = image.index >= 0 && !exporting && display.palette;
-  $('export-images').disabled = !has;
-  $('export-sheet').disabled = !has;
-  $('export-all').disabled = !archive.open || !display.palette || !archive.items || Boolean(exporting);
-  $('all-images').disabled = !display.palette || item.index < 0;
+  const { archive, item, display } = shown;
+  set_item_exports();
+  set_disabled('export-all', !archive.open || !display.palette || !archive.items || Boolean(exporting));
+  set_disabled('all-images', !display.palette || item.index < 0);
   // Opening while the whole archive is exported would name its file after another archive.
-  $('archive-input').disabled = Boolean(exporting);
-  $('common-input').disabled = Boolean(exporting);
-  for (const id of ['archive-input', 'common-input']) $(id).parentElement.classList.toggle('disabled', Boolean(exporting));
+  for (const id of ['archive-input', 'common-input']) {
+    set_disabled(id, Boolean(exporting));
+    $(id).parentElement.classList.toggle('disabled', Boolean(exporting));
+  }
 }
 fsu.onChange(({ parts }) => {
-  if (parts.archive || parts.item || parts.image || parts.display) set_exports_enabled();
+  if (parts.archive || parts.item || parts.display) set_exports_enabled();
+  else if (parts.image) set_item_exports();
   // What belonged to an archive that is gone goes with it: its bytes too.
   if (parts.archive && !shown.archive.open) opened.archive = null;
 });

@@ -59,7 +59,7 @@ export class Palette {
       if (parts.view) {
         for (const cell of this.cells) cell.setAttribute('aria-pressed', String(Number(cell.dataset.index) === state.view.highlight));
       }
-      if (this.line.textContent !== state.status.paletteLine) this.line.textContent = state.status.paletteLine;
+      if (parts.status && this.line.textContent !== state.status.paletteLine) this.line.textContent = state.status.paletteLine;
     });
   }
 

@@ -18,6 +18,7 @@ export class Picture {
     this.on_drawn = on_drawn;
     this.say = say;
     this.image = -1; // the image drawn
+    this.line = ''; // the pixel line shown
     this.context = canvas.getContext('2d');
     this.width = 0;
     this.height = 0;
@@ -37,7 +38,10 @@ export class Picture {
   changed(parts, state) {
     if (parts.view) this.set_view(state.view.scale, state.view.centre, state.view.checkerboard);
     if (parts.archive || parts.item || parts.image || parts.display || parts.view) this.draw(state);
-    if (this.inspector.textContent !== state.status.pixelLine) this.inspector.textContent = state.status.pixelLine;
+    if (parts.status && state.status.pixelLine !== this.line) {
+      this.line = state.status.pixelLine;
+      this.inspector.textContent = this.line;
+    }
   }
 
   // Without an archive the picture is empty; without COMMON.FS there are no colours to draw with

@@ -2,17 +2,21 @@
 // image's name) and the item's name above the picture on a phone, as the core's view state
 // gives them: each text goes with the part it tells of, so none outlives a change.
 // Touches: those texts only.
-import { set_text } from './bars.js';
-
 export function setup_status($, fsu) {
+  const panels = [['status-items', 'items'], ['status-item', 'item'], ['status-export', 'message'], ['status-images', 'images'], ['status-name', 'image']].map(([id, key]) => [$(id), key]);
+  let last = {}; // the texts written, so that a bar step reads no element
+  let named = '';
   fsu.onChange(({ parts, state }) => {
-    if (!parts.status && !parts.item && !parts.archive) return;
-    const { status, item } = state;
-    set_text($('status-items'), status.items);
-    set_text($('status-item'), status.item);
-    set_text($('status-export'), status.message);
-    set_text($('status-images'), status.images);
-    set_text($('status-name'), status.image);
-    set_text($('view-item'), item.index >= 0 ? `#${item.index + 1} ${item.name}` : '');
+    if (parts.status) {
+      for (const [element, key] of panels) {
+        if (state.status[key] !== last[key]) element.textContent = state.status[key];
+      }
+      last = state.status;
+    }
+    if (!parts.item && !parts.archive) return;
+    const { item } = state;
+    const text = item.index >= 0 ? `#${item.index + 1} ${item.name}` : '';
+    if (text !== named) $('view-item').textContent = text;
+    named = text;
   });
 }
