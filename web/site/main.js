@@ -90,7 +90,7 @@ const bars = new Bars({
   lev1_value: $('lev1-value'), lev2_value: $('lev2-value'), play: $('play'),
 }, fsu);
 const list = new ItemList($('items'), $('filter'), $('filter-count'), fsu, (index) => {
-  // A new item starts still, as the window's list does.
+  // A new item starts still, as on the page before (the window plays on).
   fsu.stop();
   if (!fsu.selectItem(index)) say(fsu.state().status.failure);
 });
