@@ -3,6 +3,8 @@
 // exception reaching JavaScript, so the module stays usable for the next file.
 #include "WebSession.h"
 
+#include "ViewSnapshot.h"
+
 #include "AnimationExport.h"
 #include "AnimationPlan.h"
 #include "Captions.h"
@@ -24,8 +26,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -85,74 +85,6 @@ ExportFormat format_of(const std::string& name) {
     return name == "png" ? ExportFormat::png : ExportFormat::bmp;
 }
 
-// JSON text written as it goes into a buffer kept from call to call: the snapshot is made at
-// every change (each bar step), where building a json value took three times the rest of the
-// step, and even std::string's appends took most of it.
-struct JsonText {
-    std::string& text;
-    size_t at = 0;
-    bool first = true;
-
-    char* room(size_t n) {
-        if (at + n > text.size()) text.resize(std::max(text.size() * 2, at + n + 256));
-        char* out = text.data() + at;
-        at += n;
-        return out;
-    }
-    void put(std::string_view bytes) { std::memcpy(room(bytes.size()), bytes.data(), bytes.size()); }
-    void put(char c) { *room(1) = c; }
-    JsonText& key(const char* name) {
-        if (!first) put(',');
-        first = false;
-        put('"');
-        put(std::string_view(name));
-        put("\":");
-        return *this;
-    }
-    JsonText& open(const char* name = nullptr) {
-        if (name != nullptr) key(name);
-        put('{');
-        first = true;
-        return *this;
-    }
-    JsonText& close() {
-        put('}');
-        first = false;
-        return *this;
-    }
-    JsonText& field(const char* name, int32_t value) {
-        char digits[12];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        key(name).put(std::string_view(digits, size_t(end - digits)));
-        return *this;
-    }
-    JsonText& field(const char* name, bool value) {
-        key(name).put(value ? "true" : "false");
-        return *this;
-    }
-    JsonText& field(const char* name, const char* value) {
-        return field(name, std::string_view(value));
-    }
-    JsonText& field(const char* name, std::string_view value) {
-        key(name);
-        // Plain ASCII as it is; anything else (bytes of a name that are no UTF-8) through the
-        // library, which escapes and replaces.
-        if (std::all_of(value.begin(), value.end(), [](char c) {
-                return c >= 0x20 && c != '"' && c != '\\';
-            })) {
-            put('"');
-            put(value);
-            put('"');
-        } else {
-            put(nlohmann::json(std::string(value))
-                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        }
-        return *this;
-    }
-    // The text written, from the start of the buffer.
-    std::string done() const { return text.substr(0, at); }
-};
-
 } // namespace
 
 WebSession::WebSession() {
@@ -174,7 +106,7 @@ void WebSession::changed(const ViewState& state, Parts parts) {
         names_.clear();
         if (session_.archive() != nullptr) names_ = item_names(*session_.archive());
     }
-    if (listener_.typeOf().as<std::string>() == "function") listener_(int32_t(parts), sections(parts));
+    if (listener_.typeOf().as<std::string>() == "function") listener_(int32_t(parts), view_sections(view_, names_, parts, snapshot_));
 }
 
 val WebSession::part_bits() {
@@ -190,92 +122,7 @@ val WebSession::part_bits() {
 }
 
 std::string WebSession::snapshot() const {
-    return sections(part::all);
-}
-
-std::string WebSession::sections(Parts parts) const {
-    const ViewState& s = view_;
-    JsonText j{snapshot_};
-    j.open();
-    if ((parts & part::archive) != 0)
-        j.open("archive").field("open", s.has_archive()).field("items", s.item_count()).close();
-    const int32_t item = s.item();
-    if ((parts & part::item) != 0)
-        j.open("item")
-            .field("index", item)
-            .field("name", item >= 0 && size_t(item) < names_.size() ? names_[size_t(item)] : "")
-            .field("images", s.image_count())
-            .close();
-    // A change of the item is one of the image too: the group box and bars are the item's.
-    if ((parts & part::image) != 0) {
-        const BarRanges ranges = s.ranges();
-        const Lev2Role role = s.lev2_role();
-        const int32_t image = s.image();
-        const FSUarchive* fsu = session_.archive();
-        j.open("group")
-            .field("value", s.group())
-            .field("enabled", s.group_enabled())
-            .field("standing", s.group() == group_standing)
-            .close();
-        j.open("bars")
-            .field("lev1", s.lev1())
-            .field("lev2", s.lev2())
-            .field("lev1Max", ranges.lev1_max)
-            .field("lev2Max", ranges.lev2_max)
-            .field("lev1Caption", lev1_caption)
-            .field("lev2Caption", role == Lev2Role::frame ? lev2_frame_caption : lev2_slope_caption)
-            .field("lev2Role", role == Lev2Role::frame ? "frame" : "slope")
-            .field("canPlay", s.can_play())
-            .close();
-        j.open("image")
-            .field("index", image)
-            .field("name", image >= 0 && fsu != nullptr ? image_display_name(fsu->images[image].name) : "")
-            .close();
-    }
-    if ((parts & part::display) != 0) {
-        const DisplaySettings& d = s.display();
-        j.open("display")
-            .field("gammaPosition", d.gamma_position)
-            .field("gammaLabel", gamma_label(d.gamma_position))
-            .field("zoom", d.zoom != 0)
-            .field("background", int32_t(d.background))
-            .field("shadow", int32_t(d.shadow))
-            .field("palette", s.has_palette())
-            .close();
-    }
-    if ((parts & part::view) != 0) {
-        const ViewState::View& v = s.view();
-        j.open("view")
-            .field("scale", v.scale)
-            .field("centre", v.centre)
-            .field("checkerboard", v.checkerboard)
-            .field("speed", v.speed)
-            .field("playing", v.playing)
-            .field("highlight", v.highlight)
-            .close();
-    }
-    if ((parts & part::comparison) != 0)
-        j.open("comparison")
-            .field("open", s.comparing())
-            .field("name", s.comparison().name)
-            .field("markChanged", s.comparison().mark_changed)
-            .close();
-    if ((parts & part::status) != 0) {
-        char image_name[4] = {};
-        s.image_text().copy(image_name, 3);
-        j.open("status")
-            .field("items", s.items_text())
-            .field("item", s.item_text())
-            .field("images", s.images_text())
-            .field("image", s.image_text().empty() ? std::string() : image_display_name(image_name))
-            .field("message", s.message())
-            .field("paletteLine", s.palette_line())
-            .field("pixelLine", s.pixel_line())
-            .field("failure", s.failure())
-            .close();
-    }
-    j.close();
-    return j.done();
+    return view_sections(view_, names_, part::all, snapshot_);
 }
 
 val WebSession::view_open(const std::string& path) {
@@ -285,106 +132,10 @@ val WebSession::view_open(const std::string& path) {
     });
 }
 
-void WebSession::close_archive() {
-    view_.close_archive();
-}
-
-bool WebSession::select_item(int32_t index) {
-    return view_.select_item(index);
-}
-
-void WebSession::set_group(int32_t group) {
-    view_.set_group(group);
-}
-
-void WebSession::set_lev1(int32_t position) {
-    view_.set_lev1(position);
-}
-
-void WebSession::set_lev2(int32_t position) {
-    view_.set_lev2(position);
-}
-
-void WebSession::show_image(int32_t index) {
-    view_.show_image(index);
-}
-
-void WebSession::set_gamma_position(int32_t position) {
-    view_.set_gamma_position(position);
-}
-
-void WebSession::set_zoom(bool zoom) {
-    view_.set_zoom(zoom);
-}
-
 void WebSession::set_colours(int32_t background, int32_t shadow) {
     const DisplaySettings& d = view_.display();
     view_.set_colours(uint8_t(setting(background, d.background, 255)),
                       uint8_t(setting(shadow, d.shadow, 255)));
-}
-
-void WebSession::set_scale(int32_t scale) {
-    view_.set_scale(scale);
-}
-
-void WebSession::set_centre(bool centre) {
-    view_.set_centre(centre);
-}
-
-void WebSession::set_checkerboard(bool checkerboard) {
-    view_.set_checkerboard(checkerboard);
-}
-
-void WebSession::set_speed(int32_t speed) {
-    view_.set_speed(speed);
-}
-
-void WebSession::play() {
-    view_.play();
-}
-
-void WebSession::stop() {
-    view_.stop();
-}
-
-void WebSession::toggle_play() {
-    view_.toggle_play();
-}
-
-void WebSession::step() {
-    view_.step();
-}
-
-void WebSession::set_mark_changed(bool mark) {
-    view_.set_mark_changed(mark);
-}
-
-void WebSession::exporting_image(int32_t index) {
-    view_.exporting_image(index);
-}
-
-void WebSession::exporting_item(int32_t index) {
-    view_.exporting_item(index);
-}
-
-void WebSession::export_done(int32_t about) {
-    view_.export_done(Parts(about));
-}
-
-void WebSession::image_copied() {
-    view_.image_copied();
-}
-
-void WebSession::set_message(const std::string& text, int32_t about) {
-    view_.set_message(text, Parts(about));
-}
-
-void WebSession::set_palette_line(const std::string& text) {
-    view_.set_palette_line(text);
-}
-
-void WebSession::set_pixel_line(const std::string& text) {
-    view_.set_pixel_line(text);
 }
 
 val WebSession::export_settings() const {
@@ -788,11 +539,7 @@ val WebSession::defaults() {
 }
 
 std::string WebSession::gamma_label(int32_t position) {
-    char text[32];
-    std::snprintf(
-        text, sizeof text, "Gamma (%.2f):",
-        DisplaySettings::gamma_of(std::clamp(position, 0, DisplaySettings::gamma_position_max)));
-    return text;
+    return gamma_caption(position);
 }
 
 val WebSession::export_animation(const std::string& format, int32_t speed, bool standing,

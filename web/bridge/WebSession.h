@@ -30,47 +30,20 @@ public:
     WebSession(const WebSession&) = delete;
     WebSession& operator=(const WebSession&) = delete;
 
-    // --- The view state (ViewState's methods, named as in fsu.js).
+    // --- The view state. Bindings.cpp hands the browsing calls to view()'s methods as they are
+    // (selectItem, setLev1, setGammaPosition, play, exportDone, setPixelLine, ...).
+    ViewState& view() { return view_; }
     // listener(parts, sections) after every change: parts the Parts bits, sections the JSON
-    // text of what those parts show (sections(parts)), to be laid over the snapshot before.
+    // text of what those parts show (view_sections), to be laid over the snapshot before.
     void on_change(const val& listener);
-    // What the page shows, as JSON text: {archive, item, group, bars, image, display, view,
-    // comparison, status} (see fsu.js).
+    // What the page shows, as JSON text (see ViewSnapshot.h and fsu.js).
     std::string snapshot() const;
-    // The sections of the snapshot that show `parts`: archive, item, the image's (group, bars,
-    // image), display, view, comparison, status.
-    std::string sections(Parts parts) const;
     // {archive: 1, item: 2, ...}: the Parts bits by name.
     static val part_bits();
     // open_archive through the state: the first item is selected. {ok, message}.
     val view_open(const std::string& path);
-    void close_archive();
-    bool select_item(int32_t index);
-    void set_group(int32_t group);
-    void set_lev1(int32_t position);
-    void set_lev2(int32_t position);
-    void show_image(int32_t index);
-    void set_gamma_position(int32_t position);
-    void set_zoom(bool zoom);
-    // Each held to 0 to 255 (a value below keeps the current one).
+    // Each held to 0 to 255 (a value below 0 keeps the current one).
     void set_colours(int32_t background, int32_t shadow);
-    void set_scale(int32_t scale);
-    void set_centre(bool centre);
-    void set_checkerboard(bool checkerboard);
-    void set_speed(int32_t speed);
-    void play();
-    void stop();
-    void toggle_play();
-    void step();
-    void set_mark_changed(bool mark);
-    void exporting_image(int32_t index);
-    void exporting_item(int32_t index);
-    // `about`: Parts bits (part::item or part::archive).
-    void export_done(int32_t about);
-    void image_copied();
-    void set_message(const std::string& text, int32_t about);
-    void set_palette_line(const std::string& text);
-    void set_pixel_line(const std::string& text);
     // {shadowAlpha, padding, palette, paletteUsed}: the export settings held (set_settings).
     val export_settings() const;
 
