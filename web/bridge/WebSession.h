@@ -3,9 +3,9 @@
 // translates. Files arrive and leave through the module's in-memory file system: fsu.js writes
 // the bytes the person chose under their name, the session reads them as it reads any file, and
 // exports are written there by the session's own writers for fsu.js to collect.
-// What the page shows is one ViewState over the session: the browsing calls below forward to it,
-// and after each change the module hands the page's listener (on_change) the parts changed and a
-// snapshot of what is shown, once. The older calls (load_item, set_settings, set_highlight, ...)
+// What the page shows is one ViewState over the session: the browsing calls are its methods (bound
+// in Bindings.cpp), and after each change the module hands the page's listener (on_change) the
+// parts changed and the snapshot's sections of them (ViewSnapshot), once. The older calls (load_item, set_settings, set_highlight, ...)
 // go through the same state, so that both ways keep one item, image and settings.
 // May touch: the core libraries and embind's val; nothing of the browser itself.
 #pragma once
