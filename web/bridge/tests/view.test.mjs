@@ -73,6 +73,10 @@ describe('the view state through the module', { skip }, () => {
       [() => fsu.setCheckerboard(true), ['view'], (s) => assert.equal(s.view.checkerboard, true)],
       [() => fsu.selectItem(1), ['image', 'item', 'status'], (s) => assert.deepEqual([s.status.item, s.bars.lev1], ['#2', 0])],
       [() => fsu.showImage(3), ['image', 'status'], (s) => assert.equal(s.image.index, 3)],
+      [() => fsu.compareWith(demo('UNITS.FSU'), 'UNITS.FSU', demo('UNITS.FSU'), 'B.FSU'), ['comparison'], (s) => assert.equal(s.comparison.open, true)],
+      [() => fsu.setMarkChanged(true), ['comparison'], (s) => assert.equal(s.comparison.markChanged, true)],
+      [() => fsu.openCommon(demo('COMMON.FS')), ['display'], (s) => assert.equal(s.display.palette, true)],
+      [() => fsu.closeComparison(), ['comparison'], (s) => assert.equal(s.comparison.open, false)],
     ]) {
       call();
       const events = take();
@@ -82,11 +86,15 @@ describe('the view state through the module', { skip }, () => {
       }
       assert.equal(events.length, 1, String(call));
       assert.deepEqual(changed(events[0]), parts, String(call));
+      // The sections of the parts changed, laid over the state before, are the whole of now.
+      assert.deepEqual(events[0].state, fsu.state(), String(call));
       check(events[0].state);
     }
     // The older calls go through the same state: a draw with settings tells of them too.
     fsu.draw(3, { gammaPosition: 12 });
-    assert.equal(take().at(-1).state.display.gammaPosition, 12);
+    const drawn = take().at(-1).state;
+    assert.equal(drawn.display.gammaPosition, 12);
+    assert.deepEqual(drawn, fsu.state());
     fsu.setColours(144, 136);
     fsu.setCheckerboard(false);
   });
@@ -105,6 +113,7 @@ describe('the view state through the module', { skip }, () => {
     const opened = fsu.open(new Uint8Array([1, 2, 3]), 'BAD.FSU');
     assert.equal(opened.ok, false);
     const [event] = take();
+    assert.deepEqual(event.state, fsu.state());
     assert.deepEqual(event.state.status, {
       items: '0 items', item: '#0', images: '0 images', image: '', message: '', paletteLine: '', pixelLine: '', failure: opened.message,
     });
