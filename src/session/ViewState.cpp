@@ -457,3 +457,24 @@ void ViewState::set_pixel_line(const std::string& text) {
     set_owned(pixel_line_, text, part::image | part::display | part::view);
     finish(before);
 }
+
+bool ViewState::open_archive_unselected(const std::string& path) {
+    const Snapshot before = begin();
+    drop_archive();
+    try {
+        session_.open_archive(path);
+    } catch (const Exception& error) {
+        session_.close_archive();
+        set_owned(failure_, error.Message(), part::archive);
+    }
+    if (has_archive()) archive_path_ = path;
+    finish(before, part::archive | part::item | part::image);
+    return has_archive();
+}
+
+void ViewState::archive_lost(const std::string& reason) {
+    const Snapshot before = begin();
+    drop_archive();
+    set_owned(failure_, reason, part::archive);
+    finish(before, part::archive | part::item | part::image);
+}

@@ -116,7 +116,14 @@ public:
     // Closes the archive held, then opens the one at `path` and selects its first item (as
     // select_item does). False when it cannot be read: failure() says why, nothing is open.
     bool open_archive(const std::string& path);
+    // The same without selecting an item: item() is -1 until select_item (a caller that lists
+    // the items first, as the web module's openArchive, whose decode of each item is asked
+    // for alone).
+    bool open_archive_unselected(const std::string& path);
     void close_archive();
+    // The session dropped its archive behind the state's back (a decode of its own that failed,
+    // as an export of every item makes): the state of no archive, failure() `reason`.
+    void archive_lost(const std::string& reason);
     // Decodes item `index` of the open archive (again when it is the one loaded) and sets the
     // group box and bars for it: the item's group, both bars 0. False, with nothing changed,
     // without an archive or for an index outside it; false after a failed decode, which drops

@@ -1,7 +1,9 @@
-// WebSession: each call hands its arguments to the session and turns what comes back into plain
-// values. A failure comes back as {ok: false, message} with the viewer's text, never as a C++
+// WebSession: each call hands its arguments to the view state or the session and turns what
+// comes back into plain values. A failure comes back as {ok: false, message} with the viewer's text, never as a C++
 // exception reaching JavaScript, so the module stays usable for the next file.
 #include "WebSession.h"
+
+#include "ViewSnapshot.h"
 
 #include "AnimationExport.h"
 #include "AnimationPlan.h"
@@ -85,17 +87,78 @@ ExportFormat format_of(const std::string& name) {
 
 } // namespace
 
+WebSession::WebSession() {
+    view_.add_observer(*this);
+}
+
+WebSession::~WebSession() {
+    view_.remove_observer(*this);
+}
+
+void WebSession::on_change(const val& listener) {
+    listener_ = listener;
+}
+
+void WebSession::changed(const ViewState& state, Parts parts) {
+    // The comparison ends with the archive it was made with, as the state says.
+    if (!state.comparing() && comparison_.is_open()) close_comparison();
+    if ((parts & part::archive) != 0) {
+        names_.clear();
+        if (session_.archive() != nullptr) names_ = item_names(*session_.archive());
+    }
+    if (listener_.typeOf().as<std::string>() == "function") listener_(int32_t(parts), view_sections(view_, names_, parts, snapshot_));
+}
+
+val WebSession::part_bits() {
+    val out = val::object();
+    out.set("archive", part::archive);
+    out.set("item", part::item);
+    out.set("image", part::image);
+    out.set("display", part::display);
+    out.set("view", part::view);
+    out.set("comparison", part::comparison);
+    out.set("status", part::status);
+    return out;
+}
+
+std::string WebSession::snapshot() const {
+    return view_sections(view_, names_, part::all, snapshot_);
+}
+
+val WebSession::view_open(const std::string& path) {
+    return guarded([&] {
+        const bool ok = view_.open_archive(path);
+        return result(ok, view_.failure());
+    });
+}
+
+void WebSession::set_colours(int32_t background, int32_t shadow) {
+    const DisplaySettings& d = view_.display();
+    view_.set_colours(uint8_t(setting(background, d.background, 255)),
+                      uint8_t(setting(shadow, d.shadow, 255)));
+}
+
+val WebSession::export_settings() const {
+    val out = val::object();
+    out.set("shadowAlpha", session_.shadow_alpha);
+    out.set("padding", padding_);
+    out.set("palette", with_palette_);
+    out.set("paletteUsed", session_.palette_choice == PaletteChoice::used);
+    return out;
+}
+
 void WebSession::set_settings(int32_t zoom, int32_t background, int32_t shadow,
                               int32_t gamma_position, int32_t checkerboard, int32_t shadow_alpha,
                               int32_t padding, int32_t palette, int32_t palette_used) {
-    DisplaySettings& s = session_.settings;
-    s.zoom = setting(zoom, s.zoom, 1);
-    s.background = uint8_t(setting(background, s.background, 255));
-    s.shadow = uint8_t(setting(shadow, s.shadow, 255));
-    s.checkerboard = setting(checkerboard, s.checkerboard, 1) != 0;
-    const int32_t position =
-        setting(gamma_position, s.gamma_position, DisplaySettings::gamma_position_max);
-    if (position != s.gamma_position) session_.set_gamma_position(position);
+    // The display's part through the view state, which tells the page of what changed.
+    const DisplaySettings& s = view_.display();
+    if (zoom >= 0 && (zoom != 0) != (s.zoom != 0)) view_.set_zoom(zoom != 0);
+    if ((background >= 0 && std::min(background, 255) != s.background) ||
+        (shadow >= 0 && std::min(shadow, 255) != s.shadow))
+        set_colours(background, shadow);
+    if (checkerboard >= 0 && (checkerboard != 0) != view_.view().checkerboard)
+        view_.set_checkerboard(checkerboard != 0);
+    if (gamma_position >= 0) view_.set_gamma_position(std::min(gamma_position, DisplaySettings::gamma_position_max));
     session_.shadow_alpha = setting(shadow_alpha, session_.shadow_alpha, opaque_shadow);
     padding_ = setting(padding, padding_, SheetSettings::max_padding);
     with_palette_ = setting(palette, with_palette_, 1) != 0;
@@ -106,8 +169,8 @@ void WebSession::set_settings(int32_t zoom, int32_t background, int32_t shadow,
 
 val WebSession::open_common(const std::string& path) {
     return guarded([&] {
-        session_.load_palette(path);
-        return result(true);
+        const bool ok = view_.load_palette(path);
+        return result(ok, ok ? std::string() : view_.failure());
     });
 }
 
@@ -127,12 +190,9 @@ int32_t WebSession::offered_speed(int32_t speed) {
 }
 
 val WebSession::open_archive(const std::string& path) {
-    names_.clear();
-    loaded_ = -1;
     return guarded([&] {
-        session_.open_archive(path);
-        names_ = item_names(*session_.archive());
-        return result(true);
+        const bool ok = view_.open_archive_unselected(path);
+        return result(ok, ok ? std::string() : view_.failure());
     });
 }
 
@@ -148,21 +208,17 @@ std::string WebSession::items() const {
 }
 
 val WebSession::load_item(int32_t index) {
-    loaded_ = -1;
     return guarded([&] {
-        if (session_.load_item(index) != 0) {
-            // A failed decode dropped the archive, as in the window.
-            if (session_.archive() == nullptr) names_.clear();
-            return result(false, load_item_failed);
-        }
-        loaded_ = index;
+        // A failed decode drops the archive, as in the window.
+        if (!view_.select_item(index)) return result(false, load_item_failed);
         return result(true);
     });
 }
 
 std::string WebSession::item_info() const {
     const FSUarchive* fsu = session_.archive();
-    if (fsu == nullptr || loaded_ < 0) return "null";
+    const int32_t loaded = view_.item();
+    if (fsu == nullptr || loaded < 0) return "null";
     nlohmann::ordered_json images = nlohmann::ordered_json::array();
     const FSUimage* image = nullptr;
     for (int32_t i = 0; fsu->get_image(i, &image) == 0; ++i)
@@ -174,9 +230,9 @@ std::string WebSession::item_info() const {
                           {"left", image->left},
                           {"right", image->right}});
     const Grouping g = session_.grouping();
-    const nlohmann::ordered_json info = {{"index", loaded_},
-                                         {"name", names_[size_t(loaded_)]},
-                                         {"stored", json_name(fsu->stored_item_name(loaded_))},
+    const nlohmann::ordered_json info = {{"index", loaded},
+                                         {"name", names_[size_t(loaded)]},
+                                         {"stored", json_name(fsu->stored_item_name(loaded))},
                                          {"bounds",
                                           {{"x_min", fsu->x_min},
                                            {"x_max", fsu->x_max},
@@ -262,7 +318,8 @@ std::string WebSession::draw(int32_t image) {
             colours[i] = uint32_t(table[i].red) | uint32_t(table[i].green) << 8 |
                          uint32_t(table[i].blue) << 16 | uint32_t(255) << 24;
         if (session_.settings.checkerboard) colours[DisplaySettings::checker_index] &= 0xFFFFFFu;
-        if (highlight_ >= 0) colours[highlight_] = highlight_colour;
+        const int32_t highlight = view_.view().highlight;
+        if (highlight >= 0) colours[highlight] = highlight_colour;
         const size_t width = size_t(bitmap.Width());
         const size_t height = size_t(bitmap.Height());
         rgba_.resize(width * height);
@@ -345,15 +402,16 @@ val WebSession::export_images(const std::string& format, const std::string& fold
 val WebSession::export_sheet(const std::string& folder) {
     return guarded([&] {
         if (session_.palette() == nullptr) return result(false, no_palette);
-        if (loaded_ < 0 || !session_.has_images()) return result(false, no_images);
+        const int32_t loaded = view_.item();
+        if (loaded < 0 || !session_.has_images()) return result(false, no_images);
         // As fsutool's sheet passes such an item over, whatever the padding.
         if (session_.empty_box()) return result(false, session_.sheet_failed_message());
-        const std::string png = safe_file_name(names_[size_t(loaded_)]) + ".png";
+        const std::string png = safe_file_name(names_[size_t(loaded)]) + ".png";
         const std::string json = Session::sheet_json_path(png);
         const std::string base = with_slash(folder);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        if (session_.write_sheet(base + png, base + json, names_[size_t(loaded_)], loaded_,
+        if (session_.write_sheet(base + png, base + json, names_[size_t(loaded)], loaded,
                                  padding_, with_palette_) != 0)
             return result(false, session_.sheet_failed_message());
         val out = result(true);
@@ -370,7 +428,7 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
         const bool sheets = format == "sheets";
         const ExportFormat chosen = format_of(format);
         const int32_t count = int32_t(names_.size());
-        const int32_t shown = loaded_;
+        const int32_t shown = view_.item();
         const std::string base = with_slash(folder);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -383,8 +441,11 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
             // This item's files, handed over with its progress so that they can leave the
             // module's memory before the next item is written.
             val item_files = val::array();
-            val loaded = load_item(i);
-            if (!loaded["ok"].as<bool>()) return loaded;
+            // Decoded by the session alone: the state keeps the item shown.
+            if (session_.load_item(i) != 0) {
+                view_.archive_lost(load_item_failed);
+                return result(false, load_item_failed);
+            }
             const std::string label = item_label_name(count, i, names_[size_t(i)]);
             // A PNG or a sheet cannot hold the 0 x 0 drawing of an empty bounding box: the
             // item is passed over, as fsutool's export --all and sheet --all do.
@@ -407,8 +468,9 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
             files.call<void>("push", item_files);
             if (reporting) on_progress(i + 1, count, item_files);
         }
-        // The item shown before is the loaded one again, as the page still shows it.
-        if (shown >= 0) load_item(shown);
+        // The item the state shows is the loaded one again (none is shown in the export's
+        // worker, which then decodes each item once).
+        if (shown >= 0) session_.load_item(shown);
         val out = result(true);
         out.set("count", count);
         out.set("files", files.call<val>("flat"));
@@ -420,7 +482,7 @@ val WebSession::export_all(const std::string& format, const std::string& folder,
 val WebSession::grid_rows() const {
     val rows = val::array();
     const FSUarchive* fsu = session_.archive();
-    if (fsu == nullptr || loaded_ < 0 || !session_.has_images()) return rows;
+    if (fsu == nullptr || view_.item() < 0 || !session_.has_images()) return rows;
     try {
         const SheetLayout layout = sheet_layout(SheetGrouping::of(*fsu), 0);
         std::vector<val> by_row;
@@ -477,25 +539,22 @@ val WebSession::defaults() {
 }
 
 std::string WebSession::gamma_label(int32_t position) {
-    char text[32];
-    std::snprintf(
-        text, sizeof text, "Gamma (%.2f):",
-        DisplaySettings::gamma_of(std::clamp(position, 0, DisplaySettings::gamma_position_max)));
-    return text;
+    return gamma_caption(position);
 }
 
 val WebSession::export_animation(const std::string& format, int32_t speed, bool standing,
                                  int32_t azimuth, const std::string& folder) {
     return guarded([&] {
         if (session_.palette() == nullptr) return result(false, no_palette);
-        if (loaded_ < 0 || !session_.has_images()) return result(false, no_images);
+        const int32_t loaded = view_.item();
+        if (loaded < 0 || !session_.has_images()) return result(false, no_images);
         // As the window's "Export animation...": the shown azimuth, or the standing images.
         AnimationChoice choice;
         choice.kind = standing ? AnimationChoice::standing : AnimationChoice::one_azimuth;
         choice.azimuth = azimuth;
         const AnimationFormat chosen = format == "apng" ? AnimationFormat::apng : AnimationFormat::gif;
         const std::vector<AnimationFile> files = animation_files(
-            session_.grouping(), safe_file_name(names_[size_t(loaded_)]), choice, chosen);
+            session_.grouping(), safe_file_name(names_[size_t(loaded)]), choice, chosen);
         if (files.empty()) return result(false, no_image);
         // An empty bounding box gets the writer's own message, as in the window.
         const std::string path = with_slash(folder) + files.front().name;
@@ -541,12 +600,15 @@ val WebSession::palette_colours() {
 }
 
 void WebSession::set_highlight(int32_t index) {
-    highlight_ = index >= 0 && index < 256 ? index : -1;
+    view_.set_highlight(index);
 }
 
 val WebSession::compare_with(const std::string& path_a, const std::string& path_b) {
     return guarded([&] {
+        // A refused second archive leaves no comparison, in the state as here.
+        view_.end_comparison();
         comparison_.open(path_a, path_b);
+        view_.set_comparison(path_b, path_b);
         const ArchiveDiff& diff = comparison_.diff();
         val out = result(true);
         out.set("drawsSame", diff.draws_same());
@@ -559,13 +621,14 @@ val WebSession::compare_with(const std::string& path_a, const std::string& path_
 void WebSession::close_comparison() {
     comparison_.close();
     compared_ = {};
+    view_.end_comparison();
 }
 
 val WebSession::comparison(int32_t image, bool mark) {
     val out = val::object();
     try {
-        comparison_.follow(loaded_);
-        compared_ = comparison_.view(session_, loaded_, image, mark);
+        comparison_.follow(view_.item());
+        compared_ = comparison_.view(session_, view_.item(), image, mark);
     } catch (const Exception& error) {
         compared_ = {};
         compared_.note = error.Message();
@@ -589,8 +652,9 @@ val WebSession::comparison(int32_t image, bool mark) {
 val WebSession::changed_images() const {
     val out = val::array();
     const FSUarchive* fsu = session_.archive();
-    if (!comparison_.is_open() || fsu == nullptr || loaded_ < 0) return out;
+    const int32_t loaded = view_.item();
+    if (!comparison_.is_open() || fsu == nullptr || loaded < 0) return out;
     for (int32_t i = 0; i < fsu->image_count; ++i)
-        if (comparison_.image_differs(loaded_, i)) out.call<void>("push", i);
+        if (comparison_.image_differs(loaded, i)) out.call<void>("push", i);
     return out;
 }

@@ -3,11 +3,16 @@
 // translates. Files arrive and leave through the module's in-memory file system: fsu.js writes
 // the bytes the person chose under their name, the session reads them as it reads any file, and
 // exports are written there by the session's own writers for fsu.js to collect.
+// What the page shows is one ViewState over the session: the browsing calls are its methods (bound
+// in Bindings.cpp), and after each change the module hands the page's listener (on_change) the
+// parts changed and the snapshot's sections of them (ViewSnapshot), once. The older calls (load_item, set_settings, set_highlight, ...)
+// go through the same state, so that both ways keep one item, image and settings.
 // May touch: the core libraries and embind's val; nothing of the browser itself.
 #pragma once
 
 #include "Comparison.h"
 #include "Session.h"
+#include "ViewState.h"
 
 #include <emscripten/val.h>
 
@@ -16,9 +21,31 @@
 #include <string>
 #include <vector>
 
-class WebSession {
+class WebSession : public ViewObserver {
 public:
     using val = emscripten::val;
+
+    WebSession();
+    ~WebSession() override;
+    WebSession(const WebSession&) = delete;
+    WebSession& operator=(const WebSession&) = delete;
+
+    // --- The view state. Bindings.cpp hands the browsing calls to view()'s methods as they are
+    // (selectItem, setLev1, setGammaPosition, play, exportDone, setPixelLine, ...).
+    ViewState& view() { return view_; }
+    // listener(parts, sections) after every change: parts the Parts bits, sections the JSON
+    // text of what those parts show (view_sections), to be laid over the snapshot before.
+    void on_change(const val& listener);
+    // What the page shows, as JSON text (see ViewSnapshot.h and fsu.js).
+    std::string snapshot() const;
+    // {archive: 1, item: 2, ...}: the Parts bits by name.
+    static val part_bits();
+    // open_archive through the state: the first item is selected. {ok, message}.
+    val view_open(const std::string& path);
+    // Each held to 0 to 255 (a value below 0 keeps the current one).
+    void set_colours(int32_t background, int32_t shadow);
+    // {shadowAlpha, padding, palette, paletteUsed}: the export settings held (set_settings).
+    val export_settings() const;
 
     // {ok, message}: message is the text the viewer shows when ok is false.
     val open_common(const std::string& path);
@@ -67,7 +94,7 @@ public:
     // bounding box, which a PNG or sheet cannot hold. on_progress(done, count, files): the files
     // of the item just written, which the caller may take out of `folder` at once. Only the items
     // from `first` to before `end` are written (count: all the items), so that a caller can give
-    // the event loop a turn between items; the item shown is loaded again at the end.
+    // the event loop a turn between items; the item the view state shows (if any) is loaded again at the end.
     val export_all(const std::string& format, const std::string& folder, int32_t first, int32_t end,
                    const val& on_progress);
     // [[image, ...], ...]: the all-images grid's rows, as the sheet lays them out (SheetLayout).
@@ -93,10 +120,11 @@ public:
     // The 256 colours after gamma as 768 bytes (red, green, blue), a view valid until the next
     // call; null without a palette.
     val palette_colours();
-    // The palette index whose pixels draw() paints in magenta; -1 for none.
+    // The palette index whose pixels draw() paints in magenta; -1 for none (the view state's).
     void set_highlight(int32_t index);
     // Compares the archive at `path_a` (the shown one's file) with the one at `path_b`:
-    // {ok, message, drawsSame, text: fsutool diff's text, json: fsutool diff --json's}.
+    // {ok, message, drawsSame, text: fsutool diff's text, json: fsutool diff --json's}; the view
+    // state compares with `path_b` from now on, until the open archive changes.
     val compare_with(const std::string& path_a, const std::string& path_b);
     void close_comparison();
     // The paired image of the second archive: {note, item, pixels, width, height, offset,
@@ -106,17 +134,19 @@ public:
     val changed_images() const;
 
 private:
+    void changed(const ViewState& state, Parts parts) override;
     val export_into(ExportFormat format, const std::string& folder, const std::string& prefix,
                     val& files);
 
     Session session_;
+    ViewState view_{session_};
+    val listener_ = val::undefined();
+    mutable std::string snapshot_; // the last snapshot's text, its buffer kept
     std::vector<std::string> names_;
-    int32_t loaded_ = -1;
     int32_t padding_ = 0;
     bool with_palette_ = false;
     std::vector<uint32_t> rgba_;
     std::array<uint32_t, 4> picture_{};
-    int32_t highlight_ = -1;
     std::vector<uint8_t> bytes_;
     Comparison comparison_;
     Comparison::View compared_;

@@ -46,6 +46,30 @@
 //   fsu.closeComparison()
 //   fsu.applyPatch(archive, archiveName, patch, patchName) -> {bytes, taken}  a mod's patch
 //                                        applied to an archive's bytes (fsutool apply's rules)
+//
+// What is shown, in one place (the core's view state): every browsing call changes it and each
+// change is told once to the listeners with the parts it changed and a snapshot of what is shown.
+//   fsu.onChange(listener)               -> listener({parts, state}) after every change; parts:
+//                                        {archive, item, image, display, view, comparison,
+//                                        status} true for each changed
+//   fsu.state()                          -> the snapshot: {archive: {open, items}, item: {index,
+//                                        name, images}, group: {value, enabled, standing}, bars: {lev1,
+//                                        lev2, lev1Max, lev2Max, lev1Caption, lev2Caption,
+//                                        lev2Role, canPlay}, image: {index, name}, display:
+//                                        {gammaPosition, gammaLabel, zoom, background, shadow,
+//                                        palette}, view: {scale, centre, checkerboard, speed,
+//                                        playing, highlight}, comparison: {open, name,
+//                                        markChanged}, status: {items, item, images, image,
+//                                        message, paletteLine, pixelLine, failure}}
+//   fsu.open(bytes, fileName)            -> {ok, message}  as openArchive, with the first item
+//                                        selected
+//   fsu.closeArchive(); fsu.selectItem(i) -> whether decoded; setGroup(g), setLev1(p), setLev2(p), showImage(i),
+//   setGammaPosition(p), setZoom(b), setColours(background, shadow) (-1 keeps one), setScale(s),
+//   setCentre(b), setCheckerboard(b), setSpeed(n), play(), stop(), togglePlay(), step(),
+//   setMarkChanged(b), exportingImage(i), exportingItem(i), exportDone('item' | 'archive'),
+//   imageCopied(), setMessage(text, ['item', ...]), setPaletteLine(text), setPixelLine(text)
+//   fsu.exportSettings()                 -> {shadowAlpha, padding, palette, paletteUsed} as held
+//   fsu.setSettings(settings)            -> takes settings (below) as the calls with them do
 // settings: {zoom, background, shadow, gammaPosition, checkerboard, shadowAlpha, padding,
 // palette, paletteUsed}; a field left out keeps its last value (at first the defaults). draw and the exports
 // throw an FsuError whose message is the text the viewer shows.
@@ -83,16 +107,58 @@ function check(result) {
     return result;
 }
 
+// The view state's calls, handed over as they are.
+const forwarded = ['closeArchive', 'selectItem', 'setGroup', 'setLev1', 'setLev2', 'showImage', 'setGammaPosition',
+    'setZoom', 'setColours', 'setScale', 'setCentre', 'setCheckerboard', 'setSpeed', 'play', 'stop',
+    'togglePlay', 'step', 'setMarkChanged', 'exportingImage', 'exportingItem', 'imageCopied',
+    'setPaletteLine', 'setPixelLine', 'exportSettings'];
+
 class Fsu {
     #core;
     #session;
+    #bits;
+    #listeners = [];
 
     constructor(core) {
         this.#core = core;
         this.#session = new core.FsuSession();
+        this.#bits = core.FsuSession.partBits();
         core.FS.mkdir(inputDir);
         core.FS.mkdir(exportDir);
         core.FS.chdir(inputDir);
+        for (const name of forwarded) this[name] = (...args) => this.#session[name](...args);
+    }
+
+    // The snapshot is made only once someone listens (the export's worker does not); each change
+    // then brings only the sections of the parts it changed, laid over the snapshot before.
+    onChange(listener) {
+        if (!this.#listeners.length) {
+            const b = this.#bits;
+            let state = this.state();
+            this.#session.onChange((bits, sections) => {
+                const parts = {
+                    archive: (bits & b.archive) !== 0, item: (bits & b.item) !== 0, image: (bits & b.image) !== 0,
+                    display: (bits & b.display) !== 0, view: (bits & b.view) !== 0,
+                    comparison: (bits & b.comparison) !== 0, status: (bits & b.status) !== 0,
+                };
+                state = Object.assign({}, state, JSON.parse(sections));
+                for (const told of [...this.#listeners]) told({ parts, state });
+            });
+        }
+        this.#listeners.push(listener);
+    }
+
+    state() { return JSON.parse(this.#session.snapshot()); }
+
+    #about(names) {
+        return [names].flat().reduce((bits, name) => bits | (this.#bits[name] ?? 0), 0);
+    }
+
+    exportDone(about) { this.#session.exportDone(this.#about(about)); }
+    setMessage(text, about) { this.#session.setMessage(String(text), this.#about(about)); }
+
+    open(bytes, fileName = 'UNITS.FSU') {
+        return this.#open(bytes, fileName, 'UNITS.FSU', (name) => this.#session.viewOpen(name));
     }
 
     // The bytes are the file `name` only while the session reads them.
@@ -160,6 +226,8 @@ class Fsu {
             n(s.checkerboard), n(s.shadowAlpha), n(s.padding), n(s.palette),
             n(s.paletteUsed));
     }
+
+    setSettings(settings) { this.#apply(settings); }
 
     draw(image, settings = undefined) {
         const { width, height, rgba } = this.drawView(image, settings);

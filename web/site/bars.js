@@ -1,91 +1,65 @@
 // Bars: the group choice "Subgroup:", the bars "Azimuth:" and "Frame:" (or "Slope:") with their
-// values, and playback round the second bar at its speed. The ranges, the label of the second
-// bar, whether the group can be chosen and the image a position stands for are the core's;
-// this module sets the controls to them and reports the positions.
-// Touches: its controls only.
-
-export function set_text(element, text) {
-  if (element.textContent !== text) element.textContent = text;
-}
+// values, and playback round the second bar at its speed. The ranges, the captions, whether the
+// group can be chosen, the positions, playing and its speed are the core's view state: this
+// module hands the person's moves to it and sets the controls to what it then shows.
+// Touches: its controls only, and the view state's group, bars and playback.
 
 export class Bars {
-  constructor(els, core, on_change) {
+  constructor(els, fsu) {
     this.els = els; // {group, lev1, lev2, lev1_label, lev2_label, lev1_value, lev2_value, play}
-    this.core = core; // {bars(group), image_index(group, lev1, lev2), next_position(p, last)}
-    this.on_change = on_change;
+    this.fsu = fsu;
     this.timer = 0;
-    this.speed = 10;
-    els.group.addEventListener('change', () => this.group_changed());
-    for (const bar of [els.lev1, els.lev2]) bar.addEventListener('input', () => this.moved());
-    els.play.addEventListener('click', () => this.play(!this.timer));
+    this.speed = 0;
+    const options = fsu.groups().options;
+    els.group.replaceChildren(...options.map((o) => new Option(o.caption, String(o.group))));
+    els.group.addEventListener('change', () => fsu.setGroup(Number(els.group.value)));
+    els.lev1.addEventListener('input', () => fsu.setLev1(Number(els.lev1.value)));
+    els.lev2.addEventListener('input', () => fsu.setLev2(Number(els.lev2.value)));
+    els.play.addEventListener('click', () => fsu.togglePlay());
+    fsu.onChange(({ parts, state }) => {
+      if (parts.archive || parts.item || parts.image || parts.view) this.show(state);
+    });
   }
 
-  get group() {
-    return Number(this.els.group.value);
+  show(state) {
+    const { els } = this;
+    const { bars, group, view } = state;
+    // Written only where they changed (the values last written are kept): a bar step then
+    // touches one value.
+    const last = this.last ?? {};
+    if (group.value !== last.group) els.group.value = String(group.value);
+    if (group.enabled !== last.enabled) els.group.disabled = !group.enabled;
+    this.set_bar(els.lev1, els.lev1_value, bars.lev1, Math.max(bars.lev1Max, 0), last.lev1, last.lev1Max);
+    this.set_bar(els.lev2, els.lev2_value, bars.lev2, Math.max(bars.lev2Max, 0), last.lev2, last.lev2Max);
+    if (bars.lev1Caption !== last.lev1Caption) els.lev1_label.textContent = bars.lev1Caption;
+    if (bars.lev2Caption !== last.lev2Caption) els.lev2_label.textContent = bars.lev2Caption;
+    this.last = {
+      group: group.value, enabled: group.enabled, lev1: bars.lev1, lev2: bars.lev2,
+      lev1Max: Math.max(bars.lev1Max, 0), lev2Max: Math.max(bars.lev2Max, 0),
+      lev1Caption: bars.lev1Caption, lev2Caption: bars.lev2Caption,
+    };
+    this.playing(view.playing, view.speed);
   }
 
-  // After an item is loaded: `groups` from the core ({enabled, select, options}); select -1
-  // keeps the group chosen.
-  item_loaded(groups) {
-    if (this.els.group.options.length !== groups.options.length) {
-      this.els.group.replaceChildren(...groups.options.map((o) => new Option(o.caption, String(o.group))));
+  set_bar(bar, output, value, max, last_value, last_max) {
+    if (max !== last_max) {
+      bar.value = String(value); // first, so that a lower max does not move it
+      bar.max = String(max);
     }
-    if (groups.select >= 0) this.els.group.value = String(groups.select);
-    this.els.group.disabled = !groups.enabled;
-    this.group_changed();
+    if (value === last_value && max === last_max) return;
+    // The bar the person moved is there already: a write would lay the page out again.
+    const text = String(value);
+    if (bar.value !== text) bar.value = text;
+    output.textContent = text;
   }
 
-  set_ranges(group) {
-    const bars = this.core.bars(group);
-    this.set_bar(this.els.lev1, this.els.lev1_value, bars.lev1.max);
-    this.set_bar(this.els.lev2, this.els.lev2_value, bars.lev2.max);
-    this.els.lev1_label.textContent = bars.lev1.caption;
-    this.els.lev2_label.textContent = bars.lev2.caption;
-  }
-
-  group_changed() {
-    this.set_ranges(this.group);
-    this.moved();
-  }
-
-  set_bar(bar, value, max) {
-    bar.max = String(Math.max(max, 0));
-    bar.value = '0';
-    value.textContent = '0';
-  }
-
-  // Puts the bars where image `index` stands (the all-images grid's choice).
-  show_image(index, position) {
-    if (!position) return;
-    this.els.group.value = String(position.group);
-    this.set_ranges(position.group);
-    this.els.lev1.value = String(position.lev1);
-    this.els.lev2.value = String(position.lev2);
-    this.moved();
-  }
-
-  moved() {
-    // Texts set only when they change: a bar step then touches one text, not three.
-    set_text(this.els.lev1_value, this.els.lev1.value);
-    set_text(this.els.lev2_value, this.els.lev2.value);
-    this.on_change(this.core.image_index(this.group, Number(this.els.lev1.value), Number(this.els.lev2.value)));
-  }
-
-  set_speed(speed) {
-    this.speed = speed;
-    if (this.timer) this.play(true);
-  }
-
-  play(on) {
+  // The timer runs while the state plays, at its speed; each tick is the core's step.
+  playing(on, speed) {
+    if (on && this.timer && speed === this.speed) return;
     clearInterval(this.timer);
     this.timer = 0;
-    if (on) {
-      this.timer = setInterval(() => {
-        const bar = this.els.lev2;
-        bar.value = String(this.core.next_position(Number(bar.value), Number(bar.max)));
-        this.moved();
-      }, 1000 / this.speed);
-    }
-    this.els.play.setAttribute('aria-pressed', String(Boolean(this.timer)));
+    this.speed = speed;
+    if (on) this.timer = setInterval(() => this.fsu.step(), 1000 / speed);
+    this.els.play.setAttribute('aria-pressed', String(on));
   }
 }

@@ -1,7 +1,8 @@
 // "Compare with" a second archive: the core's diff of the two (fsutool diff's lines, and its
 // JSON to download), the paired item's same image beside the picture with the core's note
 // ("drawn the same." or "N changed pixels."), "Mark changed pixels", and in the all-images grid
-// a frame round every image that draws otherwise there. It follows the shown item and image.
+// a frame round every image that draws otherwise there. It follows the view state: its image,
+// display, view and comparison (which the core ends when the open archive changes).
 // Touches: its panel, its canvas, the grid's buttons, the core and the downloads.
 import { read_file } from './loading.js';
 import { offer } from './exports.js';
@@ -20,8 +21,14 @@ export class Compare {
       e.target.value = '';
       if (file) await this.start(file);
     });
-    $('compare-mark').addEventListener('change', () => this.follow());
+    $('compare-mark').addEventListener('change', () => ctx.fsu.setMarkChanged($('compare-mark').checked));
     $('compare-close').addEventListener('click', () => this.close());
+    ctx.fsu.onChange(({ parts, state }) => {
+      if (this.open && !state.comparison.open) return this.closed();
+      if (parts.comparison) $('compare-mark').checked = state.comparison.markChanged;
+      if (parts.item || parts.image || parts.display || parts.view || parts.comparison) this.follow();
+      if (parts.item || parts.comparison) this.frame_grid();
+    });
     $('compare-json').addEventListener('click', () => {
       const base = (n) => n.replace(/\.[^.]*$/, '');
       offer($('downloads'), new Blob([this.json], { type: 'application/json' }),
@@ -58,6 +65,10 @@ export class Compare {
 
   close() {
     this.ctx.fsu.closeComparison();
+    this.closed();
+  }
+
+  closed() {
     this.open = false;
     this.panel.hidden = true;
     document.body.classList.remove('comparing');
@@ -68,13 +79,13 @@ export class Compare {
   follow() {
     if (!this.open) return;
     const { ctx } = this;
-    const image = ctx.image();
-    const shown = ctx.fsu.comparison(image, ctx.$('compare-mark').checked, ctx.full_display());
+    const state = ctx.state();
+    const shown = ctx.fsu.comparison(state.image.index, state.comparison.markChanged);
     ctx.$('compare-note').textContent = shown.note;
     const canvas = this.canvas;
     canvas.width = Math.max(shown.width, 1);
     canvas.height = Math.max(shown.height, 1);
-    const scale = ctx.scale();
+    const scale = state.view.scale;
     canvas.style.width = `${canvas.width * scale}px`;
     canvas.style.height = `${canvas.height * scale}px`;
     const context = canvas.getContext('2d');

@@ -1,18 +1,19 @@
 // "Copy image": the shown image's PNG, the very bytes the PNG export writes, put on the
 // clipboard as image/png through the Clipboard API, or a plain message why the browser refused.
-// Touches: its button, the clipboard and the status line.
+// Touches: its button, the clipboard and the view state's status text.
 
 export const no_clipboard = 'This browser does not let the page put an image on the clipboard. Use Export images with the PNG format instead.';
 
 export function setup_copy(ctx) {
   const { $ } = ctx;
   $('copy-image').addEventListener('click', async () => {
-    if (!ctx.opened.common) return ctx.say(ctx.need_common);
-    if (ctx.image() < 0) return;
+    const { image, display } = ctx.state();
+    if (!display.palette) return ctx.say(ctx.need_common);
+    if (image.index < 0) return;
     if (!navigator.clipboard?.write || typeof ClipboardItem !== 'function') return ctx.say(no_clipboard);
     let bytes;
     try {
-      bytes = ctx.fsu.imagePng(ctx.image(), ctx.full_display());
+      bytes = ctx.fsu.imagePng(image.index);
     } catch (e) {
       return ctx.say(e.message);
     }
@@ -22,6 +23,7 @@ export function setup_copy(ctx) {
       return ctx.say(`The browser did not allow the image on the clipboard (${e.name}). Use Export images with the PNG format instead.`);
     }
     ctx.say('');
-    $('status-export').textContent = ' Image copied.';
+    // About the image and the display it was drawn with, as the core's " Image copied".
+    ctx.fsu.setMessage(' Image copied.', ['image', 'display']);
   });
 }

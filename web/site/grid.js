@@ -1,17 +1,32 @@
-// Grid: every image of the item, drawn small by the core, in the order the core's grouping
-// gives (azimuth rows by frame or slope columns, the standing row, last the images no bar
-// reaches, marked). A click or Enter shows one; the grid is one tab stop (the cell last moved
-// to), the arrows move between its cells.
-// Touches: its own element.
+// Grid: "All images", every image of the view state's item drawn by the core with the display
+// and view of now, in the order the core's grouping gives (azimuth rows by frame or slope
+// columns, the standing row, last the images no bar reaches, marked). It is drawn again whenever
+// the item, the display, the checkerboard or the highlight changes while it is open. A click or
+// Enter shows one (the state's show_image); the grid is one tab stop (the cell last moved to), the
+// arrows move between its cells, Esc closes it.
+// Touches: its own element, its button and the view state's image.
 
 export class Grid {
-  constructor(element, on_choose) {
+  // `after()` once the cells are drawn; `say(text)` for the core's refusal to draw.
+  constructor(element, button, fsu, { after, say }) {
     this.element = element;
-    this.on_choose = on_choose;
+    this.button = button;
+    this.fsu = fsu;
+    this.after = after;
+    this.say = say;
+    this.drawn = null; // what the cells show, as a key of the state
     element.addEventListener('click', (e) => {
       const cell = e.target.closest('button');
-      if (cell) this.on_choose(Number(cell.dataset.image));
+      if (cell) fsu.showImage(Number(cell.dataset.image));
     });
+    element.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      this.open(false);
+      button.focus();
+    });
+    button.addEventListener('click', () => this.open(element.hidden));
+    fsu.onChange(({ parts, state }) => this.changed(parts, state));
     element.addEventListener('keydown', (e) => this.key(e));
     element.addEventListener('focusin', (e) => {
       const cell = e.target.closest('button');
@@ -25,6 +40,45 @@ export class Grid {
     if (current === cell) return;
     current?.setAttribute('tabindex', '-1');
     cell.setAttribute('tabindex', '0');
+  }
+
+  open(on) {
+    this.element.hidden = !on;
+    this.button.setAttribute('aria-pressed', String(on));
+    this.drawn = null;
+    if (on) this.draw(this.fsu.state());
+  }
+
+  changed(parts, state) {
+    // Another archive (or none) closes the grid, as opening one did in the window.
+    if (parts.archive) {
+      this.element.replaceChildren();
+      this.drawn = null;
+      if (!this.element.hidden) this.open(false);
+      return;
+    }
+    if (this.element.hidden) return;
+    const { display, view, item } = state;
+    const key = `${item.index} ${display.gammaPosition} ${display.zoom} ${display.background} ${display.shadow} ${view.checkerboard} ${view.highlight}`;
+    if (parts.item || parts.display || key !== this.drawn) this.draw(state);
+  }
+
+  draw(state) {
+    const { display, view, item } = state;
+    this.drawn = `${item.index} ${display.gammaPosition} ${display.zoom} ${display.background} ${display.shadow} ${view.checkerboard} ${view.highlight}`;
+    // Without COMMON.FS there is nothing to draw with: the guidance stays.
+    if (item.index < 0 || !display.palette) return this.show([]);
+    const { images } = this.fsu.itemInfo();
+    const unreachable = new Set(this.fsu.unreachable());
+    try {
+      this.show(this.fsu.gridRows().map((row) => row.map((i) => ({
+        image: i, name: images[i].name, drawn: this.fsu.draw(i), unreachable: unreachable.has(i),
+      }))));
+    } catch (e) {
+      this.say(e.message);
+      return;
+    }
+    this.after();
   }
 
   // `rows`: arrays of {image, name, drawn, unreachable}.

@@ -1,16 +1,16 @@
 // ItemList: the listbox "Items" over the archive's items, narrowed by the filter box, with the
 // keyboard of a list control (arrows, Page keys, Home/End, type-ahead on the names). It only
-// shows and chooses: the items and their names come from the core.
+// shows and chooses: the items, their names and the item loaded come from the core's view state.
 // Touches: its listbox, the filter box and the count beside it.
 
 const page_step = 10;
 const type_ahead_ms = 800;
 
 export class ItemList {
-  // find(query): the indices of the items the query finds, by the core's rule ("#N" or a part of
-  // the names).
-  constructor(listbox, filter, count, on_choose, find) {
-    this.find = find;
+  // fsu.findItems(query): the indices of the items the query finds, by the core's rule ("#N" or
+  // a part of the names). on_choose(index): the person chose the item.
+  constructor(listbox, filter, count, fsu, on_choose) {
+    this.find = (query) => fsu.findItems(query);
     this.listbox = listbox;
     this.filter = filter;
     this.count = count;
@@ -30,6 +30,13 @@ export class ItemList {
       }
     });
     listbox.addEventListener('keydown', (e) => this.key(e));
+    fsu.onChange(({ parts, state }) => {
+      if (parts.archive) this.set(state.archive.open ? fsu.items() : []);
+      if ((parts.archive || parts.item) && state.item.index !== this.selected) {
+        this.selected = state.item.index;
+        this.mark();
+      }
+    });
     listbox.addEventListener('click', (e) => {
       const li = e.target.closest('[role=option]');
       if (li) this.choose(Number(li.dataset.index));

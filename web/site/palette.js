@@ -2,8 +2,10 @@
 // grid with the background (B), shadow colour (S), transparent 254 (T) and shadow 253 (H)
 // marked; a colour under the pointer or the focus is named by its index, RGB and hex below the
 // grid, and a click (or Enter) paints that index's pixels in the picture in magenta until it is
-// clicked again, as the window's palette does. Arrow keys move in the grid (one tab stop).
-// Touches: its panel and button, the core's highlight and colour table.
+// clicked again, as the window's palette does. Arrow keys move in the grid (one tab stop). The
+// marked index, the colours' roles and the line below are the view state's (its highlight,
+// colours and palette line: the line goes when the display changes).
+// Touches: its panel and button, the view state's highlight and palette line, the colour table.
 
 const transparent_code = 254;
 const shadow_code = 253;
@@ -20,7 +22,7 @@ export class Palette {
     this.line = ctx.$('palette-line');
     this.colours = null;
     this.painted = ''; // what the cells show: the marked indices and the colours
-    this.chosen = -1;
+    this.display = ctx.state().display;
     this.focus = 0;
     this.cells = [];
     for (let i = 0; i < 256; i++) {
@@ -36,21 +38,28 @@ export class Palette {
       const cell = e.target.closest('button');
       if (cell) this.choose(Number(cell.dataset.index));
     });
-    this.grid.addEventListener('pointerover', (e) => {
-      const cell = e.target.closest('button');
-      if (cell) this.line.textContent = this.describe(Number(cell.dataset.index));
-    });
-    this.grid.addEventListener('focusin', (e) => {
-      const cell = e.target.closest('button');
-      if (cell) this.line.textContent = this.describe(Number(cell.dataset.index));
-    });
+    for (const type of ['pointerover', 'focusin']) {
+      this.grid.addEventListener(type, (e) => {
+        const cell = e.target.closest('button');
+        if (cell) ctx.fsu.setPaletteLine(this.describe(Number(cell.dataset.index)));
+      });
+    }
     this.grid.addEventListener('keydown', (e) => this.key(e));
     ctx.$('palette-toggle').addEventListener('click', () => this.toggle());
     this.panel.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape' && this.chosen >= 0) {
+      const chosen = ctx.state().view.highlight;
+      if (e.key === 'Escape' && chosen >= 0) {
         e.stopPropagation();
-        this.choose(this.chosen);
+        this.choose(chosen);
       }
+    });
+    ctx.fsu.onChange(({ parts, state }) => {
+      this.display = state.display;
+      if (parts.display) this.follow();
+      if (parts.view) {
+        for (const cell of this.cells) cell.setAttribute('aria-pressed', String(Number(cell.dataset.index) === state.view.highlight));
+      }
+      if (parts.status && this.line.textContent !== state.status.paletteLine) this.line.textContent = state.status.paletteLine;
     });
   }
 
@@ -61,7 +70,7 @@ export class Palette {
   }
 
   mark(i) {
-    const s = this.ctx.settings;
+    const s = this.display;
     return (i === s.background ? 'B' : '') + (i === s.shadow ? 'S' : '') +
       (i === transparent_code ? 'T' : '') + (i === shadow_code ? 'H' : '');
   }
@@ -70,7 +79,7 @@ export class Palette {
   describe(i) {
     if (!this.colours) return '';
     const [r, g, b] = this.colours.subarray(i * 3, i * 3 + 3);
-    const s = this.ctx.settings;
+    const s = this.display;
     const roles = [];
     if (i === s.background) roles.push('background');
     if (i === s.shadow) roles.push('shadow colour');
@@ -83,8 +92,8 @@ export class Palette {
   // A bar step changes none of them: the 256 cells are written again only when one did.
   follow() {
     if (this.panel.hidden) return;
-    this.colours = this.ctx.opened.common ? this.ctx.fsu.paletteColours(this.ctx.full_display()) : null;
-    const s = this.ctx.settings;
+    this.colours = this.display.palette ? this.ctx.fsu.paletteColours() : null;
+    const s = this.display;
     const painted = `${s.background} ${s.shadow} ${this.colours ?? ''}`;
     if (painted === this.painted) return;
     this.painted = painted;
@@ -99,10 +108,7 @@ export class Palette {
   }
 
   choose(i) {
-    this.chosen = this.chosen === i ? -1 : i;
-    for (const cell of this.cells) cell.setAttribute('aria-pressed', String(Number(cell.dataset.index) === this.chosen));
-    this.ctx.fsu.setHighlight(this.chosen);
-    this.ctx.redraw();
+    this.ctx.fsu.setHighlight(this.ctx.state().view.highlight === i ? -1 : i);
   }
 
   key(e) {

@@ -1,18 +1,24 @@
-// Picture: the canvas "image NAME" that shows one image as the core draws it (RGBA at the
-// display settings), enlarged by the view scale with crisp pixels, centred or at the top-left,
-// over a checkerboard where the core leaves the checker index transparent; and the pixel
+// Picture: the canvas "image NAME" that shows the view state's image as the core draws it (RGBA
+// at the display settings), enlarged by the view scale with crisp pixels, centred or at the
+// top-left, over a checkerboard where the core leaves the checker index transparent; and the pixel
 // inspector, which asks the core for the report of the pixel under the pointer or the tap, or
-// under a cursor the arrow keys move on the focused frame. The report follows every change of
-// the picture (redone at the same pixel, or cleared when the picture has none there). One finger
-// pans a picture larger than its frame (the browser's own scrolling), a tap inspects.
+// under a cursor the arrow keys move on the focused frame, and hands it to the view state as its
+// pixel line. The inspector shows that line: the state takes it away when the image, the display
+// or the view changes, and the picture reports again at the same pixel once it is drawn anew.
+// One finger pans a picture larger than its frame (the browser's own scrolling), a tap inspects.
 // Touches: its canvas, its frame, the cursor inside it and the inspector's text.
 
 export class Picture {
-  constructor(canvas, frame, inspector, report) {
+  // `on_drawn()` after each picture drawn; `say(text)` for the core's refusal to draw.
+  constructor(canvas, frame, inspector, fsu, { on_drawn, say }) {
     this.canvas = canvas;
     this.frame = frame;
     this.inspector = inspector;
-    this.report = report; // (x, y) in image pixels -> text, or '' outside
+    this.fsu = fsu;
+    this.on_drawn = on_drawn;
+    this.say = say;
+    this.image = -1; // the image drawn
+    this.line = ''; // the pixel line shown
     this.context = canvas.getContext('2d');
     this.width = 0;
     this.height = 0;
@@ -26,13 +32,40 @@ export class Picture {
       if (e.pointerType === 'mouse' && this.cursor.hidden) this.report_at(null);
     });
     frame.addEventListener('keydown', (e) => this.key(e));
+    fsu.onChange(({ parts, state }) => this.changed(parts, state));
+  }
+
+  changed(parts, state) {
+    if (parts.view) this.set_view(state.view.scale, state.view.centre, state.view.checkerboard);
+    if (parts.archive || parts.item || parts.image || parts.display || parts.view) this.draw(state);
+    if (parts.status && state.status.pixelLine !== this.line) {
+      this.line = state.status.pixelLine;
+      this.inspector.textContent = this.line;
+    }
+  }
+
+  // Without an archive the picture is empty; without COMMON.FS there are no colours to draw with
+  // (the message above says what is needed); an item without images leaves the last picture.
+  draw(state) {
+    if (!state.archive.open) return this.clear();
+    if (state.image.index < 0 || !state.display.palette) {
+      this.image = -1;
+      return;
+    }
+    try {
+      this.show(this.fsu.drawView(state.image.index), state.image.index, state.image.name);
+    } catch (e) {
+      this.say(e.message);
+      return;
+    }
+    this.on_drawn();
   }
 
   // Reports pixel `at` ({x, y}, or null for none).
   report_at(at) {
     this.at = at && at.x >= 0 && at.y >= 0 && at.x < this.width && at.y < this.height ? at : null;
-    const text = this.at ? this.report(this.at.x, this.at.y) : '';
-    if (this.inspector.textContent !== text) this.inspector.textContent = text;
+    const text = this.at && this.image >= 0 ? this.fsu.pixelReport(this.image, this.at.x, this.at.y)?.text ?? '' : '';
+    this.fsu.setPixelLine(text);
     this.place_cursor();
   }
 
@@ -67,8 +100,9 @@ export class Picture {
     this.cursor.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }
 
-  // `drawn`: {width, height, rgba} from the core; `name`: the image's name.
-  show(drawn, name) {
+  // `drawn`: {width, height, rgba} from the core of image `image` named `name`.
+  show(drawn, image, name) {
+    this.image = image;
     // A canvas given its size afresh drops its buffer: only when the size changes.
     if (drawn.width !== this.width || drawn.height !== this.height) {
       this.width = drawn.width;
@@ -94,9 +128,9 @@ export class Picture {
     this.canvas.height = 1;
     this.context.clearRect(0, 0, 1, 1);
     this.canvas.setAttribute('aria-label', 'image');
+    this.image = -1;
     this.at = null;
     this.cursor.hidden = true;
-    this.inspector.textContent = '';
     this.size();
   }
 

@@ -1,6 +1,8 @@
 // Storage: the page's settings in localStorage (held to the ranges the core gives with its
 // defaults) and the bytes of COMMON.FS in IndexedDB, so that a later visit asks only for the
-// archive. Touches only the browser's storage.
+// archive. The display and view settings are the core's view state: handed to it at the start
+// and kept as it holds them after each change (keep_view).
+// Touches only the browser's storage (and the view state it is handed).
 
 const settings_key = 'fsuview.settings';
 const db_name = 'fsuview';
@@ -52,6 +54,28 @@ export function write_settings(settings) {
   } catch {
     // Storage full or refused (a private window): the settings last for this visit only.
   }
+}
+
+// The kept display and view settings into the view state, then each of their changes kept.
+export function keep_view(fsu, settings) {
+  fsu.setGammaPosition(settings.gammaPosition);
+  fsu.setZoom(settings.zoom);
+  fsu.setColours(settings.background, settings.shadow);
+  fsu.setScale(settings.scale);
+  fsu.setCentre(settings.centre);
+  fsu.setCheckerboard(settings.checkerboard);
+  // The Speed box shows only the speeds the core offers: a kept speed between them takes the nearest.
+  fsu.setSpeed(fsu.offeredSpeed(settings.speed));
+  fsu.setSettings({ shadowAlpha: settings.shadowAlpha, padding: settings.padding, palette: settings.palette, paletteUsed: settings.paletteUsed });
+  fsu.onChange(({ parts, state }) => {
+    if (!parts.display && !parts.view) return;
+    const { display, view } = state;
+    Object.assign(settings, {
+      gammaPosition: display.gammaPosition, zoom: display.zoom, background: display.background, shadow: display.shadow,
+      scale: view.scale, centre: view.centre, checkerboard: view.checkerboard, speed: view.speed,
+    });
+    write_settings(settings);
+  });
 }
 
 // The archive's name first, once, at most recent_max names.
