@@ -217,6 +217,10 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
                                     : mods_text(votes.all_mods())));
         out.items.push_back(s.item(*won));
     }
-    if (result.conflicts.empty()) result.bytes = FSUwriter::archive_bytes(out);
+    if (result.conflicts.empty()) result.merged = std::move(out);
     return result;
+}
+
+std::vector<uint8_t> MergeResult::bytes() const {
+    return conflicts.empty() ? FSUwriter::archive_bytes(merged) : std::vector<uint8_t>();
 }
