@@ -30,7 +30,7 @@ void ByteWriter::overflow(size_t need) const {
 void ByteWriter::patch(size_t at, uint32_t v, size_t width) {
     if (at < flushed_)
         throw Exception("Cannot write " + what_ + ": a field at byte " + std::to_string(at) +
-                        " lies before the " + std::to_string(bytes_.size()) + " bytes held.");
+                        " lies in the " + std::to_string(flushed_) + " bytes already handed on.");
     // Subtracted, so a position near the top of size_t cannot wrap past the check.
     const size_t held = at - flushed_;
     if (held > bytes_.size() || width > bytes_.size() - held)
