@@ -1,7 +1,8 @@
 // FSUfile: an FSU archive on disk read in pieces, for a reader that looks at a few items of it
 // (the thumbnail): the header and directory entries it asks for, and an item's first images,
 // each read at its offset and checked against the file's size. Nothing else of the file is read,
-// so the cost does not grow with the archive; or the whole file, for a reader of every item. Core code: standard C++ and src/platform.
+// so the cost does not grow with the archive; or the whole file, for a reader of every item.
+// Core code: standard C++ and src/platform.
 #pragma once
 
 #include "FSUarchive.h"

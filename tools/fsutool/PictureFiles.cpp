@@ -77,13 +77,12 @@ void write_through(const std::string& path, const FileWriter& writer, bool repla
 
 void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace,
                         int mode) {
-    write_through(
-        path,
-        [&](int fd) {
-            if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) return false;
-            return write_all(fd, bytes.data(), bytes.size());
-        },
-        replace, {});
+    write_through(path,
+                  [&](int fd) {
+                      if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) return false;
+                      return write_all(fd, bytes.data(), bytes.size());
+                  },
+                  replace, {});
 }
 
 void write_archive_file(const std::string& path, const FSUwriter::Archive& archive, bool replace) {
