@@ -11,25 +11,17 @@
 #include <climits>
 
 DrawnArchive::DrawnArchive(const std::string& path, const std::string& context)
-    : name_(path), context_(context) {
-    packed = FSUbuilder::read_packed(FSUfile(path).whole(), context); // its messages name the file
-}
+    : DrawnArchive(FSUfile(path).whole(), path, context) {} // its messages name the file
 
 DrawnArchive::DrawnArchive(std::span<const uint8_t> bytes, const std::string& name,
                            const std::string& context)
-    : name_(name), context_(context) {
-    // The reader's own checks and words for a buffer it is handed, before the copy.
-    const auto refuse = [&name](const char* what) {
-        throw Exception("Can't load Quillmarsh FSU archive!\n File \"" + name + "\" " + what);
-    };
-    if (uint64_t{bytes.size()} > FSUarchive::max_file_size)
-        refuse("is too large for an FSU archive (more than 4 GiB).");
-    if (bytes.size() < 8) refuse("is damaged.");
-    const int32_t count = int32_t(uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 |
-                                  uint32_t(bytes[6]) << 16 | uint32_t(bytes[7]) << 24);
-    if (count > 0 && size_t(count) > (bytes.size() - 8) / 9) refuse("is damaged.");
-    packed = FSUbuilder::read_packed(
-        std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()), context);
+    : DrawnArchive(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()), name,
+                   context) {}
+
+DrawnArchive::DrawnArchive(const PackedBytes::Source& file, const std::string& name,
+                           const std::string& context)
+    : context_(context), fsu_(std::make_unique<FSUarchive>(file, name)) {
+    packed = FSUbuilder::read_packed(file, context);
 }
 
 DrawnArchive::~DrawnArchive() = default;
@@ -52,13 +44,7 @@ FSUarchive& DrawnArchive::reader(int32_t j) {
     if (loaded_ != j) {
         loaded_ = -1;
         drawings_.clear();
-        fsu_.reset();
-        // A one-item archive decodes as the item does in its file: load_item reads an item's
-        // table and its packed ranges alone, and the writer keeps the ranges its entries share.
-        const std::vector<uint8_t> alone =
-            FSUwriter::archive_bytes({packed.first_word, {item(j)}, {}});
-        fsu_ = std::make_unique<FSUarchive>(alone.data(), alone.size(), name_);
-        if (fsu_->load_item(0) != 0)
+        if (fsu_->load_item(j) != 0)
             throw Exception(context_ + ": loading unit failed (item #" + std::to_string(j + 1) +
                             ")");
         loaded_ = j;

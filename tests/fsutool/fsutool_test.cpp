@@ -731,9 +731,9 @@ TEST(FsutoolMerge, TakesListsConflictsAndWritesOnlyWithoutThem) {
               "fsutool: missing MOD (see fsutool merge --help)\n");
 }
 
-// merge writes its file a piece at a time as the core lays it out: the same bytes as the core's
-// archive in one buffer; a write that fails part way (a file size limit below the output) is a
-// data error with nothing left under the name, and a file it was to replace stays as it was.
+// merge writes its file as the core lays it out, a piece at a time: the same bytes as the core's
+// archive in one buffer; a write that fails (a file size limit below the output) is a data
+// error with nothing left under the name, and a file it was to replace stays as it was.
 TEST(FsutoolMerge, WritesItemByItemTheCoresBytesAndNothingCutShort) {
     std::vector<FSUwriter::Item> items, changed, added;
     for (int i = 0; i < 40; ++i) {
@@ -748,7 +748,7 @@ TEST(FsutoolMerge, WritesItemByItemTheCoresBytesAndNothingCutShort) {
     const std::string mod1 = files().put("stream_mod1.fsu", FSUwriter::archive_bytes({0, changed}));
     const std::string mod2 = files().put("stream_mod2.fsu", FSUwriter::archive_bytes({0, added}));
     const Bytes expected = merge_archives(base, {mod1, mod2}).bytes();
-    ASSERT_GT(expected.size(), 2048u); // many pieces past the limit below
+    ASSERT_GT(expected.size(), 2048u); // past the limit below
     OutDir out;
     fs::create_directories(out.path);
 

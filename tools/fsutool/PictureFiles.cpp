@@ -92,11 +92,28 @@ void write_archive_file(const std::string& path, const FSUwriter::Archive& archi
     std::string fault;
     // The writer may be called again on a new file, so each call writes the whole archive; it
     // must not throw past write_file, which takes the unfinished file away on false.
+    // Pieces (one per item) gathered up to a buffer's worth per write: no more held than that and
+    // one item, and a system call per megabyte, not per item.
+    constexpr size_t gathered = size_t(1) << 20;
+    std::vector<uint8_t> buffer;
     const FileWriter writer = [&](int fd) {
+        const auto put = [fd](const uint8_t* bytes, size_t size) {
+            if (!write_all(fd, bytes, size)) throw WriteFailed{errno};
+        };
         try {
-            FSUwriter::write_archive(archive, [fd](std::span<const uint8_t> piece) {
-                if (!write_all(fd, piece.data(), piece.size())) throw WriteFailed{errno};
+            buffer.clear();
+            buffer.reserve(gathered);
+            FSUwriter::write_archive(archive, [&](std::span<const uint8_t> piece) {
+                if (buffer.size() + piece.size() > gathered) {
+                    put(buffer.data(), buffer.size());
+                    buffer.clear();
+                }
+                if (piece.size() >= gathered)
+                    put(piece.data(), piece.size());
+                else
+                    buffer.insert(buffer.end(), piece.begin(), piece.end());
             });
+            put(buffer.data(), buffer.size());
             return true;
         } catch (const WriteFailed& failed) {
             errno = failed.error;
