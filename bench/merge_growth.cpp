@@ -3,7 +3,8 @@
 // realistic units (2 azimuths x 2 frames and their standing images, each image's bytes its own),
 // each run a whole process: merge BASE MOD into a new file, diff BASE MOD. Beside them, in the
 // same run, `cat` of the same two files, the floor of any command that reads them; and with
-// FSU_PEER_FSUTOOL naming another build of fsutool (an older one), the same merge and diff by it.
+// FSU_PEER_FSUTOOL naming another build of fsutool (an older one), the same merge and diff by it,
+// in turns with this build's.
 // Counters: per_item, the time per item (it stays flat when the cost follows the input);
 // peak_mib, the command's peak memory (ru_maxrss); peak_vs_inputs, that peak over the size of
 // the two files. At the end a table gives per size both figures of each command, their growth
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -119,48 +121,70 @@ std::map<std::string, std::map<int, Figure>>& figures() {
 enum Command { merge, diff, cat };
 const char* const names[] = {"merge", "diff", "cat"};
 
-// Arg 0: the command, arg 1: the number of items; `tool` the fsutool to run.
-void measure(benchmark::State& state, const std::string& tool, const std::string& label) {
+std::vector<std::string> words_of(Command command, const std::string& tool, const Pair& p) {
+    switch (command) {
+    case merge:
+        return {tool, "merge", p.base, p.mod, "-o", p.out, "--force"};
+    case diff:
+        return {tool, "diff", p.base, p.mod};
+    case cat:
+        break;
+    }
+    return {"/bin/cat", p.base, p.mod};
+}
+
+// One run of the command: its time in seconds and peak; false when it failed.
+bool timed(const std::vector<std::string>& words, int ok, double& seconds, long& peak_kib) {
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessRun ran = run_process_measured(words);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peak_kib = std::max(peak_kib, ran.peak_kib);
+    return ran.status == ok;
+}
+
+// Arg 0: the command, arg 1: the number of items. With a peer, each iteration runs it and this
+// build's fsutool in turns (which first alternates), so both see the same machine; the
+// benchmark's time is this build's.
+void BM_run(benchmark::State& state) {
     const auto command = Command(state.range(0));
     const int items = int(state.range(1));
     const Pair& p = pair(items);
-    std::vector<std::string> words;
-    int ok = 0;
-    switch (command) {
-    case merge:
-        words = {tool, "merge", p.base, p.mod, "-o", p.out, "--force"};
-        break;
-    case diff:
-        words = {tool, "diff", p.base, p.mod};
-        ok = 1; // they differ
-        break;
-    case cat:
-        words = {"/bin/cat", p.base, p.mod};
-        break;
-    }
-    long peak = 0;
+    const int ok = command == diff ? 1 : 0; // the two files differ
+    const std::vector<std::string> own = words_of(command, fsutool_path(), p);
+    const std::string peer_tool = command == cat ? "" : peer_path();
+    const std::vector<std::string> peer = words_of(command, peer_tool, p);
+    double own_seconds = 0, peer_seconds = 0;
+    long own_peak = 0, peer_peak = 0;
+    bool peer_first = false;
     for (auto _ : state) {
-        const ProcessRun ran = run_process_measured(words);
-        if (ran.status != ok) {
-            state.SkipWithError((label + " failed").c_str());
+        double seconds = 0;
+        bool fine = true;
+        if (!peer_tool.empty() && peer_first) fine = timed(peer, ok, peer_seconds, peer_peak);
+        fine = timed(own, ok, seconds, own_peak) && fine;
+        if (!peer_tool.empty() && !peer_first)
+            fine = timed(peer, ok, peer_seconds, peer_peak) && fine;
+        peer_first = !peer_first;
+        if (!fine) {
+            state.SkipWithError((std::string(names[command]) + " failed").c_str());
             return;
         }
-        peak = std::max(peak, ran.peak_kib);
+        own_seconds += seconds;
+        state.SetIterationTime(seconds);
     }
-    state.SetLabel(label);
+    const double runs = double(state.iterations());
+    state.SetLabel(names[command]);
     state.counters["per_item"] = benchmark::Counter(
         items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["peak_mib"] = double(peak) / 1024;
-    state.counters["peak_vs_inputs"] = double(peak) * 1024 / double(p.bytes);
-}
-
-void BM_run(benchmark::State& state) {
-    const auto command = Command(state.range(0));
-    measure(state, fsutool_path(), names[command]);
-}
-
-void BM_peer(benchmark::State& state) {
-    measure(state, peer_path(), std::string("peer ") + names[state.range(0)]);
+    state.counters["peak_mib"] = double(own_peak) / 1024;
+    state.counters["peak_vs_inputs"] = double(own_peak) * 1024 / double(p.bytes);
+    Figure& f = figures()[names[command]][items];
+    f = {own_seconds * 1e6 / runs / items, double(own_peak) / 1024, p.bytes};
+    if (!peer_tool.empty()) {
+        state.counters["vs_peer"] = own_seconds / peer_seconds;
+        state.counters["peak_vs_peer"] = double(own_peak) / double(peer_peak);
+        figures()[std::string("peer ") + names[command]][items] = {
+            peer_seconds * 1e6 / runs / items, double(peer_peak) / 1024, p.bytes};
+    }
 }
 
 void args(benchmark::internal::Benchmark* b) {
@@ -168,30 +192,10 @@ void args(benchmark::internal::Benchmark* b) {
         for (int n : sizes)
             b->Args({command, n});
 }
-void peer_args(benchmark::internal::Benchmark* b) {
-    for (int command : {merge, diff})
-        for (int n : sizes)
-            b->Args({command, n});
-}
 
-// Gathers the runs' figures for the table at the end.
+// The table at the end, from the figures the runs gathered.
 class Table : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string& label = run.report_label;
-            const auto items =
-                std::stoi(run.run_name.args.substr(run.run_name.args.rfind('/') + 1));
-            Figure& f = figures()[label][items];
-            f.us_per_item = run.GetAdjustedRealTime() * 1e3 / items; // ms per run
-            const auto peak = run.counters.find("peak_mib");
-            f.peak_mib = peak == run.counters.end() ? 0 : peak->second.value;
-            f.input_bytes = pair(items).bytes;
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-12s %7s %10s %10s %12s\n", "command", "items", "us/item", "peak MiB",
@@ -229,15 +233,7 @@ public:
     }
 };
 
-BENCHMARK(BM_run)->Apply(args)->Unit(benchmark::kMillisecond)->UseRealTime();
-const bool peer_registered = [] {
-    if (!peer_path().empty())
-        benchmark::RegisterBenchmark("BM_peer", BM_peer)
-            ->Apply(peer_args)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    return true;
-}();
+BENCHMARK(BM_run)->Apply(args)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The archives go with the program.
 const int cleanup = std::atexit(remove_all);
