@@ -1,7 +1,7 @@
 // fsutool merge: mods merged into their BASE by the session's ArchiveMerge, written as pack
 // writes (a temporary file renamed into place, nothing replaced without --force), item by item
-// as the writer lays it out rather than whole in memory. Conflicts are
-// listed and nothing is written, unless --prefer names the mod that wins them.
+// as the writer lays it out rather than whole in memory. Conflicts are listed and nothing is
+// written, unless --prefer names the mod that wins them.
 #include "ArchiveMerge.h"
 #include "Args.h"
 #include "CommandLine.h"
