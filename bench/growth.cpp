@@ -1,8 +1,9 @@
 // How fsutool's cost grows with the archive: list, info, export --all (PNG), diff and merge, each
 // run as a whole process over archives of 100, 1,000 and 10,000 items, with the cost per item at
 // each size (`us_per_item`) and the child's peak memory (`peak_MiB`, and `peak_vs_file`, its
-// ratio to the archive's size; a few MiB of it are this program's own, which the child shares
-// until it starts fsutool). An archive of N items repeats 20 made-up units (4 images each:
+// ratio to the archive's size, `peak_vs_inputs` to the size of every archive the command reads:
+// both for diff, all three for merge; a few MiB of it are this program's own, which the child
+// shares until it starts fsutool). An archive of N items repeats 20 made-up units (4 images each:
 // 2 azimuths x 1 frame + 2 standing, sprites of about 64 x 64), named U0000 to U9999; diff
 // compares it with a copy in which every tenth unit is drawn anew, merge takes that copy and
 // another one with other units drawn anew (no conflicts) into a new archive. Cost that follows the
@@ -40,7 +41,7 @@ Ran run(std::vector<std::string> words) { return run_process_measured(std::move(
 // The archives of one size: base, the copy for diff and the two mods for merge.
 struct Sized {
     std::string base, changed, other;
-    uint64_t base_bytes = 0;
+    uint64_t base_bytes = 0, changed_bytes = 0, other_bytes = 0;
 };
 
 struct Files {
@@ -98,8 +99,10 @@ struct Files {
     }
     Sized of(int n) const {
         Sized s{(dir / tag("base", n)).string(), (dir / tag("changed", n)).string(),
-                (dir / tag("other", n)).string(), 0};
+                (dir / tag("other", n)).string()};
         s.base_bytes = fs::file_size(s.base);
+        s.changed_bytes = fs::file_size(s.changed);
+        s.other_bytes = fs::file_size(s.other);
         return s;
     }
 };
@@ -165,6 +168,10 @@ void BM_growth(benchmark::State& state) {
         state.counters["us_per_item"] = seconds * 1e6 / double(state.iterations()) / n;
         state.counters["peak_MiB"] = double(peak) / 1024;
         state.counters["peak_vs_file"] = double(peak) * 1024 / double(s.base_bytes);
+        const uint64_t inputs = s.base_bytes +
+                                (command == diff || command == merge ? s.changed_bytes : 0) +
+                                (command == merge ? s.other_bytes : 0);
+        state.counters["peak_vs_inputs"] = double(peak) * 1024 / double(inputs);
     }
 }
 

@@ -24,14 +24,18 @@ void ByteWriter::fixed_text(std::string_view text, size_t width) {
 void ByteWriter::overflow(size_t need) const {
     throw Exception("Cannot write " + what_ + ": " + std::to_string(need) +
                     " more bytes would pass its limit of " + std::to_string(limit_) +
-                    " bytes after " + std::to_string(bytes_.size()) + ".");
+                    " bytes after " + std::to_string(size()) + ".");
 }
 
 void ByteWriter::patch(size_t at, uint32_t v, size_t width) {
-    // Subtracted, so a position near the top of size_t cannot wrap past the check.
-    if (at > bytes_.size() || width > bytes_.size() - at)
+    if (at < flushed_)
         throw Exception("Cannot write " + what_ + ": a field at byte " + std::to_string(at) +
-                        " lies past the " + std::to_string(bytes_.size()) + " bytes written.");
+                        " lies in the " + std::to_string(flushed_) + " bytes already handed on.");
+    // Subtracted, so a position near the top of size_t cannot wrap past the check.
+    const size_t held = at - flushed_;
+    if (held > bytes_.size() || width > bytes_.size() - held)
+        throw Exception("Cannot write " + what_ + ": a field at byte " + std::to_string(at) +
+                        " lies past the " + std::to_string(size()) + " bytes written.");
     for (size_t k = 0; k < width; ++k)
-        bytes_[at + k] = static_cast<uint8_t>(v >> (8 * k));
+        bytes_[held + k] = static_cast<uint8_t>(v >> (8 * k));
 }

@@ -43,9 +43,19 @@ public:
     void patch_u16(size_t at, uint32_t v) { patch(at, v, 2); }
     void patch_u32(size_t at, uint32_t v) { patch(at, v, 4); }
 
-    size_t size() const { return bytes_.size(); }
-    size_t remaining() const { return limit_ - bytes_.size(); }
+    // Every byte written, handed on by flush or held.
+    size_t size() const { return flushed_ + bytes_.size(); }
+    size_t remaining() const { return limit_ - size(); }
+    // The bytes held: since the last flush.
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    // The bytes held handed to `sink` and let go (the buffer kept for what follows), for a
+    // writer that streams its file: the limit and the positions go on counting them, and only
+    // what is held can be patched.
+    template <class Sink> void flush(Sink&& sink) {
+        sink(std::span<const uint8_t>(bytes_));
+        flushed_ += bytes_.size();
+        bytes_.clear();
+    }
     std::vector<uint8_t> take() { return std::move(bytes_); }
     void reserve(size_t n) { bytes_.reserve(n < limit_ ? n : limit_); }
 
@@ -58,6 +68,7 @@ private:
     void patch(size_t at, uint32_t v, size_t width);
 
     std::vector<uint8_t> bytes_;
+    size_t flushed_ = 0;
     size_t limit_;
     std::string what_;
 };

@@ -92,6 +92,17 @@ FSUarchive::FSUarchive(const uint8_t* bytes, size_t size, const std::string& nam
     check_directory(name);
 }
 
+FSUarchive::FSUarchive(std::shared_ptr<const std::vector<uint8_t>> file, const std::string& name) {
+    if (uint64_t{file->size()} > max_file_size) {
+        release();
+        throw Exception(file_message(name, too_large));
+    }
+    shared_ = std::move(file);
+    data = const_cast<uint8_t*>(shared_->data()); // the reader only reads `data`
+    data_size = shared_->size();
+    check_directory(name);
+}
+
 void FSUarchive::check_directory(const std::string& name) {
     if (data_size < header_size) {
         release();
@@ -112,7 +123,8 @@ FSUarchive::~FSUarchive() {
 }
 
 void FSUarchive::release() {
-    if (data != nullptr) heap_free(data);
+    if (data != nullptr && !shared_) heap_free(data);
+    shared_.reset();
     data = nullptr;
     data_size = 0;
     item_count = 0;

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TListBox;
 class TBitmap;
@@ -41,6 +43,9 @@ public:
     explicit FSUarchive(const std::string& path);
     // An archive of `size` bytes at `bytes` (copied), named `name` in its messages.
     FSUarchive(const uint8_t* bytes, size_t size, const std::string& name);
+    // The same over `file`, shared rather than copied (a file read once into a buffer that its
+    // packed bytes also name, as the diff and the merge hold it); never written.
+    FSUarchive(std::shared_ptr<const std::vector<uint8_t>> file, const std::string& name);
     ~FSUarchive();
     FSUarchive(const FSUarchive&) = delete;
     FSUarchive& operator=(const FSUarchive&) = delete;
@@ -104,6 +109,8 @@ public:
     int32_t unpack_limit = 0;
 
 private:
+    std::shared_ptr<const std::vector<uint8_t>> shared_; // holds `data` when shared: not freed
+
     void load_file(const std::string& path);
     void check_directory(const std::string& name);
     int32_t fail(int32_t result, uint8_t* unpack);

@@ -54,11 +54,11 @@ std::string item_label(size_t index, const std::string& raw_name) {
 }
 
 // The whole file as the writer describes it; every image keeps its packed bytes, as a range of
-// one copy of the file that all of them share.
+// one copy of the file that all of them share (`shared` itself when given: it holds `bytes`).
 FSUwriter::Archive read_archive(std::span<const uint8_t> bytes,
-                                const std::string& doing = "Cannot replace images") {
+                                const std::string& doing = "Cannot replace images",
+                                PackedBytes::Source shared = {}) {
     const FileBytes file(bytes);
-    PackedBytes::Source shared;
     if (!file.has(0, 8)) damaged("it is shorter than its 8-byte header.", doing);
     FSUwriter::Archive archive;
     archive.first_word = file.u32(0);
@@ -211,6 +211,11 @@ std::vector<uint8_t> FSUbuilder::build(const std::vector<NewItem>& items, uint32
 FSUwriter::Archive FSUbuilder::read_packed(std::span<const uint8_t> archive,
                                            const std::string& doing) {
     return read_archive(archive, doing);
+}
+
+FSUwriter::Archive FSUbuilder::read_packed(const PackedBytes::Source& archive,
+                                           const std::string& doing) {
+    return read_archive(*archive, doing, archive);
 }
 
 std::vector<uint8_t> FSUbuilder::replace(std::span<const uint8_t> bytes, int32_t item,

@@ -73,6 +73,10 @@ public:
     // damaged: ...").
     static FSUwriter::Archive read_packed(std::span<const uint8_t> archive,
                                           const std::string& doing);
+    // The same over a file already in a buffer of its own, which the packed bytes then share
+    // rather than copy.
+    static FSUwriter::Archive read_packed(const PackedBytes::Source& archive,
+                                          const std::string& doing);
 
     // One image at a time, for a caller that holds one picture at a time (pack): `packed` gives
     // an image's stream as build() would store it, gathering into `edges` what the item's

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -129,4 +131,15 @@ std::unique_ptr<FSUarchive> FSUfile::first_images(int32_t index, int32_t max_ima
     }
     const std::vector<uint8_t> bytes = out.take();
     return std::make_unique<FSUarchive>(bytes.data(), bytes.size(), path_);
+}
+
+PackedBytes::Source FSUfile::whole() const {
+    std::vector<uint8_t> bytes;
+    try {
+        if (file_.size() > std::numeric_limits<size_t>::max()) throw std::bad_alloc();
+        if (!file_.read(0, size_t(file_.size()), bytes)) fail(path_, "is damaged.");
+        return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        throw Exception(std::string(load_failed) + " Memory allocation failed.");
+    }
 }

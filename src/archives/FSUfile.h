@@ -1,10 +1,12 @@
 // FSUfile: an FSU archive on disk read in pieces, for a reader that looks at a few items of it
 // (the thumbnail): the header and directory entries it asks for, and an item's first images,
 // each read at its offset and checked against the file's size. Nothing else of the file is read,
-// so the cost does not grow with the archive. Core code: standard C++ and src/platform.
+// so the cost does not grow with the archive; or the whole file, for a reader of every item.
+// Core code: standard C++ and src/platform.
 #pragma once
 
 #include "FSUarchive.h"
+#include "PackedBytes.h"
 #include "PositionedFile.h"
 
 #include <cstdint>
@@ -39,6 +41,11 @@ public:
     // just those. Throws Exception "... is damaged." when the item's table or ranges do not lie
     // inside the file.
     std::unique_ptr<FSUarchive> first_images(int32_t index, int32_t max_images) const;
+
+    // The whole file in one buffer of its own, for a reader that compares or copies every item
+    // (the diff, the merge): read at once, the only copy. Throws Exception "... is damaged." when
+    // it cannot be read whole, and FSUarchive's message when the memory cannot be had.
+    PackedBytes::Source whole() const;
 
 private:
     int32_t table_count(uint64_t table_at, std::vector<uint8_t>& table) const;

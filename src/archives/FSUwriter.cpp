@@ -103,27 +103,34 @@ public:
                     joined.back().end = std::max(joined.back().end, r.end);
                 else
                     joined.push_back(r);
-            for (const Joined& r : joined)
-                bytes_ += r.end - r.begin;
         }
     }
 
-    // Every byte the joined ranges hold.
-    size_t bytes() const { return bytes_; }
-
-    // Where `packed` lies in the file, its joined range written at the end of `out` first when
-    // it is not yet.
-    uint32_t place(const PackedBytes& packed, ByteWriter& out) {
+    // Where `packed` lies in a file that ends at `end`: in its joined range, which is placed at
+    // `end` when it is not yet (then `fresh` holds it, to be written there).
+    struct Placed {
+        uint64_t at;
+        std::span<const uint8_t> fresh;
+    };
+    Placed place(const PackedBytes& packed, uint64_t end) {
         std::vector<Joined>& joined = joined_[packed.source()];
         const auto after = std::upper_bound(
             joined.begin(), joined.end(), packed.offset(),
             [](size_t at, const Joined& r) { return at < r.begin; });
         Joined& range = *(after - 1); // the constructor saw this range: one starts at or before it
+        std::span<const uint8_t> fresh;
         if (range.written < 0) {
-            range.written = int64_t(out.size());
-            out.raw({packed.data() - (packed.offset() - range.begin), range.end - range.begin});
+            range.written = int64_t(end);
+            fresh = {packed.data() - (packed.offset() - range.begin), range.end - range.begin};
         }
-        return static_cast<uint32_t>(size_t(range.written) + (packed.offset() - range.begin));
+        return {uint64_t(range.written) + (packed.offset() - range.begin), fresh};
+    }
+
+    // Nothing placed yet: for the writing that follows the layout.
+    void forget() {
+        for (auto& [source, ranges] : joined_)
+            for (Joined& r : ranges)
+                r.written = -1;
     }
 
 private:
@@ -133,33 +140,42 @@ private:
         int64_t written = -1;
     };
     std::unordered_map<const void*, std::vector<Joined>> joined_;
-    size_t bytes_ = 0;
 };
 
-} // namespace
-
-std::vector<uint8_t> archive_bytes(const Archive& archive) {
-    SharedRanges shared(archive);
-    ByteWriter out(ByteWriter::default_limit, "FSU archive");
-    // The file's size is known before a byte is written, so the buffer is had once.
-    size_t size = 8 + shared.bytes();
+// Where each item's image table goes (after the header, the directory, and every item before
+// it with its table and the packed bytes it places), and the file's size last: the file laid out
+// as writing it places things, before a byte is written.
+std::vector<uint64_t> layout(const Archive& archive, SharedRanges& shared) {
+    std::vector<uint64_t> places;
+    places.reserve(archive.items.size() + 1);
+    uint64_t end = 8 + 9 * uint64_t(archive.items.size());
     for (const Item& item : archive.items) {
-        size += 9 + 2 + 9 * item.images.size();
+        places.push_back(end);
+        end += 2 + 9 * uint64_t(item.images.size());
         for (const Image& image : item.images)
-            if (image.offset) size += image.packed.size();
+            if (image.offset)
+                end += image.packed.size();
+            else if (!image.packed.empty())
+                end += shared.place(image.packed, end).fresh.size();
     }
-    if (size <= ByteWriter::default_limit) out.reserve(size);
+    places.push_back(end);
+    shared.forget();
+    return places;
+}
+
+void write_laid_out(const Archive& archive, SharedRanges& shared,
+                    const std::vector<uint64_t>& tables, const Sink& sink) {
+    // One writer for the whole file, so its limit counts every byte, flushed item by item.
+    ByteWriter out(ByteWriter::default_limit, "FSU archive");
     out.u32(archive.first_word);
     out.i32(archive.item_count.value_or(static_cast<int32_t>(archive.items.size())));
-    const size_t directory = out.size();
-    for (const Item& item : archive.items) {
-        out.fixed_text(item.name, 5);
-        out.u32(0); // table offset, patched below
-    }
     for (size_t i = 0; i < archive.items.size(); ++i) {
         const Item& item = archive.items[i];
-        out.patch_u32(directory + 9 * i + 5,
-                      item.table_offset.value_or(static_cast<uint32_t>(out.size())));
+        out.fixed_text(item.name, 5);
+        out.u32(item.table_offset.value_or(static_cast<uint32_t>(tables[i])));
+    }
+    out.flush(sink);
+    for (const Item& item : archive.items) {
         out.i16(item.image_count.value_or(static_cast<int32_t>(item.images.size())));
         const size_t table = out.size();
         for (const Image& image : item.images) {
@@ -176,12 +192,33 @@ std::vector<uint8_t> archive_bytes(const Archive& archive) {
                 at = *image.offset;
                 out.raw(image.packed);
             } else if (!image.packed.empty()) {
-                at = shared.place(image.packed, out);
+                const SharedRanges::Placed placed = shared.place(image.packed, out.size());
+                at = static_cast<uint32_t>(placed.at);
+                out.raw(placed.fresh);
             }
             out.patch_u32(table + 9 * k + 3, at);
         }
+        out.flush(sink);
     }
-    return out.take();
+}
+
+} // namespace
+
+std::vector<uint8_t> archive_bytes(const Archive& archive) {
+    SharedRanges shared(archive);
+    const std::vector<uint64_t> tables = layout(archive, shared);
+    std::vector<uint8_t> bytes;
+    // The file's size is known before a byte is written, so the buffer is had once.
+    if (tables.back() <= ByteWriter::default_limit) bytes.reserve(size_t(tables.back()));
+    write_laid_out(archive, shared, tables, [&bytes](std::span<const uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    });
+    return bytes;
+}
+
+void write_archive(const Archive& archive, const Sink& sink) {
+    SharedRanges shared(archive);
+    write_laid_out(archive, shared, layout(archive, shared), sink);
 }
 
 } // namespace FSUwriter

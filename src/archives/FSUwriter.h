@@ -2,13 +2,15 @@
 // records, packed with lz_encode, gathered into items and an archive. Every field the reader
 // takes from the file has a default that describes what is written (so `Item{"TANK_", images}`
 // is enough) and can be given outright, to reproduce a file as it was or to make damaged
-// variants for tests. Core code: standard C++ and src/platform only; no file access.
+// variants for tests; whole or in pieces for a sink that streams it. Core code: standard C++ and
+// src/platform only; no file access.
 #pragma once
 
 #include "PackedBytes.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,5 +85,12 @@ struct Archive {
 // 16-bit length field holds unless its packed_length is given, and for a file past the 32-bit
 // offsets.
 std::vector<uint8_t> archive_bytes(const Archive& archive);
+
+// The same file handed to `sink` in pieces, in order: the header with the directory, then each
+// item with its image table and the packed bytes it places (its offsets worked out beforehand),
+// so a writer to a file holds no more than one item's bytes. Throws as archive_bytes, once the
+// pieces before the fault have gone to `sink`.
+using Sink = std::function<void(std::span<const uint8_t>)>;
+void write_archive(const Archive& archive, const Sink& sink);
 
 } // namespace FSUwriter

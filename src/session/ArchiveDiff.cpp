@@ -1,8 +1,8 @@
 #include "ArchiveDiff.h"
 
+#include "DrawnArchive.h"
 #include "Exception.h"
 #include "FSUarchive.h"
-#include "FSUbuilder.h"
 #include "ItemNames.h"
 #include "ItemPairing.h"
 #include "TBitmap.h"
@@ -19,26 +19,22 @@ namespace {
 constexpr uint8_t background = 254;
 constexpr uint8_t shadow = 253;
 
-// One archive: the reader for drawing, the packed bytes for comparing.
+// One archive: its packed bytes for comparing, held once, and the reader of one item at a time
+// for drawing.
 struct Side {
     std::string path;
-    std::unique_ptr<FSUarchive> fsu;
-    FSUwriter::Archive packed;
+    DrawnArchive drawn;
+    const FSUwriter::Archive& packed;
+    FSUarchive* fsu = nullptr; // the loaded item's reader
     int32_t loaded = -1;
 
-    explicit Side(const std::string& file) : path(file) {
-        fsu = std::make_unique<FSUarchive>(file); // its messages name the file
-        packed =
-            FSUbuilder::read_packed({fsu->data, fsu->data_size}, "Cannot compare \"" + file + "\"");
-    }
+    explicit Side(const std::string& file)
+        : path(file), drawn(file, "Cannot compare \"" + file + "\""), packed(drawn.packed) {}
 
     void load(int32_t index) {
         if (loaded == index) return;
         loaded = -1;
-        if (fsu->load_item(index) != 0) {
-            throw Exception("Cannot compare \"" + path + "\": loading unit failed (item #" +
-                            std::to_string(index + 1) + ")");
-        }
+        fsu = &drawn.reader(index);
         loaded = index;
     }
 

@@ -99,7 +99,7 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
     MergeResult result;
     FSUwriter::Archive out;
     out.first_word = s.all[0]->packed.first_word;
-    const FSUwriter::Archive& base = s.all[0]->packed;
+    FSUwriter::Archive& base = s.all[0]->packed;
     for (size_t i = 0; i < base.items.size(); ++i) {
         const Version original{0, int32_t(i)};
         const Item& base_item = base.items[i];
@@ -111,7 +111,9 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
             votes.add(version, int(m + 1), same);
         }
         if (votes.versions.empty()) {
-            out.items.push_back(base_item);
+            // Moved, not copied: nothing looks at BASE's item i again (the pairing is made, the
+            // added items are the mods').
+            out.items.push_back(std::move(base.items[i]));
             continue;
         }
         // Every changer keeps the item with the base's image count: merged image by image.
@@ -217,6 +219,10 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
                                     : mods_text(votes.all_mods())));
         out.items.push_back(s.item(*won));
     }
-    if (result.conflicts.empty()) result.bytes = FSUwriter::archive_bytes(out);
+    if (result.conflicts.empty()) result.merged = std::move(out);
     return result;
+}
+
+std::vector<uint8_t> MergeResult::bytes() const {
+    return conflicts.empty() ? FSUwriter::archive_bytes(merged) : std::vector<uint8_t>();
 }

@@ -10,8 +10,12 @@
 // first mod) wins the conflicts it takes part in. Items keep BASE's order; added items follow
 // in the mods' order; every image a change does not take keeps BASE's packed bytes, and every
 // image taken is copied byte for byte from its mod.
+// The merged archive is handed back as items whose packed bytes are ranges of the inputs (held
+// once each), for a writer that streams it (FSUwriter::write_archive) without holding it whole.
 // Core code: the archives and platform libraries; no file writing, no output.
 #pragma once
+
+#include "FSUwriter.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +27,10 @@ struct MergeResult {
     // the added items.
     std::vector<std::string> taken;
     std::vector<std::string> conflicts;
-    std::vector<uint8_t> bytes; // the merged archive; empty while conflicts remain
+    // The merged archive, as FSUwriter writes it; no items while conflicts remain.
+    FSUwriter::Archive merged;
+    // Its bytes in one buffer; none while conflicts remain.
+    std::vector<uint8_t> bytes() const;
 };
 
 // Reads BASE and the mods (the file system's bytes); throws Exception naming a file that

@@ -5,19 +5,23 @@
 #include "Exception.h"
 #include "FSUarchive.h"
 #include "FSUbuilder.h"
+#include "FSUfile.h"
 
 #include <algorithm>
 #include <climits>
 
 DrawnArchive::DrawnArchive(const std::string& path, const std::string& context)
-    : context_(context), fsu_(std::make_unique<FSUarchive>(path)) { // its messages name the file
-    packed = FSUbuilder::read_packed({fsu_->data, fsu_->data_size}, context);
-}
+    : DrawnArchive(FSUfile(path).whole(), path, context) {} // its messages name the file
 
 DrawnArchive::DrawnArchive(std::span<const uint8_t> bytes, const std::string& name,
                            const std::string& context)
-    : context_(context), fsu_(std::make_unique<FSUarchive>(bytes.data(), bytes.size(), name)) {
-    packed = FSUbuilder::read_packed({fsu_->data, fsu_->data_size}, context);
+    : DrawnArchive(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()), name,
+                   context) {}
+
+DrawnArchive::DrawnArchive(const PackedBytes::Source& file, const std::string& name,
+                           const std::string& context)
+    : context_(context), fsu_(std::make_unique<FSUarchive>(file, name)) {
+    packed = FSUbuilder::read_packed(file, context);
 }
 
 DrawnArchive::~DrawnArchive() = default;
@@ -36,7 +40,7 @@ std::array<int32_t, 4> DrawnArchive::extent(int32_t j, size_t k) {
     return {image.y, image.y + image.rows, image.left, image.right};
 }
 
-void DrawnArchive::load(int32_t j, size_t k) {
+FSUarchive& DrawnArchive::reader(int32_t j) {
     if (loaded_ != j) {
         loaded_ = -1;
         drawings_.clear();
@@ -46,6 +50,11 @@ void DrawnArchive::load(int32_t j, size_t k) {
         loaded_ = j;
         drawings_.resize(size_t(fsu_->image_count));
     }
+    return *fsu_;
+}
+
+void DrawnArchive::load(int32_t j, size_t k) {
+    reader(j);
     if (k >= drawings_.size())
         throw Exception(context_ + ": item #" + std::to_string(j + 1) + " is damaged");
 }

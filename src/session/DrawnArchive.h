@@ -23,13 +23,17 @@ class DrawnArchive {
 public:
     // The file at `path` (the file system's bytes), or `bytes` named `name`. `context` starts
     // every message about a damaged item ("Cannot merge \"PATH\""); throws Exception for a file
-    // that cannot be read or is damaged.
+    // that cannot be read or is damaged, with the reader's messages. The file is held once: the
+    // reader and the packed bytes share it.
     DrawnArchive(const std::string& path, const std::string& context);
     DrawnArchive(std::span<const uint8_t> bytes, const std::string& name,
                  const std::string& context);
     ~DrawnArchive();
 
     const FSUwriter::Item& item(int32_t j) const { return packed.items[size_t(j)]; }
+    // The reader with item `j` decoded (and no other). The reference lasts as long as this
+    // archive. Throws Exception "CONTEXT: loading unit failed (item #J)" when it does not decode.
+    FSUarchive& reader(int32_t j);
     // What image `k` of item `j` draws. The reader holds one item decoded at a time: the
     // reference lasts until another item of this archive is asked for.
     const ImageDrawing& drawing(int32_t j, size_t k);
@@ -41,6 +45,9 @@ public:
 
 private:
     void load(int32_t j, size_t k);
+
+    DrawnArchive(const PackedBytes::Source& file, const std::string& name,
+                 const std::string& context);
 
     std::string context_;
     std::unique_ptr<FSUarchive> fsu_;

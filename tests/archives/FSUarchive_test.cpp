@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -138,6 +139,17 @@ TEST_P(FSUcontainer, RefusesAFileWhoseDirectoryDoesNotFit) {
         EXPECT_NE(archive.data, nullptr);
     }
     EXPECT_EQ(open_files(), before);
+    // Over a shared buffer: the same verdict in the same words.
+    const auto shared = std::make_shared<const Bytes>(c.bytes);
+    try {
+        FSUarchive archive(shared, file.path());
+        EXPECT_FALSE(c.damaged);
+        EXPECT_EQ(archive.data, shared->data());
+    } catch (const Exception& e) {
+        EXPECT_TRUE(c.damaged);
+        EXPECT_EQ(e.Message(), message(file.path(), "is damaged."));
+    }
+    EXPECT_EQ(shared.use_count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,6 +227,34 @@ TEST(FSUarchiveList, WithoutDataOrListNothingIsTouched) {
     RecordingList list;
     EXPECT_EQ(archive.fill_list(&list), 0);
     EXPECT_TRUE(list.calls.empty());
+}
+
+// An archive over a shared buffer decodes as one over a copy, and its release, a failed load's
+// too, leaves the buffer whole to its other owners.
+TEST(FSUarchiveShared, DecodesAsACopyAndLeavesTheBufferToItsOwners) {
+    const Bytes pixels = {1, 2, 254, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const FSUwriter::Image image = FSUwriter::image("A0a", FSUwriter::sprite(2, 3, 4, 3, pixels));
+    FSUwriter::Item damaged{"BAD__", {FSUwriter::Image{"A0a", Bytes{0xFF, 0xFF, 0xFF}}}};
+    const auto buffer = std::make_shared<const Bytes>(
+        FSUwriter::archive_bytes({0, {FSUwriter::Item{"TANK_", {image, image}}, damaged}, {}}));
+    const Bytes before = *buffer;
+    FSUarchive copy(buffer->data(), buffer->size(), "copy");
+    FSUarchive shared(buffer, "shared");
+    ASSERT_EQ(copy.load_item(0), 0);
+    ASSERT_EQ(shared.load_item(0), 0);
+    EXPECT_EQ(shared.image_count, copy.image_count);
+    EXPECT_EQ(std::tie(shared.x_min, shared.x_max, shared.y_min, shared.y_max),
+              std::tie(copy.x_min, copy.x_max, copy.y_min, copy.y_max));
+    EXPECT_EQ(Bytes(shared.spans, shared.spans + shared.spans_len),
+              Bytes(copy.spans, copy.spans + copy.spans_len));
+    EXPECT_EQ(shared.load_item(1), 3); // releases the archive
+    expect_released(shared);
+    EXPECT_EQ(buffer.use_count(), 1);
+    EXPECT_EQ(*buffer, before);
+    FSUarchive again(buffer, "again");
+    again.release();
+    again.release();
+    EXPECT_EQ(*buffer, before);
 }
 
 TEST(FSUarchiveRelease, FreesEverythingAndIsHarmlessTwice) {

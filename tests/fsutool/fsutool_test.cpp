@@ -1,6 +1,7 @@
 // fsutool as a user runs it: list and info (text, and JSON read back), export byte for byte as
 // the session writes it with the same settings, the --all folder layout, refusing to overwrite,
 // and every usage error (exit 1) and file or data error (exit 2) on one line of stderr.
+#include "ArchiveMerge.h"
 #include "DiffPicture.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
@@ -728,6 +729,42 @@ TEST(FsutoolMerge, TakesListsConflictsAndWritesOnlyWithoutThem) {
     }
     EXPECT_EQ(run({"merge", base, "-o", merged}).err,
               "fsutool: missing MOD (see fsutool merge --help)\n");
+}
+
+// merge writes its file as the core lays it out, a piece at a time: the same bytes as the core's
+// archive in one buffer; a write that fails (a file size limit below the output) is a data
+// error with nothing left under the name, and a file it was to replace stays as it was.
+TEST(FsutoolMerge, WritesItemByItemTheCoresBytesAndNothingCutShort) {
+    std::vector<FSUwriter::Item> items, changed, added;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "U" + std::to_string(100 + i) + "_";
+        items.push_back(item(name, {"A0a", "A1a", "A2a", "FA0"}, i % 7));
+        changed.push_back(i % 5 == 2 ? item(name, {"A0a", "A1a", "A2a", "FA0"}, 3 + i % 4)
+                                     : items.back());
+    }
+    added = items;
+    added.push_back(item("NEW__", {"A0a"}, 9));
+    const std::string base = files().put("stream_base.fsu", FSUwriter::archive_bytes({0, items}));
+    const std::string mod1 = files().put("stream_mod1.fsu", FSUwriter::archive_bytes({0, changed}));
+    const std::string mod2 = files().put("stream_mod2.fsu", FSUwriter::archive_bytes({0, added}));
+    const Bytes expected = merge_archives(base, {mod1, mod2}).bytes();
+    ASSERT_GT(expected.size(), 2048u); // past the limit below
+    OutDir out;
+    fs::create_directories(out.path);
+
+    ToolRun r = run({"merge", base, mod1, mod2, "-o", out / "m.fsu"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(out / "m.fsu"), expected);
+
+    r = run({"merge", base, mod1, mod2, "-o", out / "cut.fsu"}, 2); // 1,024 bytes at most
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    write_file(out / "old.fsu", Bytes{'o', 'l', 'd'});
+    r = run({"merge", base, mod1, mod2, "-o", out / "old.fsu", "--force"}, 2);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(read_file(out / "old.fsu"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(names_in(out.path), (std::set<std::string>{"m.fsu", "old.fsu"}));
 }
 
 TEST(FsutoolExportOverwrite, FileThatCannotBeReplacedIsADataError) {

@@ -71,12 +71,12 @@ TEST_P(ArchiveMergeTable, GivesTheArchiveItMustOrItsConflicts) {
     EXPECT_EQ(result.conflicts.size(), c.conflicts) << ::testing::PrintToString(result.conflicts);
     EXPECT_EQ(result.taken.size(), c.taken) << ::testing::PrintToString(result.taken);
     if (c.conflicts > 0) {
-        EXPECT_TRUE(result.bytes.empty());
+        EXPECT_TRUE(result.bytes().empty());
         return;
     }
     Items expected = base;
     c.expected(expected);
-    const FSUwriter::Archive got = FSUbuilder::read_packed(result.bytes, "test");
+    const FSUwriter::Archive got = FSUbuilder::read_packed(result.bytes(), "test");
     ASSERT_EQ(got.items.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(got.items[i].name, expected[i].name) << i;
@@ -84,7 +84,7 @@ TEST_P(ArchiveMergeTable, GivesTheArchiveItMustOrItsConflicts) {
         for (size_t k = 0; k < expected[i].images.size(); ++k)
             EXPECT_EQ(got.items[i].images[k].packed, expected[i].images[k].packed) << i << "/" << k;
     }
-    const TempFile merged(result.bytes);
+    const TempFile merged(result.bytes());
     FSUarchive reader(merged.path());
     for (int32_t i = 0; i < reader.item_count; ++i)
         EXPECT_EQ(reader.load_item(i), 0) << i;

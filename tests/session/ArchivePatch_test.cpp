@@ -151,7 +151,7 @@ TEST(ArchivePatch, OverAnotherModOfAnotherUnitItEqualsTheMerge) {
         const PatchResult applied =
             apply_patch(read_file(one.path()), "one", make_patch(base_file.path(), two.path()));
         ASSERT_THAT(applied.conflicts, testing::IsEmpty());
-        EXPECT_EQ(applied.bytes, merged.bytes);
+        EXPECT_EQ(applied.bytes, merged.bytes());
     }
 }
 

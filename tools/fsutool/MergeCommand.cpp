@@ -1,6 +1,7 @@
 // fsutool merge: mods merged into their BASE by the session's ArchiveMerge, written as pack
-// writes (a temporary file renamed into place, nothing replaced without --force). Conflicts are
-// listed and nothing is written, unless --prefer names the mod that wins them.
+// writes (a temporary file renamed into place, nothing replaced without --force), item by item
+// as the writer lays it out rather than whole in memory. Conflicts are listed and nothing is
+// written, unless --prefer names the mod that wins them.
 #include "ArchiveMerge.h"
 #include "Args.h"
 #include "CommandLine.h"
@@ -39,7 +40,7 @@ int run_merge(const MergeRequest& request, const Subcommand& command) {
         data_error(one_line(error.Message()));
     }
     const bool written = merged.conflicts.empty();
-    if (written) write_archive_file(request.out, merged.bytes, request.force);
+    if (written) write_archive_file(request.out, merged.merged, request.force);
     if (request.json) {
         const nlohmann::ordered_json doc = {{"version", merge_json_version},
                                             {"taken", merged.taken},

@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "Tool.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,23 +56,74 @@ void warn(const std::string& text) {
     std::fprintf(stderr, "fsutool: warning: %s\n", printable(text).c_str());
 }
 
-void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace,
-                        int mode) {
+namespace {
+
+// Writes `path` through OutputFolder with `writer`; a data error naming the file when that
+// fails, or `fault` when the writer left one.
+void write_through(const std::string& path, const FileWriter& writer, bool replace,
+                   const std::string& fault) {
     const std::string folder = folder_part(path);
     const std::string name = path.substr(folder.size());
     if (name.empty()) data_error("\"" + printable(path) + "\" names a folder, not a file");
     try {
         const OutputFolder out = OutputFolder::open(folder.empty() ? "." : folder, false);
-        out.write_file(
-            name,
-            [&](int fd) {
-                if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) return false;
-                return write_all(fd, bytes.data(), bytes.size());
-            },
-            replace);
+        out.write_file(name, writer, replace);
     } catch (const Exception& error) {
-        data_error(one_line(error.Message()));
+        data_error(one_line(fault.empty() ? error.Message() : fault));
     }
+}
+
+} // namespace
+
+void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace,
+                        int mode) {
+    write_through(path,
+                  [&](int fd) {
+                      if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) return false;
+                      return write_all(fd, bytes.data(), bytes.size());
+                  },
+                  replace, {});
+}
+
+void write_archive_file(const std::string& path, const FSUwriter::Archive& archive, bool replace) {
+    struct WriteFailed {
+        int error;
+    };
+    std::string fault;
+    // The writer may be called again on a new file, so each call writes the whole archive; it
+    // must not throw past write_file, which takes the unfinished file away on false.
+    // Pieces (one per item) gathered up to a buffer's worth per write: no more held than that and
+    // one item, and a system call per megabyte, not per item.
+    constexpr size_t gathered = size_t(1) << 20;
+    std::vector<uint8_t> buffer;
+    const FileWriter writer = [&](int fd) {
+        const auto put = [fd](const uint8_t* bytes, size_t size) {
+            if (!write_all(fd, bytes, size)) throw WriteFailed{errno};
+        };
+        try {
+            buffer.clear();
+            buffer.reserve(gathered);
+            FSUwriter::write_archive(archive, [&](std::span<const uint8_t> piece) {
+                if (buffer.size() + piece.size() > gathered) {
+                    put(buffer.data(), buffer.size());
+                    buffer.clear();
+                }
+                if (piece.size() >= gathered)
+                    put(piece.data(), piece.size());
+                else
+                    buffer.insert(buffer.end(), piece.begin(), piece.end());
+            });
+            put(buffer.data(), buffer.size());
+            return true;
+        } catch (const WriteFailed& failed) {
+            errno = failed.error;
+        } catch (const Exception& error) {
+            fault = error.Message();
+            errno = EFBIG;
+        }
+        return false;
+    };
+    write_through(path, writer, replace, fault);
 }
 
 std::string archive_target(const std::string& source, bool in_place, const std::string& out,

@@ -4,6 +4,7 @@
 // May touch: the core (archives, imaging, session, platform); no Qt.
 #pragma once
 
+#include "FSUwriter.h"
 #include "PictureReading.h"
 
 #include <cstdint>
@@ -41,6 +42,10 @@ void warn(const std::string& text);
 // the file it takes the place of had them.
 void write_archive_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace,
                         int mode = -1);
+// The same for `archive` written as it is laid out, a piece at a time (FSUwriter::write_archive),
+// so its bytes are never held whole; the writer's fault (a file past the format's offsets) is a
+// data error with its message, and nothing is left under `path`.
+void write_archive_file(const std::string& path, const FSUwriter::Archive& archive, bool replace);
 
 // The file an archive command writes: with `in_place` the file `source` leads to (a link is
 // followed, so its .bak goes beside the real file), else `out`; a usage error (ending in `hint`)
