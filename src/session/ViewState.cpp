@@ -177,6 +177,21 @@ void ViewState::drop_archive() {
 
 bool ViewState::open_archive(const std::string& path) {
     const Snapshot before = begin();
+    if (open_file(path) && item_count() > 0) {
+        if (session_.load_item(0) == 0) {
+            item_ = 0;
+            group_ = session_.item_roles().group;
+            reset_bars();
+        } else {
+            drop_archive();
+            set_owned(failure_, load_item_failed, part::archive);
+        }
+    }
+    finish(before, part::archive | part::item | part::image);
+    return has_archive();
+}
+
+bool ViewState::open_file(const std::string& path) {
     drop_archive();
     try {
         session_.open_archive(path);
@@ -184,20 +199,7 @@ bool ViewState::open_archive(const std::string& path) {
         session_.close_archive();
         set_owned(failure_, error.Message(), part::archive);
     }
-    if (has_archive()) {
-        archive_path_ = path;
-        if (item_count() > 0) {
-            if (session_.load_item(0) == 0) {
-                item_ = 0;
-                group_ = session_.item_roles().group;
-                reset_bars();
-            } else {
-                drop_archive();
-                set_owned(failure_, load_item_failed, part::archive);
-            }
-        }
-    }
-    finish(before, part::archive | part::item | part::image);
+    if (has_archive()) archive_path_ = path;
     return has_archive();
 }
 
@@ -460,14 +462,7 @@ void ViewState::set_pixel_line(const std::string& text) {
 
 bool ViewState::open_archive_unselected(const std::string& path) {
     const Snapshot before = begin();
-    drop_archive();
-    try {
-        session_.open_archive(path);
-    } catch (const Exception& error) {
-        session_.close_archive();
-        set_owned(failure_, error.Message(), part::archive);
-    }
-    if (has_archive()) archive_path_ = path;
+    open_file(path);
     finish(before, part::archive | part::item | part::image);
     return has_archive();
 }

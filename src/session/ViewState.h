@@ -253,6 +253,9 @@ private:
     // The bars' ranges for the group chosen, both bars 0.
     void reset_bars();
     void drop_archive();
+    // Drops the archive held and opens the one at `path`, without an item; false (failure()
+    // saying why) when it cannot be read.
+    bool open_file(const std::string& path);
     void set_owned(Owned& owned, const std::string& text, Parts about);
 
     Session& session_;
