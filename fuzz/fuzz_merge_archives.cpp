@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (!self->conflicts.empty() || !self->taken.empty()) std::abort();
-    if (!same_items(read_back(self->bytes), *base)) std::abort();
+    if (!same_items(read_back(self->bytes()), *base)) std::abort();
 
     std::optional<MergeResult> merged;
     try {
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0; // a mod is refused
     }
     if (merged->conflicts.empty())
-        read_back(merged->bytes);
-    else if (!merged->bytes.empty())
+        read_back(merged->bytes());
+    else if (!merged->bytes().empty())
         std::abort();
     return 0;
 }
