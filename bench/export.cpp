@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -143,22 +144,49 @@ bool plain_writes_renamed(OneUnit& f) {
     return good;
 }
 
-// The export and the two plain ways of writing its files take turns within each iteration, the
+// The cheapest write that keeps the export's guarantees (a killed write leaves no short file
+// under the name, a taken name is never replaced unless asked): each file an unnamed file in the
+// target's folder, written and linked under its name; a taken name is replaced by linking it
+// under a temporary name renamed over it. The same bytes to the same paths, with no drawing:
+// `limit_speed` is the share of the plain writes' speed that this safe form reaches.
+bool unnamed_writes(OneUnit& f) {
+    bool good = true;
+    const std::string folder = f.out.string();
+    for (size_t i = 0; i < f.paths.size(); ++i) {
+        const char* path = f.paths[i].c_str();
+        const int fd = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+        bool named = write_all(fd, f.contents[i]);
+        if (named && ::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) != 0) {
+            const std::string temporary = f.paths[i] + ".~tmp";
+            named = errno == EEXIST &&
+                    ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0 &&
+                    ::rename(temporary.c_str(), path) == 0;
+        }
+        good = ::close(fd) == 0 && named && good;
+    }
+    return good;
+}
+
+// The export and the three other ways of writing its files take turns within each iteration, the
 // first of them rotating, so that none of them always comes right after the removal of the
 // files and pays the file system's clean-up of it. Arg 0: every file replaces one of the same
 // name (a repeated export); arg 1: into an empty folder (the files are removed before each turn,
-// outside its time). The time shown is the export's; `vs_plain` and `vs_renamed` are the
-// export's time over that of the plain writes and of the renamed plain writes.
+// outside its time). The time shown is the export's; `vs_plain`, `vs_renamed` and `vs_limit` are
+// the export's time over that of the plain writes, of the renamed plain writes and of the unnamed
+// writes; `speed` is the export's speed as a share of the plain writes' (1 / vs_plain) and
+// `limit_speed` the unnamed writes'.
 void BM_export_unit(benchmark::State& state) {
     OneUnit& f = one_unit();
     if (f.session.archive()->image_count != 200) state.SkipWithError("fixture has no 200 images");
-    bool (*const ways[])(OneUnit&) = {export_once, plain_writes, plain_writes_renamed};
-    double seconds[3] = {};
+    bool (*const ways[])(OneUnit&) = {export_once, plain_writes, plain_writes_renamed,
+                                      unnamed_writes};
+    constexpr size_t n_ways = std::size(ways);
+    double seconds[n_ways] = {};
     size_t first = 0;
     for (auto _ : state) {
         double export_seconds = 0;
-        for (size_t k = 0; k < 3; ++k) {
-            const size_t way = (first + k) % 3;
+        for (size_t k = 0; k < n_ways; ++k) {
+            const size_t way = (first + k) % n_ways;
             if (state.range(0) == 1)
                 for (const std::string& p : f.paths)
                     ::unlink(p.c_str());
@@ -169,7 +197,7 @@ void BM_export_unit(benchmark::State& state) {
             seconds[way] += took;
             if (way == 0) export_seconds = took;
         }
-        first = (first + 1) % 3;
+        first = (first + 1) % n_ways;
         state.SetIterationTime(export_seconds);
     }
     state.SetLabel(state.range(0) == 0 ? "replace" : "fresh");
@@ -180,6 +208,9 @@ void BM_export_unit(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["vs_plain"] = seconds[0] / seconds[1];
     state.counters["vs_renamed"] = seconds[0] / seconds[2];
+    state.counters["vs_limit"] = seconds[0] / seconds[3];
+    state.counters["speed"] = seconds[1] / seconds[0];
+    state.counters["limit_speed"] = seconds[1] / seconds[3];
 }
 BENCHMARK(BM_export_unit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
