@@ -39,10 +39,20 @@ private:
     struct File;
     void open(int32_t width, int32_t height, const PALETTEENTRY* colours, int count);
 
+    // A frame's indices as the file holds them: mapped through a compact table, with its
+    // transparent index and first code width; `bits` is the full table's.
+    struct Coded {
+        std::vector<uint8_t> pixels;
+        int transparent = -1;
+        int bits = 8;
+    };
+    Coded code(const std::vector<uint8_t>& pixels, int bits) const;
+
     std::unique_ptr<File> file_;
     uint8_t transparent_;
     int32_t delay_;
     // A compact table: old index -> new, see_through for the transparent one.
     static constexpr uint8_t see_through = 255;
     std::optional<std::array<uint8_t, ColorPalette::entry_count>> remap_;
+    uint8_t clear_; // the frames' transparent index, before a compact table's mapping
 };
