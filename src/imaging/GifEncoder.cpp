@@ -57,14 +57,13 @@ void check(GifFileType* gif, int result) {
 GifEncoder::GifEncoder(int32_t width, int32_t height,
                        const std::array<PALETTEENTRY, ColorPalette::entry_count>& colours,
                        uint8_t transparent, int32_t delay_centiseconds)
-    : file_(std::make_unique<File>()), transparent_(transparent), delay_(delay_centiseconds),
-      clear_(transparent) {
+    : file_(std::make_unique<File>()), transparent_(transparent), delay_(delay_centiseconds) {
     open(width, height, colours.data(), ColorPalette::entry_count);
 }
 
 GifEncoder::GifEncoder(int32_t width, int32_t height, const CompactPalette& compact,
                        uint8_t transparent, int32_t delay_centiseconds)
-    : file_(std::make_unique<File>()), delay_(delay_centiseconds), clear_(transparent) {
+    : file_(std::make_unique<File>()), delay_(delay_centiseconds) {
     // The table holds the opaque colours alone; each frame shows transparency by an index its
     // colours leave free (add), so no entry is spent on it. giflib takes tables of 2, 4, ... 256
     // entries; the entries past the used ones stay black.

@@ -54,5 +54,4 @@ private:
     // A compact table: old index -> new, see_through for the transparent one.
     static constexpr uint8_t see_through = 255;
     std::optional<std::array<uint8_t, ColorPalette::entry_count>> remap_;
-    uint8_t clear_; // the frames' transparent index, before a compact table's mapping
 };

@@ -130,9 +130,11 @@ std::vector<std::string> existing_paths(const std::vector<std::string>& paths) {
     // paths in one folder is looked up in that folder's handle, not walked again for each; a
     // folder that is missing (or a file) holds none of them. Where the folder cannot be held,
     // each path is looked up whole.
+#if defined(O_PATH) && !defined(__EMSCRIPTEN__)
     enum class Folder { none, held, missing } state = Folder::none;
     std::string folder;
     int folder_fd = -1;
+#endif
     for (const std::string& path : paths) {
 #if defined(O_PATH) && !defined(__EMSCRIPTEN__)
         const size_t slash = path.rfind('/');
@@ -157,7 +159,9 @@ std::vector<std::string> existing_paths(const std::vector<std::string>& paths) {
 #endif
         if (::lstat(path.c_str(), &info) == 0) found.push_back(path);
     }
+#if defined(O_PATH) && !defined(__EMSCRIPTEN__)
     if (folder_fd >= 0) ::close(folder_fd);
+#endif
     return found;
 }
 
