@@ -41,7 +41,7 @@ int ImageFileWriter::folder_of(const std::string& path, std::string& name) const
     name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return -1; // a folder's path: the path-based save says why it fails
     const std::string_view folder = slash == std::string::npos ? std::string_view(".")
-                                    : slash == 0 ? std::string_view("/")
+                                    : slash == 0               ? std::string_view("/")
                                                  : std::string_view(path).substr(0, slash);
     if (folder_fd_ >= 0 && folder == folder_) return folder_fd_;
     if (folder_fd_ >= 0) ::close(folder_fd_);

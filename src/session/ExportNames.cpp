@@ -5,12 +5,12 @@
 #include "Text.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <set>
-#include <cerrno>
-#include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,7 +144,7 @@ std::vector<std::string> existing_paths(const std::vector<std::string>& paths) {
                 if (folder_fd >= 0) ::close(folder_fd);
                 folder.assign(in);
                 folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-                state = folder_fd >= 0                         ? Folder::held
+                state = folder_fd >= 0                        ? Folder::held
                         : errno == ENOENT || errno == ENOTDIR ? Folder::missing
                                                               : Folder::none;
                 if (state == Folder::none) folder.clear();

@@ -206,10 +206,10 @@ TEST(ExportPaths, ExistingPathsAgreesWithALookupOfEachPath) {
         fs::create_symlink(dir / "nowhere", in + "/link.bmp");
     }
     fs::permissions(dir / "shut", fs::perms::owner_exec); // searched, not listed
-    const std::vector<std::string> folders = {"a", "b", "shut", "missing", "file", "to_a",
-                                              "dangling", "a/sub.bmp", "a/one.bmp"};
-    const std::vector<std::string> names = {"one.bmp", "two.bmp", "sub.bmp", "link.bmp", "..",
-                                            ".", ""};
+    const std::vector<std::string> folders = {"a",    "b",        "shut",      "missing",  "file",
+                                              "to_a", "dangling", "a/sub.bmp", "a/one.bmp"};
+    const std::vector<std::string> names = {"one.bmp", "two.bmp", "sub.bmp", "link.bmp",
+                                            "..",      ".",       ""};
     std::mt19937 random(5);
     for (int round = 0; round < 200; ++round) {
         Paths paths, expected;
@@ -386,10 +386,10 @@ TEST(ExportRun, FilesGoIntoTheirOwnFoldersInAnyOrder) {
     fs::permissions(dir / "shut", fs::perms::owner_all);
     EXPECT_EQ(names_in(dir.path()),
               (std::set<std::string>{"a", "b", "shut", "A06.bmp", "A06.png"}));
-    EXPECT_EQ(names_in(dir / "a"), (std::set<std::string>{"A01.bmp", "A03.bmp", "A01.png",
-                                                          "A03.png"}));
-    EXPECT_EQ(names_in(dir / "b"), (std::set<std::string>{"A02.bmp", "A05.bmp", "A02.png",
-                                                          "A05.png"}));
+    EXPECT_EQ(names_in(dir / "a"),
+              (std::set<std::string>{"A01.bmp", "A03.bmp", "A01.png", "A03.png"}));
+    EXPECT_EQ(names_in(dir / "b"),
+              (std::set<std::string>{"A02.bmp", "A05.bmp", "A02.png", "A05.png"}));
     EXPECT_EQ(names_in(dir / "shut"), (std::set<std::string>{"A04.bmp", "A04.png"}));
 }
 
