@@ -1,6 +1,7 @@
 // Speed of exporting images. A 200-image unit exported by the session into a temporary folder,
 // in turns with writing the very same bytes to the same names with plain open/write/close, and
-// with plain writes through a temporary file renamed over the target, as a safe save writes. And
+// with plain writes through a temporary file renamed over the target, as a safe save writes, and
+// with the cheapest write that keeps the export's guarantees (unnamed files linked in). And
 // `fsutool export --all` (BMP and PNG) and `fsutool sheet --all` of a realistic archive (100 units
 // of 8 azimuths x 8 frames + 8 standing, sprites of about 64 x 64, made by the FSU writer): units/s
 // and bytes written/s, beside the same export in process and the decode alone of the same archive.
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <random>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,22 +146,50 @@ bool plain_writes_renamed(OneUnit& f) {
     return good;
 }
 
-// The export and the two plain ways of writing its files take turns within each iteration, the
+// The cheapest write that keeps the export's guarantees (a killed write leaves no short file
+// under the name, a taken name is never replaced unless asked): the folder opened once, each
+// file an unnamed file in it, written and linked under its name; a taken name is replaced by
+// linking it under a temporary name renamed over it. The same bytes to the same names, with no
+// drawing: `limit_speed` is the share of the plain writes' speed that this safe form reaches.
+bool unnamed_writes(OneUnit& f) {
+    const int folder = ::open(f.out.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool good = folder >= 0;
+    for (size_t i = 0; i < f.paths.size() && good; ++i) {
+        const std::string name = fs::path(f.paths[i]).filename().string();
+        const int fd = ::openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+        bool named = write_all(fd, f.contents[i]);
+        if (named && ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) != 0) {
+            const std::string temporary = name + ".~tmp";
+            named = errno == EEXIST &&
+                    ::linkat(fd, "", folder, temporary.c_str(), AT_EMPTY_PATH) == 0 &&
+                    ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
+        }
+        good = ::close(fd) == 0 && named && good;
+    }
+    if (folder >= 0) ::close(folder);
+    return good;
+}
+
+// The export and the three other ways of writing its files take turns within each iteration, the
 // first of them rotating, so that none of them always comes right after the removal of the
 // files and pays the file system's clean-up of it. Arg 0: every file replaces one of the same
 // name (a repeated export); arg 1: into an empty folder (the files are removed before each turn,
-// outside its time). The time shown is the export's; `vs_plain` and `vs_renamed` are the
-// export's time over that of the plain writes and of the renamed plain writes.
+// outside its time). The time shown is the export's; `vs_plain`, `vs_renamed` and `vs_limit` are
+// the export's time over that of the plain writes, of the renamed plain writes and of the unnamed
+// writes; `speed` is the export's speed as a share of the plain writes' (1 / vs_plain) and
+// `limit_speed` the unnamed writes'.
 void BM_export_unit(benchmark::State& state) {
     OneUnit& f = one_unit();
     if (f.session.archive()->image_count != 200) state.SkipWithError("fixture has no 200 images");
-    bool (*const ways[])(OneUnit&) = {export_once, plain_writes, plain_writes_renamed};
-    double seconds[3] = {};
+    bool (*const ways[])(OneUnit&) = {export_once, plain_writes, plain_writes_renamed,
+                                      unnamed_writes};
+    constexpr size_t n_ways = std::size(ways);
+    double seconds[n_ways] = {};
     size_t first = 0;
     for (auto _ : state) {
         double export_seconds = 0;
-        for (size_t k = 0; k < 3; ++k) {
-            const size_t way = (first + k) % 3;
+        for (size_t k = 0; k < n_ways; ++k) {
+            const size_t way = (first + k) % n_ways;
             if (state.range(0) == 1)
                 for (const std::string& p : f.paths)
                     ::unlink(p.c_str());
@@ -169,7 +200,7 @@ void BM_export_unit(benchmark::State& state) {
             seconds[way] += took;
             if (way == 0) export_seconds = took;
         }
-        first = (first + 1) % 3;
+        first = (first + 1) % n_ways;
         state.SetIterationTime(export_seconds);
     }
     state.SetLabel(state.range(0) == 0 ? "replace" : "fresh");
@@ -180,13 +211,16 @@ void BM_export_unit(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["vs_plain"] = seconds[0] / seconds[1];
     state.counters["vs_renamed"] = seconds[0] / seconds[2];
+    state.counters["vs_limit"] = seconds[0] / seconds[3];
+    state.counters["speed"] = seconds[1] / seconds[0];
+    state.counters["limit_speed"] = seconds[1] / seconds[3];
 }
 BENCHMARK(BM_export_unit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The export as fsutool export runs it, in process: every target checked for the one question
-// (existing_targets), then the item written (run_archive_export) into a new folder, in turns
-// with the plain writes of the same bytes into a new folder. `vs_plain` is the export's time
-// over the plain writes' (1/vs_plain the export's speed as a share of theirs).
+// The export as fsutool export runs it, in process: the item decoded, every target checked for
+// the one question (existing_targets), then the item written (run_archive_export) into a new
+// folder, in turns with the plain writes of the same bytes into a new folder. `vs_plain` is the
+// export's time over the plain writes', `speed` its speed as a share of theirs (1 / vs_plain).
 void BM_export_checked(benchmark::State& state) {
     OneUnit& f = one_unit();
     ArchiveExportJob job;
@@ -195,7 +229,15 @@ void BM_export_checked(benchmark::State& state) {
     job.items = {0};
     job.names = item_names(*f.session.archive());
     job.labelled = false;
+    // As fsutool loads: an item already loaded (by the check, just before) is not decoded again.
+    int32_t loaded = -1;
+    job.load = [&](int32_t index) {
+        if (index != loaded && f.session.load_item(index) != 0)
+            throw std::runtime_error("item does not load");
+        loaded = index;
+    };
     const auto export_checked = [&] {
+        loaded = -1; // each export decodes the item once
         if (!existing_targets(f.session, job).empty()) return false;
         return run_archive_export(f.session, job, false).files == int64_t(f.paths.size());
     };
@@ -228,6 +270,7 @@ void BM_export_checked(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * int64_t(f.paths.size()));
     state.counters["vs_plain"] = seconds[0] / seconds[1];
+    state.counters["speed"] = seconds[1] / seconds[0];
 }
 BENCHMARK(BM_export_checked)->Unit(benchmark::kMillisecond)->UseManualTime();
 

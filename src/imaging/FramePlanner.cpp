@@ -83,11 +83,15 @@ PlannedFrame FramePlanner::plan(const std::vector<uint8_t>& next) {
     if (frame.rect.width == 0) frame.rect = {0, 0, 1, 1};
 
     frame.pixels.resize(size_t(frame.rect.width) * size_t(frame.rect.height));
+    frame.own.resize(frame.pixels.size());
     auto out = frame.pixels.begin();
+    auto own = frame.own.begin();
     for (int32_t y = frame.rect.y; y < frame.rect.y + frame.rect.height; ++y) {
         const size_t row = size_t(y) * size_t(width_) + size_t(frame.rect.x);
-        for (size_t p = row; p < row + size_t(frame.rect.width); ++p)
+        for (size_t p = row; p < row + size_t(frame.rect.width); ++p) {
             *out++ = canvas_[p] == picture[p] ? transparent_ : picture[p];
+            *own++ = picture[p];
+        }
     }
     // The canvas as the player leaves it: the picture shown, then the rectangle cleared.
     canvas_ = picture;

@@ -22,6 +22,10 @@ struct PlannedFrame {
     FrameRect rect;
     bool clear = false;
     std::vector<uint8_t> pixels; // rect.width x rect.height, row by row
+    // The picture's own indices in the rectangle. Where they differ from `pixels` (which hold the
+    // transparent index there), the canvas shows that index already: an encoder whose indices
+    // are all opaque or transparent (a GIF) may draw either and show the same.
+    std::vector<uint8_t> own;
 };
 
 class FramePlanner {

@@ -32,6 +32,16 @@ int on_write(GifFileType* gif, const GifByteType* data, int size) {
     return size;
 }
 
+// The longest run of pixels the canvas shows already that a frame tries in the other form:
+// nearly all that shortens the codes is in runs of a few pixels between changed ones.
+constexpr size_t longest_tried_run = 4;
+
+// The bytes counted, not kept.
+int count_write(GifFileType* gif, const GifByteType*, int size) {
+    *static_cast<size_t*>(gif->UserData) += size_t(size);
+    return size;
+}
+
 [[noreturn]] void failed(int error) {
     const char* text = GifErrorString(error);
     throw Exception(std::string("Can't write GIF image: ") + (text != nullptr ? text : "failure") +
@@ -107,55 +117,127 @@ void GifEncoder::open(int32_t width, int32_t height, const PALETTEENTRY* colours
 
 GifEncoder::~GifEncoder() = default;
 
+namespace {
+
+// The bytes of the image data giflib writes for `pixels` (`width` a row) with codes of `bits`:
+// the frame alone in a scratch file, counted from its descriptor's end. 0 when giflib fails,
+// which the real write then reports.
+size_t coded_bytes(const std::vector<uint8_t>& pixels, int bits, int32_t width) {
+    size_t written = 0;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&written, count_write, &error);
+    if (gif == nullptr) return 0;
+    GifColorType table[ColorPalette::entry_count]{};
+    ColorMapObject* map = GifMakeMapObject(1 << bits, table);
+    const int32_t height = int32_t(pixels.size() / size_t(width));
+    bool good = map != nullptr && EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK &&
+                EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+    GifFreeMapObject(map);
+    const size_t from = written;
+    auto* row = const_cast<GifPixelType*>(pixels.data());
+    for (int32_t y = 0; good && y < height; ++y, row += width)
+        good = EGifPutLine(gif, row, width) == GIF_OK;
+    const size_t size = written - from;
+    EGifCloseFile(gif, nullptr);
+    return good ? size : 0;
+}
+
+} // namespace
+
+GifEncoder::Coded GifEncoder::code(const std::vector<uint8_t>& pixels, int bits) const {
+    Coded coded;
+    coded.transparent = transparent_;
+    coded.bits = bits;
+    if (!remap_) {
+        coded.pixels.assign(pixels.begin(), pixels.end());
+        return coded;
+    }
+    // A compact table's frame: its transparency takes the lowest index its colours leave free,
+    // and its codes start at the fewest bits its largest index needs.
+    coded.pixels.resize(pixels.size());
+    std::array<bool, ColorPalette::entry_count + 1> in{};
+    for (size_t k = 0; k < pixels.size(); ++k)
+        in[(coded.pixels[k] = (*remap_)[pixels[k]])] = true;
+    const bool see = in[see_through];
+    in[see_through] = false;
+    int largest = 0;
+    for (int i = 0; i < ColorPalette::entry_count; ++i)
+        if (in[size_t(i)]) largest = i;
+    coded.transparent = NO_TRANSPARENT_COLOR;
+    if (see) {
+        coded.transparent = 0;
+        while (in[size_t(coded.transparent)])
+            ++coded.transparent;
+        largest = std::max(largest, coded.transparent);
+        for (GifPixelType& p : coded.pixels)
+            if (p == see_through) p = GifPixelType(coded.transparent);
+    }
+    coded.bits = 1;
+    while (coded.bits < 8 && (1 << coded.bits) <= largest)
+        ++coded.bits;
+    return coded;
+}
+
 void GifEncoder::add(const PlannedFrame& frame) {
     GifFileType* gif = file_->gif;
     if (gif == nullptr) throw Exception("Can't write GIF image: the file is finished.");
-    int transparent = transparent_;
-    int bits = gif->SColorMap->BitsPerPixel;
-    std::vector<GifPixelType> mapped;
-    if (remap_) {
-        // A compact table's frame: its transparency takes the lowest index its colours leave
-        // free, and its codes start at the fewest bits its largest index needs.
-        mapped.resize(frame.pixels.size());
-        std::array<bool, ColorPalette::entry_count + 1> in{};
-        for (size_t k = 0; k < mapped.size(); ++k)
-            in[(mapped[k] = (*remap_)[frame.pixels[k]])] = true;
-        const bool see = in[see_through];
-        in[see_through] = false;
-        int largest = 0;
-        for (int i = 0; i < ColorPalette::entry_count; ++i)
-            if (in[size_t(i)]) largest = i;
-        transparent = NO_TRANSPARENT_COLOR;
-        if (see) {
-            transparent = 0;
-            while (in[size_t(transparent)])
-                ++transparent;
-            largest = std::max(largest, transparent);
-            for (GifPixelType& p : mapped)
-                if (p == see_through) p = GifPixelType(transparent);
+    const int table_bits = gif->SColorMap->BitsPerPixel;
+    Coded best = code(frame.pixels, table_bits);
+    // Where the canvas shows a pixel's colour already, the frame may hold the transparent index
+    // (as planned) or the colour: a GIF shows the same either way, but the codes differ. With a
+    // compact table (the choice of the smallest files) the frame starts from the shorter of all
+    // transparent and all colour; then each short run of such pixels along a row takes the other
+    // form in turn, kept when giflib then writes fewer bytes.
+    if (remap_ && frame.own.size() == frame.pixels.size() && frame.own != frame.pixels) {
+        size_t best_size = coded_bytes(best.pixels, best.bits, frame.rect.width);
+        Coded own = code(frame.own, table_bits);
+        const size_t own_size = coded_bytes(own.pixels, own.bits, frame.rect.width);
+        const bool from_own = own_size != 0 && own_size < best_size;
+        if (from_own) {
+            best = std::move(own);
+            best_size = own_size;
         }
-        bits = 1;
-        while (bits < 8 && (1 << bits) <= largest)
-            ++bits;
+        const std::vector<uint8_t>& start = from_own ? frame.own : frame.pixels;
+        const std::vector<uint8_t>& other = from_own ? frame.pixels : frame.own;
+        std::vector<uint8_t> pixels = start;
+        const size_t width = size_t(frame.rect.width);
+        for (size_t k = 0; k < pixels.size() && best_size != 0;) {
+            if (frame.own[k] == frame.pixels[k]) {
+                ++k;
+                continue;
+            }
+            const size_t from = k, row_end = (k / width + 1) * width;
+            while (k < row_end && frame.own[k] != frame.pixels[k])
+                ++k;
+            if (k - from > longest_tried_run) continue;
+            const auto begin = ptrdiff_t(from), end = ptrdiff_t(k);
+            std::copy(other.begin() + begin, other.begin() + end, pixels.begin() + begin);
+            Coded coded = code(pixels, table_bits);
+            const size_t size = coded_bytes(coded.pixels, coded.bits, frame.rect.width);
+            if (size != 0 && size < best_size) {
+                best = std::move(coded);
+                best_size = size;
+            } else {
+                std::copy(start.begin() + begin, start.begin() + end, pixels.begin() + begin);
+            }
+        }
     }
     GraphicsControlBlock control{};
     control.DisposalMode = frame.clear ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = delay_;
-    control.TransparentColor = transparent;
+    control.TransparentColor = best.transparent;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
     check(gif, EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension));
     // giflib takes the first code width from the global table's bits: set to the frame's for its
     // descriptor (its lines are masked to them, so no index may be larger), then put back.
-    const int table_bits = gif->SColorMap->BitsPerPixel;
-    gif->SColorMap->BitsPerPixel = bits;
+    gif->SColorMap->BitsPerPixel = best.bits;
     const int put = EGifPutImageDesc(gif, frame.rect.x, frame.rect.y, frame.rect.width,
                                      frame.rect.height, false, nullptr);
     gif->SColorMap->BitsPerPixel = table_bits;
     check(gif, put);
-    // giflib reads the rows only, but takes them as non-const.
-    auto* row = remap_ ? mapped.data() : const_cast<GifPixelType*>(frame.pixels.data());
+    GifPixelType* row = best.pixels.data();
     for (int32_t y = 0; y < frame.rect.height; ++y, row += frame.rect.width)
         check(gif, EGifPutLine(gif, row, frame.rect.width));
 }

@@ -39,6 +39,15 @@ private:
     struct File;
     void open(int32_t width, int32_t height, const PALETTEENTRY* colours, int count);
 
+    // A frame's indices as the file holds them: mapped through a compact table, with its
+    // transparent index and first code width; `bits` is the full table's.
+    struct Coded {
+        std::vector<uint8_t> pixels;
+        int transparent = -1;
+        int bits = 8;
+    };
+    Coded code(const std::vector<uint8_t>& pixels, int bits) const;
+
     std::unique_ptr<File> file_;
     uint8_t transparent_;
     int32_t delay_;

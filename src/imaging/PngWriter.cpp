@@ -174,3 +174,10 @@ void save_file(const std::string& path, const std::vector<uint8_t>& bytes, bool 
                   replace);
     if (error != 0) cannot_create(path, error);
 }
+
+void save_file_at(int dirfd, const std::string& name, const std::vector<uint8_t>& bytes,
+                  bool replace, const std::string& shown) {
+    const int error = write_file_at(
+        dirfd, name, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, replace);
+    if (error != 0) cannot_create(shown, error);
+}

@@ -79,3 +79,7 @@ private:
 // existing file stays as it was when the write fails. Raises Exception naming the file on
 // failure. Without `replace` nothing that holds the name is replaced: "... File exists" then.
 void save_file(const std::string& path, const std::vector<uint8_t>& bytes, bool replace = true);
+// The same as the file `name` in the folder `dirfd`, `shown` naming it in the message. It takes
+// away no temporaries: the caller cleans the folder once.
+void save_file_at(int dirfd, const std::string& name, const std::vector<uint8_t>& bytes,
+                  bool replace, const std::string& shown);

@@ -54,8 +54,14 @@ public:
                     bool replace) const;
 
 private:
+    // A handle on the folder of `path` (opened once for the files that follow into the same
+    // folder) and the last part of the path in `name`; -1 when it cannot be held.
+    int folder_of(const std::string& path, std::string& name) const;
+
     ExportFormat format_;
     uint8_t background_;
     uint8_t shadow_;
     std::unique_ptr<PngWriter> png_;
+    mutable std::string folder_;
+    mutable int folder_fd_ = -1;
 };

@@ -5,11 +5,15 @@
 #include "Text.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,9 +126,42 @@ std::vector<std::string> export_paths(const std::vector<std::string>& names,
 std::vector<std::string> existing_paths(const std::vector<std::string>& paths) {
     std::vector<std::string> found;
     struct stat info;
-    // lstat: a link, even a dangling one, would be replaced by the save just the same.
-    for (const std::string& path : paths)
+    // lstat: a link, even a dangling one, would be replaced by the save just the same. A run of
+    // paths in one folder is looked up in that folder's handle, not walked again for each; a
+    // folder that is missing (or a file) holds none of them. Where the folder cannot be held,
+    // each path is looked up whole.
+#if defined(O_PATH) && !defined(__EMSCRIPTEN__)
+    enum class Folder { none, held, missing } state = Folder::none;
+    std::string folder;
+    int folder_fd = -1;
+#endif
+    for (const std::string& path : paths) {
+#if defined(O_PATH) && !defined(__EMSCRIPTEN__)
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0 && slash + 1 < path.size()) {
+            const std::string_view in = std::string_view(path).substr(0, slash);
+            if (state == Folder::none || in != folder) {
+                if (folder_fd >= 0) ::close(folder_fd);
+                folder.assign(in);
+                folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                state = folder_fd >= 0                        ? Folder::held
+                        : errno == ENOENT || errno == ENOTDIR ? Folder::missing
+                                                              : Folder::none;
+                if (state == Folder::none) folder.clear();
+            }
+            if (state == Folder::missing) continue;
+            if (state == Folder::held) {
+                if (::fstatat(folder_fd, path.c_str() + slash + 1, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                    found.push_back(path);
+                continue;
+            }
+        }
+#endif
         if (::lstat(path.c_str(), &info) == 0) found.push_back(path);
+    }
+#if defined(O_PATH) && !defined(__EMSCRIPTEN__)
+    if (folder_fd >= 0) ::close(folder_fd);
+#endif
     return found;
 }
 

@@ -188,11 +188,13 @@ TEST(FramePlanner, StoresTheChangedRectangleAndClearsOnlyWhenNeeded) {
     EXPECT_EQ(second->rect, (FrameRect{1, 1, 3, 2}));
     EXPECT_TRUE(second->clear);
     EXPECT_EQ(second->pixels, (Picture{254, 254, 254, 254, 254, 41}));
+    EXPECT_EQ(second->own, (Picture{40, 40, 40, 40, 40, 41})); // b's own pixels there
     const PlannedFrame last = planner.finish();
     // c redraws the cleared rectangle but for its own transparent pixel; a, shown next, is
     // opaque wherever c is, so c's frame is not cleared.
     EXPECT_EQ(last.rect, (FrameRect{1, 1, 3, 2}));
     EXPECT_EQ(last.pixels, (Picture{254, 40, 40, 40, 40, 41}));
+    EXPECT_EQ(last.own, last.pixels); // nothing of c's is shown already
     EXPECT_FALSE(last.clear);
 }
 

@@ -323,6 +323,44 @@ TEST_P(CompactAnimation, PlaysAsTheFullTableInFewerBytes) {
     }
 }
 
+// The transparent pixels of each frame's raster, as giflib reads the file.
+std::vector<size_t> transparent_pixels(const Bytes& file) {
+    std::pair<const Bytes*, size_t> source{&file, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, gif_read, &error);
+    EXPECT_NE(gif, nullptr);
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+    std::vector<size_t> counts;
+    for (int k = 0; k < gif->ImageCount; ++k) {
+        GraphicsControlBlock control{};
+        DGifSavedExtensionToGCB(gif, k, &control);
+        const SavedImage& image = gif->SavedImages[k];
+        counts.push_back(size_t(std::count(
+            image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height,
+            control.TransparentColor)));
+    }
+    DGifCloseFile(gif, &error);
+    return counts;
+}
+
+// A picture whose every other pixel changes to the colour its neighbours keep: the plan draws
+// the kept ones transparent; the compact GIF draws them again in their colour, one run per row
+// that codes shorter, and shows the same.
+TEST(CompactAnimation, AGifFrameDrawsAgainWhatTheCanvasShowsWhereThatCodesShorter) {
+    const int32_t w = 32, h = 8;
+    Bytes striped(size_t(w) * h), plain(size_t(w) * h);
+    for (size_t p = 0; p < striped.size(); ++p) {
+        striped[p] = p % 2 == 0 ? 40 : uint8_t(42 + p / size_t(w));
+        plain[p] = uint8_t(42 + p / size_t(w));
+    }
+    const std::vector<Bytes> pictures = {striped, plain};
+    const Bytes full = animation(AnimationFormat::gif, pictures, w, h, false, 255);
+    const Bytes used = animation(AnimationFormat::gif, pictures, w, h, true, 255);
+    EXPECT_EQ(transparent_pixels(full)[1], size_t(w / 2 - 1) * h); // the last column is kept
+    EXPECT_EQ(transparent_pixels(used)[1], 0u);
+    EXPECT_EQ(play_gif(used), play_gif(full));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, CompactAnimation,
     ::testing::Values(AnimCase{"gif", AnimationFormat::gif, 255, 23, 17, 9},

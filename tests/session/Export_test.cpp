@@ -17,9 +17,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -186,6 +189,43 @@ TEST(ExportPaths, ExistingPathsFindsAnythingInTheWay) {
     EXPECT_TRUE(existing_paths({dir / "missing.bmp"}).empty());
 }
 
+// Against a plain lstat of each path, on random lists over folders that exist, are missing, are
+// files, links to folders, dangling links or searchable but unlistable, in random order.
+TEST(ExportPaths, ExistingPathsAgreesWithALookupOfEachPath) {
+    TempDir dir;
+    fs::create_directory(dir / "a");
+    fs::create_directory(dir / "b");
+    fs::create_directory(dir / "shut");
+    std::ofstream(dir / "file") << "x";
+    fs::create_directory_symlink(dir / "a", dir / "to_a");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    for (const char* folder : {"a", "b", "shut"}) {
+        const std::string in = dir / folder;
+        std::ofstream(in + "/one.bmp") << "x";
+        fs::create_directory(in + "/sub.bmp");
+        fs::create_symlink(dir / "nowhere", in + "/link.bmp");
+    }
+    fs::permissions(dir / "shut", fs::perms::owner_exec); // searched, not listed
+    const std::vector<std::string> folders = {"a",    "b",        "shut",      "missing",  "file",
+                                              "to_a", "dangling", "a/sub.bmp", "a/one.bmp"};
+    const std::vector<std::string> names = {"one.bmp", "two.bmp", "sub.bmp", "link.bmp",
+                                            "..",      ".",       ""};
+    std::mt19937 random(5);
+    for (int round = 0; round < 200; ++round) {
+        Paths paths, expected;
+        const size_t count = random() % 12;
+        for (size_t k = 0; k < count; ++k) {
+            const std::string& folder = folders[random() % folders.size()];
+            paths.push_back(dir / folder + "/" + names[random() % names.size()]);
+        }
+        struct stat info;
+        for (const std::string& path : paths)
+            if (::lstat(path.c_str(), &info) == 0) expected.push_back(path);
+        ASSERT_EQ(existing_paths(paths), expected) << "round " << round;
+    }
+    fs::permissions(dir / "shut", fs::perms::owner_all);
+}
+
 TEST(ExportPaths, FailedMessageTakesTheNameAsText) {
     EXPECT_EQ(export_failed_message(named("A01")), "Exporting failed at image \"A01\"!\n");
     EXPECT_EQ(export_failed_message(named("%s%")), "Exporting failed at image \"%s%\"!\n");
@@ -314,6 +354,43 @@ TEST(ExportRun, FailedSaveRaisesAndKeepsWhatWasWritten) {
             << error.Message();
     }
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"one.bmp", "two.bmp"}));
+}
+
+// Files into folders that take turns, one of them writable but not listable: each lands in its
+// own folder, whole, with no temporary left; a PNG export takes away what a killed one left.
+TEST(ExportRun, FilesGoIntoTheirOwnFoldersInAnyOrder) {
+    Loaded loaded(item_of(numbered(6)));
+    TempDir dir;
+    for (const char* folder : {"a", "b", "shut"})
+        fs::create_directory(dir / folder);
+    const std::string stale = "A01.png.tmp999999999-1"; // no such process
+    std::ofstream(dir / ("b/" + stale)) << "half";
+    fs::permissions(dir / "shut", fs::perms::owner_write | fs::perms::owner_exec);
+    for (const ExportFormat format : {ExportFormat::bmp, ExportFormat::png}) {
+        const std::string ext = extension(format);
+        const Paths paths = {dir / "a/A01" + ext,    dir / "b/A02" + ext, dir / "a/A03" + ext,
+                             dir / "shut/A04" + ext, dir / "b/A05" + ext, dir / "A06" + ext};
+        ASSERT_EQ(loaded.session.write_export(paths, format), -1);
+        TempDir plain; // the same export into one folder
+        Paths reference;
+        for (const std::string& path : paths)
+            reference.push_back(plain / fs::path(path).filename().string());
+        ASSERT_EQ(loaded.session.write_export(reference, format), -1);
+        fs::permissions(dir / "shut", fs::perms::owner_all);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            SCOPED_TRACE(paths[i]);
+            EXPECT_EQ(read_file(paths[i]), read_file(reference[i]));
+        }
+        fs::permissions(dir / "shut", fs::perms::owner_write | fs::perms::owner_exec);
+    }
+    fs::permissions(dir / "shut", fs::perms::owner_all);
+    EXPECT_EQ(names_in(dir.path()),
+              (std::set<std::string>{"a", "b", "shut", "A06.bmp", "A06.png"}));
+    EXPECT_EQ(names_in(dir / "a"),
+              (std::set<std::string>{"A01.bmp", "A03.bmp", "A01.png", "A03.png"}));
+    EXPECT_EQ(names_in(dir / "b"),
+              (std::set<std::string>{"A02.bmp", "A05.bmp", "A02.png", "A05.png"}));
+    EXPECT_EQ(names_in(dir / "shut"), (std::set<std::string>{"A04.bmp", "A04.png"}));
 }
 
 TEST(ExportRun, HostileNamesStayInTheFolder) {
