@@ -1,6 +1,7 @@
 // Thumbnailer: the colour fallbacks and the safe write of the thumbnail.
 #include "Thumbnailer.h"
 
+#include "CommonPalette.h"
 #include "DisplaySettings.h"
 #include "Exception.h"
 #include "FSUfile.h"
@@ -25,11 +26,8 @@ constexpr size_t max_config_read = 64 << 10;
 
 ThumbnailColours colours_of(const std::string& common) {
     FSmembers members(common);
-    const FSentry* units = members.find("UNITS.PAL", max_palette_file);
-    if (units == nullptr) throw Exception("UNITS.PAL not found in COMMON.FS archive!");
-    const FSentry* system = members.find("SYSTEM.PAL", max_palette_file);
-    if (system == nullptr) throw Exception("SYSTEM.PAL not found in COMMON.FS archive!");
-    UnitsPal pal(units, system);
+    UnitsPal pal =
+        common_palette([&](const char* name) { return members.find(name, max_palette_file); });
     pal.set_gamma(DisplaySettings::default_gamma);
     return thumbnail_colours(pal);
 }
