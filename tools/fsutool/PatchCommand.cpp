@@ -13,8 +13,6 @@
 #include "SafeFile.h"
 #include "Tool.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -106,24 +104,8 @@ int run_apply(const ApplyRequest& request, const Subcommand& command) {
         else
             write_archive_file(request.out, applied.bytes, request.force);
     }
-    if (request.json) {
-        const nlohmann::ordered_json doc = {{"version", apply_json_version},
-                                            {"taken", applied.taken},
-                                            {"conflicts", applied.conflicts},
-                                            {"written", written}};
-        write_out(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-    } else {
-        std::string text;
-        for (const std::string& line : applied.taken)
-            text += printable(line) + "\n";
-        for (const std::string& line : applied.conflicts)
-            text += printable(line) + "\n";
-        write_out(text);
-    }
-    if (!written)
-        data_error(counted(int64_t(applied.conflicts.size()), "conflict") +
-                   "; nothing written (--force-item lets the patch's items win them)");
-    return exit_ok;
+    return report_three_way(apply_json_version, applied.taken, applied.conflicts, request.json,
+                            "--force-item lets the patch's items win them");
 }
 
 } // namespace
