@@ -41,15 +41,6 @@ std::optional<ThumbnailColours> try_colours(const std::string& common) {
     }
 }
 
-bool is_common_name(const char* name) {
-    const char* want = "COMMON.FS";
-    for (; *name != 0 && *want != 0; ++name, ++want) {
-        const char c = *name >= 'a' && *name <= 'z' ? char(*name - 'a' + 'A') : *name;
-        if (c != *want) return false;
-    }
-    return *name == 0 && *want == 0;
-}
-
 // The first file named COMMON.FS in any case in the archive's folder, or empty.
 std::string common_beside(const std::string& archive) {
     const size_t slash = archive.rfind('/');
@@ -57,7 +48,7 @@ std::string common_beside(const std::string& archive) {
     std::string found;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir))
-            if (is_common_name(entry->d_name)) {
+            if (FSarchive::compare_names(entry->d_name, "COMMON.FS") == 0) {
                 found = (slash == std::string::npos ? std::string() : folder) + entry->d_name;
                 break;
             }
