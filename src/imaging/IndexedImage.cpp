@@ -6,9 +6,12 @@
 std::string input_read_message(const std::string& path, const ReadFault& fault,
                                const std::string& too_large) {
     std::string why = fault.reason;
-    if (fault.kind == ReadFault::too_large) why = too_large;
-    else if (fault.kind == ReadFault::cannot_read) why = "The file could not be read whole.";
-    else if (why.empty()) why = "It is not a regular file.";
+    if (fault.kind == ReadFault::too_large)
+        why = too_large;
+    else if (fault.kind == ReadFault::cannot_read)
+        why = "The file could not be read whole.";
+    else if (why.empty())
+        why = "It is not a regular file.";
     return "Cannot read \"" + path + "\". " + why;
 }
 

@@ -36,17 +36,11 @@ std::FILE* open_for_reading(const char* path, uint64_t* size) {
 }
 
 std::vector<uint8_t> read_whole_file(const std::string& path, uint64_t limit) {
-    return read_whole_file(path, limit, [&](const ReadFault& fault) -> std::string {
-        switch (fault.kind) {
-        case ReadFault::cannot_open:
-            return "Cannot open \"" + path + "\". " +
-                   (fault.reason.empty() ? "It is not a regular file." : fault.reason + ".");
-        case ReadFault::too_large:
-            return "\"" + path + "\" is too large.";
-        case ReadFault::cannot_read:
-            break;
-        }
-        return "Cannot read \"" + path + "\".";
+    return read_whole_file(path, limit, [&](const ReadFault& fault) {
+        if (fault.kind == ReadFault::too_large) return "\"" + path + "\" is too large.";
+        if (fault.kind == ReadFault::cannot_read) return "Cannot read \"" + path + "\".";
+        return "Cannot open \"" + path + "\". " +
+               (fault.reason.empty() ? "It is not a regular file." : fault.reason + ".");
     });
 }
 

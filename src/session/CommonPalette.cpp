@@ -16,8 +16,3 @@ bool is_palette_file_name(const char* name) {
 std::pair<const FSentry*, const FSentry*> find_palette_files(const FSarchive& archive) {
     return find_palette_files([&](const char* name) { return archive.find(name); });
 }
-
-UnitsPal common_palette(const FSarchive& archive) {
-    const auto [units, system] = find_palette_files(archive);
-    return UnitsPal(units, system);
-}

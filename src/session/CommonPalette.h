@@ -1,12 +1,11 @@
 // CommonPalette: the two palette files inside a COMMON.FS found as start-up finds them (UNITS.PAL,
-// then SYSTEM.PAL, by FSarchive's name rule), refused with start-up's messages when one is
-// missing, and the UnitsPal built from them. Every reader of COMMON.FS goes through here: the
+// then SYSTEM.PAL, by FSarchive's name rule) and refused with start-up's messages when one is
+// missing; UnitsPal builds the palette from them. Every reader of COMMON.FS finds them here: the
 // open archive, the thumbnail's positioned reads, the members of an archive about to be written.
-// Core code: the archives and imaging libraries.
+// Core code: the archives library.
 #pragma once
 
 #include "FSarchive.h"
-#include "UnitsPal.h"
 
 #include <concepts>
 #include <utility>
@@ -23,7 +22,7 @@ bool is_palette_file_name(const char* name);
 // UNITS.PAL and SYSTEM.PAL as `find` (a name to its entry, nullptr when there is none) finds
 // them, in that order; throws as missing_palette_file for the first that is not there.
 template <class Find>
-    requires std::invocable<Find&, const char*>
+requires std::invocable<Find&, const char*>
 auto find_palette_files(Find&& find) {
     const auto units = find(units_pal_name);
     if (units == nullptr) missing_palette_file(units_pal_name);
@@ -34,13 +33,3 @@ auto find_palette_files(Find&& find) {
 
 // The same in an open archive.
 std::pair<const FSentry*, const FSentry*> find_palette_files(const FSarchive& archive);
-
-// The palette (at gamma 1) of the files `find` finds; throws as find_palette_files, then with
-// UnitsPal's "Can't load palettes! ..." for a file of the wrong length.
-template <class Find>
-    requires std::invocable<Find&, const char*>
-UnitsPal common_palette(Find&& find) {
-    const auto [units, system] = find_palette_files(find);
-    return UnitsPal(units, system);
-}
-UnitsPal common_palette(const FSarchive& archive);

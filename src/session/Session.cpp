@@ -24,7 +24,9 @@ Session::~Session() = default;
 
 void Session::load_palette(const std::string& common_path) {
     // Built aside and taken only when whole: a refused file leaves the palette in use.
-    auto pal = std::make_unique<UnitsPal>(common_palette(FSarchive(common_path.c_str())));
+    const FSarchive common(common_path.c_str());
+    const auto [units, system] = find_palette_files(common);
+    auto pal = std::make_unique<UnitsPal>(units, system);
     pal->set_gamma(settings.gamma());
     pal_ = std::move(pal);
 }

@@ -26,8 +26,9 @@ constexpr size_t max_config_read = 64 << 10;
 
 ThumbnailColours colours_of(const std::string& common) {
     FSmembers members(common);
-    UnitsPal pal =
-        common_palette([&](const char* name) { return members.find(name, max_palette_file); });
+    const auto [units, system] =
+        find_palette_files([&](const char* name) { return members.find(name, max_palette_file); });
+    UnitsPal pal(units, system);
     pal.set_gamma(DisplaySettings::default_gamma);
     return thumbnail_colours(pal);
 }

@@ -6,8 +6,8 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Exception.h"
-#include "PatchSide.h"
 #include "FileOpen.h"
+#include "PatchSide.h"
 #include "PictureFiles.h"
 #include "PositionedFile.h"
 #include "SafeFile.h"
@@ -44,16 +44,11 @@ std::vector<uint8_t> read_whole(const std::string& path, uint64_t limit) {
     const std::string named = "\"" + printable(path) + "\"";
     try {
         return read_whole_file(path, limit, [&](const ReadFault& fault) {
-            switch (fault.kind) {
-            case ReadFault::cannot_open:
-                return "Cannot read " + named + ": " +
-                       (fault.reason.empty() ? "It is not a regular file" : fault.reason);
-            case ReadFault::too_large:
+            if (fault.kind == ReadFault::too_large)
                 return named + " is larger than any file of its kind";
-            case ReadFault::cannot_read:
-                break;
-            }
-            return "Cannot read " + named;
+            if (fault.kind == ReadFault::cannot_read) return "Cannot read " + named;
+            return "Cannot read " + named + ": " +
+                   (fault.reason.empty() ? "It is not a regular file" : fault.reason);
         });
     } catch (const Exception& error) {
         data_error(error.Message());

@@ -134,7 +134,8 @@ void write_out(const std::string& text) {
 }
 
 int report_three_way(int json_version, const std::vector<std::string>& taken,
-                     const std::vector<std::string>& conflicts, bool json, const std::string& hint) {
+                     const std::vector<std::string>& conflicts, bool json,
+                     const std::string& hint) {
     const bool written = conflicts.empty();
     if (json) {
         const nlohmann::ordered_json doc = {{"version", json_version},
