@@ -3,6 +3,7 @@
 // gamma, and painted scaled without smoothing.
 #include "AllImagesWindow.h"
 
+#include "BesideMain.h"
 #include "FSUarchive.h"
 #include "Session.h"
 #include "SheetLayout.h"
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
@@ -157,14 +157,7 @@ QSize AllImagesWindow::wanted_size() const {
 }
 
 void AllImagesWindow::place() {
-    // The main window's frame around its client area stands for this window's, which is not
-    // known before it is first shown.
-    const QRect main = main_.frameGeometry();
-    const QRect inner = main_.geometry();
-    const QMargins deco(inner.left() - main.left(), inner.top() - main.top(),
-                        main.right() - inner.right(), main.bottom() - inner.bottom());
-    const QScreen* screen = main_.screen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(QPoint(), main.size());
+    const auto [main, deco, avail] = BesideMain(main_);
     const QSize room = avail.size().shrunkBy(deco);
     QSize size = wanted_size();
     // Taller than the screen: the rows scroll, and their scroll bar takes room beside them.

@@ -3,6 +3,7 @@
 // and which pixels differ, the picture and its note come from the core's Comparison.
 #include "CompareWindow.h"
 
+#include "BesideMain.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -74,15 +74,8 @@ void CompareWindow::showEvent(QShowEvent* event) {
     if (placed_) return;
     placed_ = true;
     // Beside the main window on its left (the all-images window takes its right), wholly on its
-    // screen. The main window's frame around its client area stands for this window's, which a
-    // window manager gives only after the first showing: placed by its frame, the title bar could
-    // land above the screen.
-    const QRect main = main_.frameGeometry();
-    const QRect inner = main_.geometry();
-    const QMargins deco(inner.left() - main.left(), inner.top() - main.top(),
-                        main.right() - inner.right(), main.bottom() - inner.bottom());
-    const QScreen* screen = main_.screen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(QPoint(), main.size());
+    // screen.
+    const auto [main, deco, avail] = BesideMain(main_);
     const QSize size = this->size().boundedTo(avail.size().shrunkBy(deco));
     const QSize outer = size.grownBy(deco);
     constexpr int gap = 8;

@@ -3,25 +3,20 @@
 #include "Exception.h"
 #include "FileOpen.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+std::string input_read_message(const std::string& path, const ReadFault& fault,
+                               const std::string& too_large) {
+    std::string why = fault.reason;
+    if (fault.kind == ReadFault::too_large)
+        why = too_large;
+    else if (fault.kind == ReadFault::cannot_read)
+        why = "The file could not be read whole.";
+    else if (why.empty())
+        why = "It is not a regular file.";
+    return "Cannot read \"" + path + "\". " + why;
+}
 
 std::vector<uint8_t> read_picture_file(const std::string& path) {
-    const auto fail = [&](const std::string& why) -> std::vector<uint8_t> {
-        throw Exception("Cannot read \"" + path + "\". " + why);
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_for_reading(path.c_str()),
-                                                         std::fclose);
-    if (!file) return fail(errno != 0 ? std::strerror(errno) : "It is not a regular file.");
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return fail(std::strerror(errno));
-    const long size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return fail(std::strerror(errno));
-    if (size > max_picture_file) return fail("The file is too large for a picture.");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        return fail("The file could not be read whole.");
-    return bytes;
+    return read_whole_file(path, max_picture_file, [&](const ReadFault& fault) {
+        return input_read_message(path, fault, "The file is too large for a picture.");
+    });
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct ReadFault;
+
 struct IndexedImage {
     int32_t width = 0;
     int32_t height = 0;
@@ -49,3 +51,9 @@ inline constexpr int64_t max_picture_file = int64_t(1) << 28;
 // The bytes of the picture file at `path`. Raises Exception naming the file when it cannot be
 // opened, is no regular file, is larger than max_picture_file or cannot be read whole.
 std::vector<uint8_t> read_picture_file(const std::string& path);
+
+// The message of the input readers (pictures, JSON) for `fault` at `path`: "Cannot read \"PATH\".
+// WHY", the system's reason, "It is not a regular file.", "The file could not be read whole." or
+// `too_large`.
+std::string input_read_message(const std::string& path, const ReadFault& fault,
+                               const std::string& too_large);

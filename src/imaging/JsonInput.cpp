@@ -2,11 +2,8 @@
 
 #include "Exception.h"
 #include "FileOpen.h"
+#include "IndexedImage.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -30,15 +27,15 @@ int32_t next_code_point(std::string_view text, size_t& at) {
     return c;
 }
 
-[[noreturn]] void refuse_size(const std::string& path) {
-    throw Exception("\"" + path + "\" is larger than the " + std::to_string(max_json_bytes >> 20) +
-                    " MiB a JSON file of ours holds");
+std::string too_large(const std::string& path) {
+    return "\"" + path + "\" is larger than the " + std::to_string(max_json_bytes >> 20) +
+           " MiB a JSON file of ours holds";
 }
 
 } // namespace
 
 nlohmann::json parse_json(std::span<const uint8_t> bytes, const std::string& path) {
-    if (bytes.size() > max_json_bytes) refuse_size(path);
+    if (bytes.size() > max_json_bytes) throw Exception(too_large(path));
     const auto depth = [&](int level, nlohmann::json::parse_event_t, nlohmann::json&) {
         if (level >= max_json_depth) // the outermost value is level 0
             throw Exception("\"" + path + "\" nests deeper than the " +
@@ -53,21 +50,12 @@ nlohmann::json parse_json(std::span<const uint8_t> bytes, const std::string& pat
 }
 
 nlohmann::json read_json_file(const std::string& path) {
-    const auto fail = [&](const std::string& why) -> nlohmann::json {
-        throw Exception("Cannot read \"" + path + "\". " + why);
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_for_reading(path.c_str()),
-                                                         std::fclose);
-    if (!file) return fail(errno != 0 ? std::strerror(errno) : "It is not a regular file.");
     // Sized before it is read, so that a huge file costs nothing but this look.
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return fail(std::strerror(errno));
-    const long size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return fail(std::strerror(errno));
-    if (uint64_t(size) > max_json_bytes) refuse_size(path);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        return fail("The file could not be read whole.");
+    const std::vector<uint8_t> bytes =
+        read_whole_file(path, max_json_bytes, [&](const ReadFault& fault) {
+            return fault.kind == ReadFault::too_large ? too_large(path)
+                                                      : input_read_message(path, fault, {});
+        });
     return parse_json(bytes, path);
 }
 

@@ -36,18 +36,25 @@ std::FILE* open_for_reading(const char* path, uint64_t* size) {
 }
 
 std::vector<uint8_t> read_whole_file(const std::string& path, uint64_t limit) {
+    return read_whole_file(path, limit, [&](const ReadFault& fault) {
+        if (fault.kind == ReadFault::too_large) return "\"" + path + "\" is too large.";
+        if (fault.kind == ReadFault::cannot_read) return "Cannot read \"" + path + "\".";
+        return "Cannot open \"" + path + "\". " +
+               (fault.reason.empty() ? "It is not a regular file." : fault.reason + ".");
+    });
+}
+
+std::vector<uint8_t> read_whole_file(const std::string& path, uint64_t limit,
+                                     const std::function<std::string(const ReadFault&)>& message) {
     uint64_t size = 0;
     errno = 0;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         open_for_reading(path.c_str(), &size), std::fclose);
-    if (!file) {
-        const std::string why =
-            errno != 0 ? std::string(std::strerror(errno)) + "." : "It is not a regular file.";
-        throw Exception("Cannot open \"" + path + "\". " + why);
-    }
-    if (size > limit) throw Exception("\"" + path + "\" is too large.");
+    if (!file)
+        throw Exception(message({ReadFault::cannot_open, errno != 0 ? std::strerror(errno) : ""}));
+    if (size > limit) throw Exception(message({ReadFault::too_large, {}}));
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        throw Exception("Cannot read \"" + path + "\".");
+        throw Exception(message({ReadFault::cannot_read, {}}));
     return bytes;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,3 +22,15 @@ std::FILE* open_for_reading(const char* path, uint64_t* size = nullptr);
 // cannot be opened ("Cannot open \"PATH\". REASON", the system's reason or "It is not a regular
 // file.") or read whole, or is larger.
 std::vector<uint8_t> read_whole_file(const std::string& path, uint64_t limit);
+
+// What stopped a whole-file read, for a reader that words its own messages. `reason` is the
+// system's words (strerror's, no full stop) when the file could not be opened, and empty when it
+// opened but is not a regular file or for the other faults.
+struct ReadFault {
+    enum Kind { cannot_open, too_large, cannot_read } kind;
+    std::string reason;
+};
+
+// read_whole_file with the same checks, raising Exception with the text `message` gives.
+std::vector<uint8_t> read_whole_file(const std::string& path, uint64_t limit,
+                                     const std::function<std::string(const ReadFault&)>& message);

@@ -2,6 +2,7 @@
 // on the new directory before its bytes are made.
 #include "CommonArchive.h"
 
+#include "CommonPalette.h"
 #include "Exception.h"
 #include "FSarchive.h"
 #include "UnitsPal.h"
@@ -24,11 +25,6 @@ FSentry entry_of(const FSbuilder::Member& m) {
     return e;
 }
 
-bool is_palette_member(const std::string& name) {
-    return FSarchive::compare_names(name.c_str(), "UNITS.PAL") == 0 ||
-           FSarchive::compare_names(name.c_str(), "SYSTEM.PAL") == 0;
-}
-
 } // namespace
 
 std::vector<CommonListing> common_listing(const FSarchive& archive) {
@@ -42,10 +38,8 @@ std::vector<CommonListing> common_listing(const FSarchive& archive) {
 }
 
 void check_common_palette(const std::vector<FSbuilder::Member>& members) {
-    const FSbuilder::Member* units = find_member(members, "UNITS.PAL");
-    if (units == nullptr) throw Exception("UNITS.PAL not found in COMMON.FS archive!");
-    const FSbuilder::Member* system = find_member(members, "SYSTEM.PAL");
-    if (system == nullptr) throw Exception("SYSTEM.PAL not found in COMMON.FS archive!");
+    const auto [units, system] =
+        find_palette_files([&](const char* name) { return find_member(members, name); });
     const FSentry u = entry_of(*units), s = entry_of(*system);
     const UnitsPal check(&u, &s); // throws the palette's own messages
 }
@@ -57,16 +51,13 @@ std::vector<uint8_t> replace_common_member(const FSarchive& archive, const std::
         throw Exception("COMMON.FS holds no member \"" + name + "\" (names compare in any case).");
     std::vector<FSbuilder::Member> members = FSbuilder::members_of(archive);
     members[size_t(found - archive.entries)].bytes = bytes;
-    if (is_palette_member(found->full_name)) check_common_palette(members);
+    if (is_palette_file_name(found->full_name)) check_common_palette(members);
     return FSbuilder::archive_bytes(std::move(members));
 }
 
 std::vector<uint8_t> common_with_palette(const FSarchive& archive, const PaletteColours& colours,
                                          double gamma) {
-    const FSentry* units = archive.find("UNITS.PAL");
-    if (units == nullptr) throw Exception("UNITS.PAL not found in COMMON.FS archive!");
-    const FSentry* system = archive.find("SYSTEM.PAL");
-    if (system == nullptr) throw Exception("SYSTEM.PAL not found in COMMON.FS archive!");
+    const auto [units, system] = find_palette_files(archive);
     // The palette being modded keeps its values where they still show the file's colours; a
     // member the palette refuses keeps nothing.
     std::unique_ptr<UnitsPal> kept;

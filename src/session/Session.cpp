@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "CommonPalette.h"
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
@@ -23,20 +24,17 @@ Session::~Session() = default;
 
 void Session::load_palette(const std::string& common_path) {
     // Built aside and taken only when whole: a refused file leaves the palette in use.
-    FSarchive common(common_path.c_str());
-    const FSentry* units_pal = common.find("UNITS.PAL");
-    if (units_pal == nullptr) throw Exception("UNITS.PAL not found in COMMON.FS archive!");
-    const FSentry* system_pal = common.find("SYSTEM.PAL");
-    if (system_pal == nullptr) throw Exception("SYSTEM.PAL not found in COMMON.FS archive!");
-    auto pal = std::make_unique<UnitsPal>(units_pal, system_pal);
+    const FSarchive common(common_path.c_str());
+    const auto [units, system] = find_palette_files(common);
+    auto pal = std::make_unique<UnitsPal>(units, system);
     pal->set_gamma(settings.gamma());
     pal_ = std::move(pal);
 }
 
 bool Session::holds_palettes(const std::string& path) {
     try {
-        FSarchive common(path.c_str());
-        return common.find("UNITS.PAL") != nullptr && common.find("SYSTEM.PAL") != nullptr;
+        find_palette_files(FSarchive(path.c_str()));
+        return true;
     } catch (const Exception&) {
         return false;
     }

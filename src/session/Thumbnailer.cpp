@@ -1,6 +1,7 @@
 // Thumbnailer: the colour fallbacks and the safe write of the thumbnail.
 #include "Thumbnailer.h"
 
+#include "CommonPalette.h"
 #include "DisplaySettings.h"
 #include "Exception.h"
 #include "FSUfile.h"
@@ -25,10 +26,8 @@ constexpr size_t max_config_read = 64 << 10;
 
 ThumbnailColours colours_of(const std::string& common) {
     FSmembers members(common);
-    const FSentry* units = members.find("UNITS.PAL", max_palette_file);
-    if (units == nullptr) throw Exception("UNITS.PAL not found in COMMON.FS archive!");
-    const FSentry* system = members.find("SYSTEM.PAL", max_palette_file);
-    if (system == nullptr) throw Exception("SYSTEM.PAL not found in COMMON.FS archive!");
+    const auto [units, system] =
+        find_palette_files([&](const char* name) { return members.find(name, max_palette_file); });
     UnitsPal pal(units, system);
     pal.set_gamma(DisplaySettings::default_gamma);
     return thumbnail_colours(pal);
@@ -43,15 +42,6 @@ std::optional<ThumbnailColours> try_colours(const std::string& common) {
     }
 }
 
-bool is_common_name(const char* name) {
-    const char* want = "COMMON.FS";
-    for (; *name != 0 && *want != 0; ++name, ++want) {
-        const char c = *name >= 'a' && *name <= 'z' ? char(*name - 'a' + 'A') : *name;
-        if (c != *want) return false;
-    }
-    return *name == 0 && *want == 0;
-}
-
 // The first file named COMMON.FS in any case in the archive's folder, or empty.
 std::string common_beside(const std::string& archive) {
     const size_t slash = archive.rfind('/');
@@ -59,7 +49,7 @@ std::string common_beside(const std::string& archive) {
     std::string found;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir))
-            if (is_common_name(entry->d_name)) {
+            if (FSarchive::compare_names(entry->d_name, "COMMON.FS") == 0) {
                 found = (slash == std::string::npos ? std::string() : folder) + entry->d_name;
                 break;
             }

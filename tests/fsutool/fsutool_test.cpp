@@ -28,6 +28,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -96,6 +98,8 @@ struct Files {
         put("nounits.fs", fs_write({{"SYSTEM.PAL", system_pal}}));
         put("nosystem.fs", fs_write({{"UNITS.PAL", units_pal}}));
         put("shortpal.fs", fs_write({{"UNITS.PAL", Bytes(100)}, {"SYSTEM.PAL", system_pal}}));
+        // No writer ever opens it: a reader that waits on it never returns.
+        if (::mkfifo((dir / "fifo").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
     }
     ~Files() { fs::remove_all(dir); }
 
@@ -1053,6 +1057,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {"sheet", "{A}", "-c", "{A}", "--all", "-o", "{dir}/never"},
                 2,
                 "--common \"{A}\" is no COMMON.FS: *"},
+        // Each side of diff is first looked at for a patch's start, a FIFO refused there too.
+        Failing{"diff_fifo",
+                {"diff", "{dir}/fifo", "{A}"},
+                2,
+                "Can't load Quillmarsh FSU archive! File \"{dir}/fifo\" not found."},
+        Failing{"diff_fifo_b",
+                {"diff", "{A}", "{dir}/fifo"},
+                2,
+                "Can't load Quillmarsh FSU archive! File \"{dir}/fifo\" not found."},
+        Failing{"apply_missing_patch",
+                {"apply", "{A}", "{dir}/none.fsupatch", "-o", "{dir}/never"},
+                2,
+                "Cannot read \"{dir}/none.fsupatch\": No such file or directory"},
+        Failing{"apply_fifo_patch",
+                {"apply", "{A}", "{dir}/fifo", "-o", "{dir}/never"},
+                2,
+                "Cannot read \"{dir}/fifo\": It is not a regular file"},
         Failing{"out_is_a_file",
                 {"export", "{A}", "--common", "{C}", "--item", "#1", "--out", "{A}"},
                 2,

@@ -10,8 +10,6 @@
 #include "PictureFiles.h"
 #include "Tool.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
 
 namespace {
@@ -39,26 +37,9 @@ int run_merge(const MergeRequest& request, const Subcommand& command) {
     } catch (const Exception& error) {
         data_error(one_line(error.Message()));
     }
-    const bool written = merged.conflicts.empty();
-    if (written) write_archive_file(request.out, merged.merged, request.force);
-    if (request.json) {
-        const nlohmann::ordered_json doc = {{"version", merge_json_version},
-                                            {"taken", merged.taken},
-                                            {"conflicts", merged.conflicts},
-                                            {"written", written}};
-        write_out(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-    } else {
-        std::string text;
-        for (const std::string& line : merged.taken)
-            text += printable(line) + "\n";
-        for (const std::string& line : merged.conflicts)
-            text += printable(line) + "\n";
-        write_out(text);
-    }
-    if (!written)
-        data_error(counted(int64_t(merged.conflicts.size()), "conflict") +
-                   "; nothing written (--prefer N lets mod N win them)");
-    return exit_ok;
+    if (merged.conflicts.empty()) write_archive_file(request.out, merged.merged, request.force);
+    return report_three_way(merge_json_version, merged.taken, merged.conflicts, request.json,
+                            "--prefer N lets mod N win them");
 }
 
 } // namespace

@@ -6,18 +6,17 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Exception.h"
+#include "FileOpen.h"
 #include "PatchSide.h"
 #include "PictureFiles.h"
+#include "PositionedFile.h"
 #include "SafeFile.h"
 #include "Tool.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <unistd.h>
 
@@ -41,17 +40,19 @@ struct ApplyRequest {
 };
 
 // The whole file at `path`, up to `limit` bytes; a data error naming it otherwise.
-std::vector<uint8_t> read_whole(const std::string& path, int64_t limit) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    if (error) data_error("Cannot read \"" + printable(path) + "\": " + error.message());
-    if (int64_t(size) > limit)
-        data_error("\"" + printable(path) + "\" is larger than any file of its kind");
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes(size);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
-        data_error("Cannot read \"" + printable(path) + "\"");
-    return bytes;
+std::vector<uint8_t> read_whole(const std::string& path, uint64_t limit) {
+    const std::string named = "\"" + printable(path) + "\"";
+    try {
+        return read_whole_file(path, limit, [&](const ReadFault& fault) {
+            if (fault.kind == ReadFault::too_large)
+                return named + " is larger than any file of its kind";
+            if (fault.kind == ReadFault::cannot_read) return "Cannot read " + named;
+            return "Cannot read " + named + ": " +
+                   (fault.reason.empty() ? "It is not a regular file" : fault.reason);
+        });
+    } catch (const Exception& error) {
+        data_error(error.Message());
+    }
 }
 
 int run_patch(const PatchRequest& request, const Subcommand& command) {
@@ -87,7 +88,7 @@ int run_apply(const ApplyRequest& request, const Subcommand& command) {
     const std::vector<uint8_t> patch_bytes = read_whole(request.args[1], max_patch_file);
     Patch patch;
     core_step([&] { patch = read_patch_file(patch_bytes, request.args[1]); });
-    const std::vector<uint8_t> archive = read_whole(source, int64_t(1) << 32);
+    const std::vector<uint8_t> archive = read_whole(source, uint64_t(1) << 32);
     PatchResult applied;
     core_step([&] { applied = apply_patch(archive, source, patch, request.force_item); });
     const bool written = applied.conflicts.empty();
@@ -98,24 +99,8 @@ int run_apply(const ApplyRequest& request, const Subcommand& command) {
         else
             write_archive_file(request.out, applied.bytes, request.force);
     }
-    if (request.json) {
-        const nlohmann::ordered_json doc = {{"version", apply_json_version},
-                                            {"taken", applied.taken},
-                                            {"conflicts", applied.conflicts},
-                                            {"written", written}};
-        write_out(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-    } else {
-        std::string text;
-        for (const std::string& line : applied.taken)
-            text += printable(line) + "\n";
-        for (const std::string& line : applied.conflicts)
-            text += printable(line) + "\n";
-        write_out(text);
-    }
-    if (!written)
-        data_error(counted(int64_t(applied.conflicts.size()), "conflict") +
-                   "; nothing written (--force-item lets the patch's items win them)");
-    return exit_ok;
+    return report_three_way(apply_json_version, applied.taken, applied.conflicts, request.json,
+                            "--force-item lets the patch's items win them");
 }
 
 } // namespace
@@ -158,16 +143,17 @@ void add_patch_commands(CommandLine& cli) {
 }
 
 bool PatchSide::is_patch(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    // Opened as every reader opens, so that a FIFO given as a side is refused, not waited on.
+    const PositionedFile file(path);
     uint8_t head[8] = {};
-    return in.read(reinterpret_cast<char*>(head), sizeof head) && looks_like_patch(head);
+    return file.read(0, sizeof head, head) && looks_like_patch(head);
 }
 
 PatchSide::PatchSide(const std::string& archive, const std::string& patch_path) {
     const std::vector<uint8_t> patch_bytes = read_whole(patch_path, max_patch_file);
     Patch patch;
     core_step([&] { patch = read_patch_file(patch_bytes, patch_path); });
-    const std::vector<uint8_t> bytes = read_whole(archive, int64_t(1) << 32);
+    const std::vector<uint8_t> bytes = read_whole(archive, uint64_t(1) << 32);
     PatchResult applied;
     core_step([&] { applied = apply_patch(bytes, archive, patch); });
     if (!applied.conflicts.empty())

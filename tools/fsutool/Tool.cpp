@@ -5,6 +5,8 @@
 #include "ItemNames.h"
 #include "Text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -129,4 +131,28 @@ std::string printable(std::string_view utf8) {
 void write_out(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         data_error(std::string("Cannot write the output: ") + std::strerror(errno));
+}
+
+int report_three_way(int json_version, const std::vector<std::string>& taken,
+                     const std::vector<std::string>& conflicts, bool json,
+                     const std::string& hint) {
+    const bool written = conflicts.empty();
+    if (json) {
+        const nlohmann::ordered_json doc = {{"version", json_version},
+                                            {"taken", taken},
+                                            {"conflicts", conflicts},
+                                            {"written", written}};
+        write_out(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    } else {
+        std::string text;
+        for (const std::string& line : taken)
+            text += printable(line) + "\n";
+        for (const std::string& line : conflicts)
+            text += printable(line) + "\n";
+        write_out(text);
+    }
+    if (!written)
+        data_error(counted(int64_t(conflicts.size()), "conflict") + "; nothing written (" + hint +
+                   ")");
+    return exit_ok;
 }

@@ -67,3 +67,9 @@ std::string printable(std::string_view utf8);
 
 // Writes `text` to stdout; a failed write is a data error.
 void write_out(const std::string& text);
+
+// What merge and apply print of a three-way outcome: with `json` one object (version, taken,
+// conflicts, written), else each line taken, then each conflict. Conflicts are then a data
+// error "N conflicts; nothing written (HINT)"; none: exit_ok.
+int report_three_way(int json_version, const std::vector<std::string>& taken,
+                     const std::vector<std::string>& conflicts, bool json, const std::string& hint);
