@@ -104,6 +104,24 @@ describe('the page', { skip: why_skipped }, () => {
     await context.close();
   });
 
+  test('plays on into a newly chosen item, and stops by itself only where the item leaves nothing to play', async () => {
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
+    const play = page.getByRole('button', { name: 'Play' });
+    const played_on = {};
+    await play.click();
+    for (const name of ['HAWK', 'CART', 'TOWER', 'INFNT']) {
+      await page.getByRole('option', { name }).click();
+      const can_play = await page.locator('#lev2').evaluate((bar) => Number(bar.max) > 0);
+      played_on[name] = (await play.getAttribute('aria-pressed')) === 'true';
+      assert.equal(played_on[name], can_play, name);
+      if (can_play) await page.locator('#lev2-value', { hasText: /^[1-9]/ }).waitFor(); // it steps in the new item
+      else await page.getByRole('option', { name: 'TANK' }).click().then(() => play.click());
+    }
+    assert.equal(played_on.HAWK, true);
+    await context.close();
+  });
+
   test('draws on the canvas what fsutool writes for the same image and settings', async () => {
     const { context, page } = await open_page(env.browser, env.server);
     await env.open_files(page);
