@@ -1,7 +1,8 @@
 // The Tab key's way through the page against what a person sees, at a desktop's, a narrow
 // window's and a phone's width: every stop is walked with the palette, the comparison and All
-// images shown, and each must follow the one before in reading order (top to bottom, left to
-// right) within its part, each part once, and the parts in reading order too.
+// images shown, and each must be in sight when focused and follow the one before in reading
+// order (top to bottom, left to right) within its part, each part once, and the parts in reading
+// order too.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { open_page, use_site, why_skipped } from './harness.mjs';
@@ -35,8 +36,16 @@ async function tab_round(page) {
       const section = e.closest('fieldset, section, dialog') ?? top;
       const caption = (el) => el.querySelector(':scope > legend')?.textContent ?? el.textContent.trim().slice(0, 16);
       const name = (el) => (el.id ? `#${el.id}` : `${el.tagName.toLowerCase()} "${caption(el)}"`) + (el.dataset.image ? `[${el.dataset.image}]` : '');
+      // How much of it is in sight once focused: inside the window and every box that clips it.
+      const sight = e.getBoundingClientRect();
+      let [l, t, r, b] = [Math.max(sight.left, 0), Math.max(sight.top, 0), Math.min(sight.right, innerWidth), Math.min(sight.bottom, innerHeight)];
+      for (let p = e.parentElement; p && p !== document.body; p = p.parentElement) {
+        if (getComputedStyle(p).overflow === 'visible') continue;
+        const c = p.getBoundingClientRect();
+        [l, t, r, b] = [Math.max(l, c.left), Math.max(t, c.top), Math.min(r, c.right), Math.min(b, c.bottom)];
+      }
       return {
-        name: name(e), box: box(e),
+        name: name(e), box: box(e), seen: r - l >= 4 && b - t >= 4,
         top: name(top), top_box: box(top), section: name(section), section_box: box(section),
       };
     });
@@ -54,9 +63,10 @@ const inside = (b, a) => b.left >= a.left - slack && b.right <= a.right + slack 
 // overlap) and to its right.
 const reads_after = (b, a) => (Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > slack ? right_of(b, a) : b.top >= a.top);
 
-// The faults in one round: a part or section entered twice, or a stop not after the last one.
+// The faults in one round: a stop out of sight, a part or section entered twice, or a stop not
+// after the last one.
 function out_of_order(stops) {
-  const faults = [];
+  const faults = stops.filter((s) => !s.seen).map((s) => `${s.name} (${s.section}) is focused out of sight`);
   const seen = new Set();
   for (let i = 1; i < stops.length; i++) {
     const [a, b] = [stops[i - 1], stops[i]];
@@ -87,17 +97,13 @@ describe('the Tab key\'s order', { skip: why_skipped }, () => {
       await page.getByLabel('Compare with').setInputFiles(env.files.archive);
       await page.locator('#compare').waitFor();
       await page.getByRole('button', { name: 'Palette' }).click();
-      // A window 1000 px wide and 800 tall has no room left for the picture with the grid open.
-      const grid = viewport.width !== 1000;
-      if (grid) {
-        await page.getByRole('button', { name: 'All images' }).click();
-        await page.locator('#grid button').first().waitFor();
-      }
+      await page.getByRole('button', { name: 'All images' }).click();
+      await page.locator('#grid button').first().waitFor();
       const stops = await tab_round(page);
       for (const shown of ['#picture-frame', '#compare-json', '#palette-toggle', '#play', '#group', '#export-images', '#padding', '#about-open']) {
         assert.ok(stops.some((s) => s.name === shown), `${viewport.width}: ${shown} is a stop`);
       }
-      assert.ok(stops.some((s) => s.section === '#palette') && stops.some((s) => s.top === '#grid') === grid, `${viewport.width}: the palette and the grid are stops`);
+      assert.ok(stops.some((s) => s.section === '#palette') && stops.some((s) => s.top === '#grid'), `${viewport.width}: the palette and the grid are stops`);
       for (const fault of out_of_order(stops)) faults.push(`${viewport.width}: ${fault}`);
       await context.close();
     }
