@@ -89,9 +89,9 @@ const bars = new Bars({
   lev1_label: $('lev1-label'), lev2_label: $('lev2-label'),
   lev1_value: $('lev1-value'), lev2_value: $('lev2-value'), play: $('play'),
 }, fsu);
+// Playback goes on into the new item unless it leaves nothing to play: the core's rule, as in
+// the window.
 const list = new ItemList($('items'), $('filter'), $('filter-count'), fsu, (index) => {
-  // A new item starts still, as on the page before (the window plays on).
-  fsu.stop();
   if (!fsu.selectItem(index)) say(fsu.state().status.failure);
 });
 const compare = new Compare(ctx);

@@ -5,37 +5,15 @@
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import {
-  demo, download, fsutool, launch, which, open_files as open_in, open_page, read, read_bmp, root, same_files, serve,
-  site_built, status, temp, until, why_skipped,
+  download, fsutool, open_page, read, read_bmp, root, same_files, set_number, status, temp, until, use_site, which,
+  why_skipped,
 } from './harness.mjs';
 
-let server;
-let browser;
-let files;
+const env = use_site();
 const shots = join(root, 'build-web/screenshots');
-
-before(async () => {
-  if (!site_built) return;
-  server = await serve();
-  browser = await launch();
-  files = demo();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const open_files = (page, chosen) => open_in(page, files, chosen);
-
-async function set_number(page, label, value) {
-  const field = page.getByLabel(label, { exact: true });
-  await field.fill(String(value));
-  await field.press('Enter');
-  await field.dispatchEvent('change');
-}
 
 // The one file fsutool wrote into `dir`.
 function only_file(dir) {
@@ -61,8 +39,8 @@ async function canvas_rgba(page, selector) {
 
 describe('the page\'s viewer features', { skip: why_skipped }, () => {
   test('exports the shown azimuth\'s animation, or the standing turn, as fsutool anim writes it', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('option', { name: 'INFNT' }).click();
     await page.getByRole('checkbox', { name: 'Zoom' }).check();
     await page.getByLabel('Speed').selectOption('15');
@@ -78,7 +56,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
       await set_number(page, 'Shadow alpha (255 opaque)', format === 'APNG' ? 90 : 255);
       const file = await download(page, 'Export animation');
       const out = temp();
-      fsutool('anim', files.archive, '-c', files.common, '--item', '#2', '--zoom', '--speed', '15', '-o', out, '-q', ...args);
+      fsutool('anim', env.files.archive, '-c', env.files.common, '--item', '#2', '--zoom', '--speed', '15', '-o', out, '-q', ...args);
       const expected = only_file(out);
       assert.equal(file.name, expected.name, `${format} ${group}`);
       assert.ok(file.bytes.equals(expected.bytes), `${format} ${group}: the bytes differ from fsutool's`);
@@ -88,8 +66,8 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
   });
 
   test('exports with the settings fsutool has, and the whole archive as sprite sheets', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('option', { name: 'HAWK' }).click();
     await set_number(page, 'Background index', 10);
     await set_number(page, 'Shadow index', 20);
@@ -100,14 +78,14 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
       await page.getByRole('combobox', { name: 'Format' }).selectOption(format);
       const zip = await download(page, 'Export images');
       const out = temp();
-      fsutool('export', files.archive, '-c', files.common, '--item', 'HAWK', '-o', out, '--format', format,
+      fsutool('export', env.files.archive, '-c', env.files.common, '--item', 'HAWK', '-o', out, '--format', format,
         '--background', '10', '--shadow', '20', ...(format === 'png' ? ['--shadow-alpha', '100'] : []), '-q');
       same_files(zip.bytes, out);
     }
     await page.getByLabel('All items as').selectOption({ label: 'Sprite sheets' });
     const all = await download(page, 'Export all items');
     const out = temp();
-    fsutool('sheet', files.archive, '-c', files.common, '--all', '-o', out, '--shadow', '20', '--shadow-alpha', '100',
+    fsutool('sheet', env.files.archive, '-c', env.files.common, '--all', '-o', out, '--shadow', '20', '--shadow-alpha', '100',
       '--padding', '3', '--palette', '-q');
     same_files(all.bytes, out);
     // Held to the ranges; kept for the next visit.
@@ -123,8 +101,8 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
   });
 
   test('copies the PNG export\'s very bytes as image/png, and says so where the browser refuses', async () => {
-    const context = await browser.newContext();
-    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    const context = await env.browser.newContext();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.server.url });
     // What the page hands the clipboard, kept before the browser takes it.
     await context.addInitScript(() => {
       const write = navigator.clipboard.write.bind(navigator.clipboard);
@@ -135,8 +113,8 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
         return write(items);
       };
     });
-    const { page } = await open_page(browser, server, { context });
-    await open_files(page);
+    const { page } = await open_page(env.browser, env.server, { context });
+    await env.open_files(page);
     await page.getByRole('option', { name: 'CART' }).click();
     await page.getByRole('slider', { name: 'Azimuth:' }).fill('3');
     const name = (await status(page))[4];
@@ -144,7 +122,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     await page.locator('#status-export', { hasText: 'Image copied.' }).waitFor();
     const handed = await page.evaluate(() => window.handed);
     const out = temp();
-    fsutool('export', files.archive, '-c', files.common, '--item', 'CART', '-o', out, '--format', 'png', '-q');
+    fsutool('export', env.files.archive, '-c', env.files.common, '--item', 'CART', '-o', out, '--format', 'png', '-q');
     assert.deepEqual(handed[0].types, ['image/png']);
     assert.ok(Buffer.from(handed[0].bytes).equals(read(join(out, `${name}.png`))));
     const types = await page.evaluate(async () => (await navigator.clipboard.read())[0].types);
@@ -152,10 +130,10 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     await context.close();
 
     // Without the clipboard: a plain message, nothing breaks.
-    const bare = await browser.newContext();
+    const bare = await env.browser.newContext();
     await bare.addInitScript(() => { delete window.ClipboardItem; });
-    const { page: other } = await open_page(browser, server, { context: bare });
-    await open_files(other);
+    const { page: other } = await open_page(env.browser, env.server, { context: bare });
+    await env.open_files(other);
     await other.getByRole('button', { name: 'Copy image' }).click();
     await other.getByText('This browser does not let the page put an image on the clipboard.').waitFor();
     assert.deepEqual(other.errors, []);
@@ -163,23 +141,23 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
   });
 
   test('"Only the colours each file uses" goes to every export and the copy, as fsutool\'s --palette used', async () => {
-    const context = await browser.newContext();
-    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    const context = await env.browser.newContext();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.server.url });
     await context.addInitScript(() => {
       navigator.clipboard.write = async (items) => {
         window.handed = [...new Uint8Array(await (await items[0].getType('image/png')).arrayBuffer())];
       };
     });
-    const { page } = await open_page(browser, server, { context });
-    await open_files(page);
+    const { page } = await open_page(env.browser, env.server, { context });
+    await env.open_files(page);
     await page.getByRole('option', { name: 'INFNT' }).click();
     await set_number(page, 'Shadow alpha (255 opaque)', 90);
     await page.getByRole('checkbox', { name: 'Only the colours each file uses' }).check();
-    const base = ['-c', files.common, '-q', '--shadow-alpha', '90'];
+    const base = ['-c', env.files.common, '-q', '--shadow-alpha', '90'];
     await page.getByRole('combobox', { name: 'Format' }).selectOption('png');
     const images = await download(page, 'Export images');
     let out = temp();
-    fsutool('export', files.archive, ...base, '--item', 'INFNT', '-o', out, '--format', 'png', '--palette', 'used');
+    fsutool('export', env.files.archive, ...base, '--item', 'INFNT', '-o', out, '--format', 'png', '--palette', 'used');
     same_files(images.bytes, out);
     const shown = (await status(page))[4];
     await page.getByRole('button', { name: 'Copy image' }).click();
@@ -187,7 +165,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     assert.ok(Buffer.from(await page.evaluate(() => window.handed)).equals(read(join(out, `${shown}.png`))));
     const sheet = await download(page, 'Export sprite sheet');
     out = temp();
-    fsutool('sheet', files.archive, ...base, '--item', 'INFNT', '-o', out, '--sheet-palette', 'used');
+    fsutool('sheet', env.files.archive, ...base, '--item', 'INFNT', '-o', out, '--sheet-palette', 'used');
     same_files(sheet.bytes, out);
     await page.getByRole('combobox', { name: 'Subgroup:' }).selectOption({ label: 'Unit in movement' });
     for (const format of ['GIF', 'APNG']) {
@@ -195,7 +173,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
       const file = await download(page, 'Export animation');
       out = temp();
       // GIF has no shadow alpha: its shadow stays opaque.
-      fsutool('anim', ...(format === 'GIF' ? base.slice(0, 3) : base), files.archive, '--item', 'INFNT',
+      fsutool('anim', ...(format === 'GIF' ? base.slice(0, 3) : base), env.files.archive, '--item', 'INFNT',
         '--azimuth', '0', '-o', out, '--format', format.toLowerCase(), '--palette', 'used');
       assert.ok(file.bytes.equals(only_file(out).bytes), `${format}: the bytes differ from fsutool's`);
     }
@@ -204,7 +182,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
       await page.getByLabel('All items as').selectOption({ label: as });
       const all = await download(page, 'Export all items');
       out = temp();
-      fsutool(command, files.archive, ...base, '--all', '-o', out, ...option);
+      fsutool(command, env.files.archive, ...base, '--all', '-o', out, ...option);
       same_files(all.bytes, out);
     }
     // Kept for the next visit; off again, the exports hold the 256 entries.
@@ -213,23 +191,23 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     const box = page.getByRole('checkbox', { name: 'Only the colours each file uses' });
     assert.equal(await box.isChecked(), true);
     await box.uncheck();
-    await open_files(page);
+    await env.open_files(page);
     await page.getByRole('option', { name: 'INFNT' }).click();
     const full = await download(page, 'Export images');
     out = temp();
-    fsutool('export', files.archive, ...base, '--item', 'INFNT', '-o', out, '--format', 'png');
+    fsutool('export', env.files.archive, ...base, '--item', 'INFNT', '-o', out, '--format', 'png');
     same_files(full.bytes, out);
     assert.deepEqual(page.errors, []);
     await context.close();
   });
 
   test('shows the palette after gamma with its marks, names a colour and marks its pixels', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('slider', { name: /Gamma/ }).fill('10'); // 1.50
     await page.getByRole('button', { name: 'Palette' }).click();
     const out = temp();
-    fsutool('sheet', files.archive, '-c', files.common, '--item', 'TANK', '--gamma', '1.50', '--palette', '-o', out, '-q');
+    fsutool('sheet', env.files.archive, '-c', env.files.common, '--item', 'TANK', '--gamma', '1.50', '--palette', '-o', out, '-q');
     const table = JSON.parse(readFileSync(join(out, 'TANK.json'), 'utf8')).palette;
     const cells = page.locator('#palette-grid button');
     const labels = await cells.evaluateAll((all) => all.map((b) => [b.getAttribute('aria-label'), b.textContent]));
@@ -249,7 +227,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
 
     // A click marks that index's pixels in magenta, exactly where the BMP has that index.
     const bmp_out = temp();
-    fsutool('export', files.archive, '-c', files.common, '--item', 'TANK', '--gamma', '1.50', '-o', bmp_out, '-q');
+    fsutool('export', env.files.archive, '-c', env.files.common, '--item', 'TANK', '--gamma', '1.50', '-o', bmp_out, '-q');
     const name = (await status(page))[4];
     const bmp_bytes = read(join(bmp_out, `${name}.bmp`));
     const bmp = read_bmp(bmp_bytes);
@@ -279,15 +257,15 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
   test('compares with a second archive as fsutool diff does, beside the picture and in the grid', async () => {
     // B: HAWK's second image replaced by its first, and TOWER gone, packed by fsutool.
     const dir = temp();
-    fsutool('export', files.archive, '-c', files.common, '--all', '-o', join(dir, 'x'), '--format', 'png', '-q');
-    const info = JSON.parse(fsutool('info', files.archive, '--json').toString());
+    fsutool('export', env.files.archive, '-c', env.files.common, '--all', '-o', join(dir, 'x'), '--format', 'png', '-q');
+    const info = JSON.parse(fsutool('info', env.files.archive, '--json').toString());
     const hawk = info[2].images;
     copyFileSync(join(dir, `x/3-HAWK/${hawk[0].name}.png`), join(dir, `x/3-HAWK/${hawk[1].name}.png`));
     info.pop();
     writeFileSync(join(dir, 'x/info.json'), JSON.stringify(info));
     const b = join(dir, 'OTHER.FSU');
     fsutool('pack', join(dir, 'x'), '-o', b, '-q');
-    copyFileSync(files.archive, join(dir, 'UNITS.FSU'));
+    copyFileSync(env.files.archive, join(dir, 'UNITS.FSU'));
     const run = (...args) => {
       try {
         return fsutool('diff', ...args).toString();
@@ -308,8 +286,8 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     }
     const changed = JSON.parse(json).items.find((i) => i.a?.name === 'HAWK').images.find((i) => i.status === 'changed');
 
-    const { context, page } = await open_page(browser, server);
-    await open_files(page, { archive: join(dir, 'UNITS.FSU') });
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page, { archive: join(dir, 'UNITS.FSU') });
     await page.getByLabel('Compare with', { exact: true }).setInputFiles(b);
     await page.locator('#compare-report').waitFor({ state: 'attached' });
     assert.equal(await page.locator('#compare-report').textContent(), text);
@@ -342,8 +320,8 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
   });
 
   test('fits a new image, zooms with Ctrl+wheel about the pointer in whole steps and pans by dragging', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     // Fit on a first visit, and again for each new image: the largest whole scale that fits.
     assert.equal(await page.getByLabel('View scale').inputValue(), 'fit');
     const fit = () => page.evaluate(() => {
@@ -390,8 +368,8 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     await context.close();
 
     // A pinch on a touch screen: two fingers twice as far apart double the scale.
-    const touch = await open_page(browser, server, { context_options: { hasTouch: true } });
-    await open_files(touch.page);
+    const touch = await open_page(env.browser, env.server, { context_options: { hasTouch: true } });
+    await env.open_files(touch.page);
     await touch.page.getByLabel('View scale').selectOption('2');
     const at = await touch.page.locator('#picture').boundingBox();
     const cdp = await touch.context.newCDPSession(touch.page);
@@ -404,8 +382,8 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
   });
 
   test('keeps the item and image in the address: a reload, the back button and a shared link', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('option', { name: 'HAWK' }).click();
     await page.getByRole('slider', { name: 'Azimuth:' }).fill('2');
     const name = (await status(page))[4];
@@ -418,23 +396,23 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
 
     await page.reload();
     await page.waitForSelector('body[data-ready=true]');
-    await open_files(page, { common: null });
+    await env.open_files(page, { common: null });
     await page.getByRole('img', { name: `image ${name}` }).waitFor();
     assert.equal((await status(page))[1], '#3');
 
     // A shared link in another visit, once the archive is open there.
     const other = await page.context().newPage();
-    await other.goto(`${server.url}#item=2&image=${encodeURIComponent((await status(page))[4])}`);
+    await other.goto(`${env.server.url}#item=2&image=${encodeURIComponent((await status(page))[4])}`);
     await other.waitForSelector('body[data-ready=true]');
-    await open_files(other, { common: null });
+    await env.open_files(other, { common: null });
     await other.getByRole('img', { name: `image ${name}` }).waitFor();
     assert.equal(await other.locator('#status-item').textContent(), '#2');
     await context.close();
   });
 
   test('follows the system theme, keeps a chosen one; help and About open from keys and buttons', async () => {
-    const context = await browser.newContext({ colorScheme: 'dark' });
-    const { page } = await open_page(browser, server, { context });
+    const context = await env.browser.newContext({ colorScheme: 'dark' });
+    const { page } = await open_page(env.browser, env.server, { context });
     assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
     await page.emulateMedia({ colorScheme: 'light' });
     await until(page, () => document.documentElement.dataset.theme === 'light');
@@ -479,23 +457,23 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
   test('reopens a recent archive by its kept file handle with one click, or asks for the file', async () => {
     // The file the person would pick: a real File System Access handle of the origin's private
     // folder, handed over in place of the picker.
-    const context = await browser.newContext();
+    const context = await env.browser.newContext();
     await context.addInitScript(() => {
       window.showOpenFilePicker = async () => [await (await navigator.storage.getDirectory()).getFileHandle('PICKED.FSU')];
     });
-    const { page } = await open_page(browser, server, { context });
+    const { page } = await open_page(env.browser, env.server, { context });
     await page.evaluate(async (bytes) => {
       const handle = await (await navigator.storage.getDirectory()).getFileHandle('PICKED.FSU', { create: true });
       const stream = await handle.createWritable();
       await stream.write(new Uint8Array(bytes));
       await stream.close();
-    }, [...read(files.archive)]);
-    await open_files(page, { archive: null });
+    }, [...read(env.files.archive)]);
+    await env.open_files(page, { archive: null });
     await page.getByText('Open FSU archive').click();
     await page.getByRole('option', { name: 'TANK' }).waitFor();
     // Another archive by the input, which gives no handle.
     const other = join(temp(), 'OTHER.FSU');
-    copyFileSync(files.archive, other);
+    copyFileSync(env.files.archive, other);
     await page.getByLabel('Open FSU archive').setInputFiles(other);
     await page.reload();
     await page.waitForSelector('body[data-ready=true]');
@@ -518,7 +496,7 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
       args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
     });
     const page = await context.newPage();
-    await page.goto(server.url);
+    await page.goto(env.server.url);
     await page.waitForSelector('body[data-ready=true]');
     await page.evaluate(() => navigator.serviceWorker.ready);
     const cdp = await context.newCDPSession(page);
@@ -534,12 +512,12 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     const axe = readFileSync(join(root, 'web/node_modules/axe-core/axe.min.js'), 'utf8');
     for (const theme of ['light', 'dark']) {
       for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
-        const context = await browser.newContext({ viewport, colorScheme: theme, acceptDownloads: true });
-        const { page } = await open_page(browser, server, { context });
-        await open_files(page);
+        const context = await env.browser.newContext({ viewport, colorScheme: theme, acceptDownloads: true });
+        const { page } = await open_page(env.browser, env.server, { context });
+        await env.open_files(page);
         await page.getByLabel('View scale').selectOption('Fit');
         await page.screenshot({ path: join(shots, `features-${theme}-${viewport.width}-top.png`) });
-        await page.getByLabel('Compare with', { exact: true }).setInputFiles(files.archive);
+        await page.getByLabel('Compare with', { exact: true }).setInputFiles(env.files.archive);
         await page.getByRole('button', { name: 'Palette' }).click();
         await page.locator('#palette-grid button').nth(40).hover();
         await page.evaluate(axe); // through the debugger, as the page's CSP allows no other script

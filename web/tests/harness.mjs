@@ -1,6 +1,7 @@
 // What the page's browser tests share: the built site served on 127.0.0.1 by the test itself
 // (every request recorded), Debian's chromium driven by playwright-core, fsutool run on the same
-// files, and small readers of what both write (palette PNG, BMP, zip) for the comparisons.
+// files, and small readers of what both write (palette PNG, BMP, zip) for the comparisons; each
+// test file's set-up (use_site) registers its before and after hooks with node:test.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
@@ -8,6 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { inflateSync } from 'node:zlib';
 import { unzipSync } from 'fflate';
 import { chromium } from 'playwright-core';
@@ -118,6 +120,39 @@ export async function open_page(browser, server, options = {}) {
 export async function open_files(page, files, { common = files.common, archive = files.archive } = {}) {
   if (common) await page.getByLabel('COMMON.FS', { exact: true }).setInputFiles(common);
   if (archive) await page.getByLabel('Open FSU archive').setInputFiles(archive);
+}
+
+// What every page test file sets up once: the site served, one browser and the demo files, made
+// before the file's tests when the site is built (then `also(env)`, the file's own set-up) and
+// closed after them. `env.open_files(page, chosen)` is open_files with the demo's files.
+export function use_site(also) {
+  const env = {};
+  before(async () => {
+    if (!site_built) return;
+    env.server = await serve();
+    env.browser = await launch();
+    env.files = demo();
+    await also?.(env);
+  });
+  after(async () => {
+    await env.browser?.close();
+    await env.server?.close();
+  });
+  env.open_files = (page, chosen) => open_files(page, env.files, chosen);
+  return env;
+}
+
+// Every pixel of the canvas at `selector`, as one string to compare.
+export async function pixels(page, selector = '#picture') {
+  return page.locator(selector).evaluate((c) => [...c.getContext('2d').getImageData(0, 0, c.width, c.height).data].join());
+}
+
+// Types `value` into the number field `label` and commits it, as Enter and leaving it do.
+export async function set_number(page, label, value) {
+  const field = page.getByLabel(label, { exact: true });
+  await field.fill(String(value));
+  await field.press('Enter');
+  await field.dispatchEvent('change');
 }
 
 // The status bar's texts.

@@ -5,31 +5,15 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  demo, download, fsutool, fsutool_error, image_names, launch, native, open_files as open_in, open_page, read,
-  read_bmp, read_palette_png, root, same_files, serve, site_built, status, temp, tree, unzip, why_skipped,
+  download, fsutool, fsutool_error, image_names, native, open_page, read, read_bmp, read_palette_png, root, same_files,
+  status, temp, tree, unzip, use_site, why_skipped,
 } from './harness.mjs';
 
-let server;
-let browser;
-let files;
 let first; // the name of image 0 of item #1
+const env = use_site(({ files }) => { first = image_names(files.archive, '#1')[0]; });
 const shots = join(root, 'build-web/screenshots');
-
-before(async () => {
-  if (!site_built) return;
-  server = await serve();
-  browser = await launch();
-  files = demo();
-  first = image_names(files.archive, '#1')[0];
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const open_files = (page, chosen) => open_in(page, files, chosen);
 
 // Whether a zip without a comment ends in Zip64's records: the locator just before the end record.
 function zip64(zip_bytes) {
@@ -37,15 +21,15 @@ function zip64(zip_bytes) {
 }
 
 function no_foreign_requests(page) {
-  const foreign = page.all_requests.filter((u) => !u.startsWith(server.url) && !u.startsWith('blob:') && !u.startsWith('data:'));
+  const foreign = page.all_requests.filter((u) => !u.startsWith(env.server.url) && !u.startsWith('blob:') && !u.startsWith('data:'));
   assert.deepEqual(foreign, []);
 }
 
 describe('the page', { skip: why_skipped }, () => {
   test('opens by the inputs and by drop, and remembers COMMON.FS after a reload', async () => {
-    const { context, page } = await open_page(browser, server);
+    const { context, page } = await open_page(env.browser, env.server);
     await assert.doesNotReject(page.getByText('COMMON.FS path not specified!').waitFor());
-    await open_files(page);
+    await env.open_files(page);
     assert.deepEqual(await status(page), ['5 items', '#1', '', '40 images', first]);
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
 
@@ -53,7 +37,7 @@ describe('the page', { skip: why_skipped }, () => {
     await page.waitForSelector('body[data-ready=true]');
     assert.equal(await page.locator('#message').textContent(), '');
     // Dropped on the page: a DataTransfer with the file, as the browser hands it over.
-    const bytes = [...read(files.archive)];
+    const bytes = [...read(env.files.archive)];
     const drop = await page.evaluateHandle((b) => {
       const t = new DataTransfer();
       t.items.add(new File([new Uint8Array(b)], 'units.fsu'));
@@ -76,8 +60,8 @@ describe('the page', { skip: why_skipped }, () => {
   });
 
   test('browses with the keyboard alone: the list, its filter, the group, the bars and gamma', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     const list = page.getByRole('listbox', { name: 'Items' });
     await list.focus();
     await page.keyboard.press('End');
@@ -120,9 +104,27 @@ describe('the page', { skip: why_skipped }, () => {
     await context.close();
   });
 
+  test('plays on into a newly chosen item, and stops by itself only where the item leaves nothing to play', async () => {
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
+    const play = page.getByRole('button', { name: 'Play' });
+    const played_on = {};
+    await play.click();
+    for (const name of ['HAWK', 'CART', 'TOWER', 'INFNT']) {
+      await page.getByRole('option', { name }).click();
+      const can_play = await page.locator('#lev2').evaluate((bar) => Number(bar.max) > 0);
+      played_on[name] = (await play.getAttribute('aria-pressed')) === 'true';
+      assert.equal(played_on[name], can_play, name);
+      if (can_play) await page.locator('#lev2-value', { hasText: /^[1-9]/ }).waitFor(); // it steps in the new item
+      else await page.getByRole('option', { name: 'TANK' }).click().then(() => play.click());
+    }
+    assert.equal(played_on.HAWK, true);
+    await context.close();
+  });
+
   test('draws on the canvas what fsutool writes for the same image and settings', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('option', { name: 'INFNT' }).click();
     const gamma = page.getByRole('slider', { name: /Gamma/ });
     await gamma.focus();
@@ -133,10 +135,10 @@ describe('the page', { skip: why_skipped }, () => {
     await page.keyboard.press('ArrowRight');
     const name = (await status(page))[4];
     const out = temp();
-    fsutool('export', files.archive, '-c', files.common, '--item', 'INFNT', '-o', out, '--format', 'png', '--gamma', '1.50', '--zoom', '-q');
+    fsutool('export', env.files.archive, '-c', env.files.common, '--item', 'INFNT', '-o', out, '--format', 'png', '--gamma', '1.50', '--zoom', '-q');
     const png = read_palette_png(read(join(out, `${name}.png`)));
     const bmp_out = temp();
-    fsutool('export', files.archive, '-c', files.common, '--item', 'INFNT', '-o', bmp_out, '--gamma', '1.50', '--zoom', '-q');
+    fsutool('export', env.files.archive, '-c', env.files.common, '--item', 'INFNT', '-o', bmp_out, '--gamma', '1.50', '--zoom', '-q');
     const bmp = read_bmp(read(join(bmp_out, `${name}.bmp`)));
     const canvas = await page.getByRole('img', { name: `image ${name}` }).evaluate((c) => ({
       width: c.width, height: c.height, rgba: [...c.getContext('2d').getImageData(0, 0, c.width, c.height).data],
@@ -160,26 +162,26 @@ describe('the page', { skip: why_skipped }, () => {
   });
 
   test('exports the item, its sheet and the whole archive as fsutool does, byte for byte', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('option', { name: 'HAWK' }).click();
     for (const format of ['BMP', 'PNG']) {
       await page.getByRole('combobox', { name: 'Format' }).selectOption({ label: format });
       const zip = await download(page, 'Export images');
       const out = temp();
-      fsutool('export', files.archive, '-c', files.common, '--item', 'HAWK', '-o', out, '--format', format.toLowerCase(), '-q');
+      fsutool('export', env.files.archive, '-c', env.files.common, '--item', 'HAWK', '-o', out, '--format', format.toLowerCase(), '-q');
       assert.equal(zip.name, 'HAWK.zip');
       same_files(zip.bytes, out);
     }
     const sheet = await download(page, 'Export sprite sheet');
     const sheet_out = temp();
-    fsutool('sheet', files.archive, '-c', files.common, '--item', 'HAWK', '-o', sheet_out, '-q');
+    fsutool('sheet', env.files.archive, '-c', env.files.common, '--item', 'HAWK', '-o', sheet_out, '-q');
     same_files(sheet.bytes, sheet_out);
 
     await page.getByRole('combobox', { name: 'Format' }).selectOption({ label: 'BMP' });
     const all = await download(page, 'Export all items');
     const all_out = temp();
-    fsutool('export', files.archive, '-c', files.common, '--all', '-o', all_out, '-q');
+    fsutool('export', env.files.archive, '-c', env.files.common, '--all', '-o', all_out, '-q');
     same_files(all.bytes, all_out);
     // A zip of few files needs no Zip64 records, and gets none.
     assert.equal(zip64(all.bytes), false);
@@ -193,8 +195,8 @@ describe('the page', { skip: why_skipped }, () => {
     execFileSync(join(native, 'tests/web/mkfixtures'), [dir]);
     const odd = join(dir, 'odd.fsu');
     const common = join(dir, 'COMMON.FS');
-    const { context, page } = await open_page(browser, server);
-    await open_files(page, { common, archive: odd });
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page, { common, archive: odd });
     await page.getByRole('combobox', { name: 'Format' }).selectOption({ label: 'PNG' });
     const all = await download(page, 'Export all items');
     // fsutool writes the same files and ends with status 2 for the item it passed over.
@@ -211,8 +213,8 @@ describe('the page', { skip: why_skipped }, () => {
     const dir = temp();
     execFileSync(join(native, 'tests/web/mkfixtures'), [dir]);
     const many = join(dir, 'many.fsu');
-    const { context, page } = await open_page(browser, server);
-    await open_files(page, { common: join(dir, 'COMMON.FS'), archive: many });
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page, { common: join(dir, 'COMMON.FS'), archive: many });
     // As long as the export takes: until the zip is offered or the page says why not.
     const failed = page.locator('#message').filter({ hasText: /./ }).waitFor({ timeout: 0 })
       .then(async () => { throw new Error(await page.locator('#message').textContent()); });
@@ -235,8 +237,8 @@ describe('the page', { skip: why_skipped }, () => {
   test('shows what the window shows: the grid as the sheet lays it out, the inspector, playback, the checkerboard; settings kept', async () => {
     // HAWK with one image past its last whole frame, packed by fsutool: no bar reaches it.
     const dir = temp();
-    fsutool('export', files.archive, '-c', files.common, '--all', '-o', join(dir, 'x'), '--format', 'png', '-q');
-    const info = JSON.parse(fsutool('info', files.archive, '--json').toString());
+    fsutool('export', env.files.archive, '-c', env.files.common, '--all', '-o', join(dir, 'x'), '--format', 'png', '-q');
+    const info = JSON.parse(fsutool('info', env.files.archive, '--json').toString());
     const hawk = info[2];
     hawk.images.push({ ...hawk.images[0], name: 'a4m', index: hawk.images.length });
     hawk.image_count++;
@@ -244,11 +246,11 @@ describe('the page', { skip: why_skipped }, () => {
     writeFileSync(join(dir, 'x/3-HAWK/a4m.png'), read(join(dir, 'x/3-HAWK/a0m.png')));
     const odd = join(dir, 'ODD.FSU');
     fsutool('pack', join(dir, 'x'), '-o', odd, '-q');
-    fsutool('sheet', odd, '-c', files.common, '--item', 'HAWK', '-o', join(dir, 'sheet'), '-q');
+    fsutool('sheet', odd, '-c', env.files.common, '--item', 'HAWK', '-o', join(dir, 'sheet'), '-q');
     const sheet = JSON.parse(readFileSync(join(dir, 'sheet/HAWK.json'), 'utf8'));
 
-    const { context, page } = await open_page(browser, server, { context_options: { hasTouch: true } });
-    await open_files(page, { archive: odd });
+    const { context, page } = await open_page(env.browser, env.server, { context_options: { hasTouch: true } });
+    await env.open_files(page, { archive: odd });
     await page.locator('#items').getByRole('option', { name: 'HAWK' }).click();
     await page.getByRole('button', { name: 'All images' }).click();
     const grid = await page.locator('#grid .row').evaluateAll((rows) =>
@@ -262,7 +264,7 @@ describe('the page', { skip: why_skipped }, () => {
 
     // The inspector under the pointer and under a tap: the BMP's colour of that pixel.
     await page.locator('#items').getByRole('option', { name: 'TANK' }).click();
-    fsutool('export', files.archive, '-c', files.common, '--item', 'TANK', '-o', join(dir, 'bmp'), '-q');
+    fsutool('export', env.files.archive, '-c', env.files.common, '--item', 'TANK', '-o', join(dir, 'bmp'), '-q');
     const bmp = read_bmp(read(join(dir, `bmp/${first}.bmp`)));
     const canvas = page.getByRole('img', { name: `image ${first}` });
     const box = await canvas.boundingBox();
@@ -306,12 +308,12 @@ describe('the page', { skip: why_skipped }, () => {
   test('writes into a folder, asking once before an existing file is replaced', async () => {
     // The folder the person would pick: the origin's private folder, a real File System Access
     // directory, handed over in place of the picker.
-    const context = await browser.newContext();
+    const context = await env.browser.newContext();
     await context.addInitScript(() => {
       window.showDirectoryPicker = () => navigator.storage.getDirectory();
     });
-    const { page } = await open_page(browser, server, { context });
-    await open_files(page);
+    const { page } = await open_page(env.browser, env.server, { context });
+    await env.open_files(page);
     await page.locator('#items').getByRole('option', { name: 'HAWK' }).click();
     await page.getByRole('checkbox', { name: 'Write into a folder' }).check();
     const questions = [];
@@ -330,7 +332,7 @@ describe('the page', { skip: why_skipped }, () => {
       return out;
     });
     const out = temp();
-    fsutool('export', files.archive, '-c', files.common, '--item', 'HAWK', '-o', out, '-q');
+    fsutool('export', env.files.archive, '-c', env.files.common, '--item', 'HAWK', '-o', out, '-q');
     const expected = tree(out);
 
     await page.getByRole('button', { name: 'Export images' }).click();
@@ -365,12 +367,12 @@ describe('the page', { skip: why_skipped }, () => {
   });
 
   test('cancels the whole archive\'s export without offering anything', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     let downloads = 0;
     page.on('download', () => downloads++);
     // The export's worker waits for its module until Cancel has been pressed.
-    const release = server.hold('/fsu_core.wasm');
+    const release = env.server.hold('/fsu_core.wasm');
     await page.getByRole('button', { name: 'Export all items' }).click();
     await page.getByRole('button', { name: 'Cancel' }).click();
     release();
@@ -382,10 +384,10 @@ describe('the page', { skip: why_skipped }, () => {
   });
 
   test('refuses damaged and wrong files with the core\'s message and stays usable', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     const dir = temp();
-    const good = read(files.archive);
+    const good = read(env.files.archive);
     const cases = [
       ['empty.fsu', Buffer.alloc(0)],
       ['picture.fsu', read(join(root, 'dist/screenshots', readdirSync(join(root, 'dist/screenshots'))[0]))],
@@ -401,7 +403,7 @@ describe('the page', { skip: why_skipped }, () => {
       // fails when that item is chosen.
       let expected;
       try {
-        expected = fsutool_error(dir, 'export', name, '-c', files.common, '--all', '-o', `out-${name}`, '-q');
+        expected = fsutool_error(dir, 'export', name, '-c', env.files.common, '--all', '-o', `out-${name}`, '-q');
       } catch {
         expected = fsutool_error(dir, 'list', name);
       }
@@ -413,7 +415,7 @@ describe('the page', { skip: why_skipped }, () => {
       assert.equal(shown, item ? expected.slice(0, item.index) : expected, name);
       assert.equal(await page.locator('#items').getByRole('option').count(), 0, name);
       // The page goes on: the good archive opens after it.
-      await page.getByLabel('Open FSU archive').setInputFiles(files.archive);
+      await page.getByLabel('Open FSU archive').setInputFiles(env.files.archive);
       await page.getByRole('img', { name: `image ${first}` }).waitFor();
       assert.equal(await page.locator('#message').textContent(), '');
     }
@@ -430,19 +432,19 @@ describe('the page', { skip: why_skipped }, () => {
   });
 
   test('reloads offline with every request refused, and asks nothing of other origins', async () => {
-    const { context, page } = await open_page(browser, server);
+    const { context, page } = await open_page(env.browser, env.server);
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.reload(); // now under the worker's control
     await page.waitForSelector('body[data-ready=true]');
-    server.refuse = true;
+    env.server.refuse = true;
     try {
       await context.setOffline(true);
       await page.reload();
       await page.waitForSelector('body[data-ready=true]');
-      await open_files(page);
+      await env.open_files(page);
       await page.getByRole('img', { name: `image ${first}` }).waitFor();
     } finally {
-      server.refuse = false;
+      env.server.refuse = false;
     }
     no_foreign_requests(page);
     assert.deepEqual(page.errors, []);
@@ -464,8 +466,8 @@ describe('the page', { skip: why_skipped }, () => {
     mkdirSync(shots, { recursive: true });
     const axe = readFileSync(join(root, 'web/node_modules/axe-core/axe.min.js'), 'utf8');
     for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
-      const { context, page } = await open_page(browser, server, { viewport });
-      await open_files(page);
+      const { context, page } = await open_page(env.browser, env.server, { viewport });
+      await env.open_files(page);
       await page.getByRole('img', { name: `image ${first}` }).waitFor();
       await page.getByLabel('View scale').selectOption('3');
       await page.evaluate(axe); // through the debugger, as the page's CSP allows no other script

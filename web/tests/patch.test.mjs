@@ -5,19 +5,17 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { demo, fsutool, launch, open_page, root, serve, site_built, temp, why_skipped } from './harness.mjs';
+import { describe, test } from 'node:test';
+import { fsutool, open_page, root, temp, use_site, why_skipped } from './harness.mjs';
 
-let server;
-let browser;
-let files;
 let work;
+const env = use_site(() => { work = temp('fsupatch-'); });
 const shots = join(root, 'build-web/screenshots');
 
 // A mod of `item`: exported as exact BMPs, one sprite pixel of the first set to `index`, replaced.
 function mod(item, index, name) {
   const pics = join(work, `pics-${name}`);
-  fsutool('export', files.archive, '-c', files.common, '--item', item, '--background', '254', '--shadow', '253', '-o', pics);
+  fsutool('export', env.files.archive, '-c', env.files.common, '--item', item, '--background', '254', '--shadow', '253', '-o', pics);
   const first = join(pics, readdirSync(pics).sort()[0]);
   const bmp = readFileSync(first);
   for (let p = bmp.readUInt32LE(10); p < bmp.length; ++p) {
@@ -25,33 +23,20 @@ function mod(item, index, name) {
   }
   writeFileSync(first, bmp);
   const out = join(work, `${name}.FSU`);
-  fsutool('replace', files.archive, '-c', files.common, '--item', item, '--from', pics, '--background', '254', '--shadow', '253', '-o', out);
+  fsutool('replace', env.files.archive, '-c', env.files.common, '--item', item, '--from', pics, '--background', '254', '--shadow', '253', '-o', out);
   return out;
 }
-
-before(async () => {
-  if (!site_built) return;
-  server = await serve();
-  browser = await launch();
-  files = demo();
-  work = temp('fsupatch-');
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 describe('Apply mod...', { skip: why_skipped }, () => {
   test('downloads the patched archive fsutool apply writes; a conflict offers nothing', async () => {
     const tank = mod('TANK', 200, 'tank');
     const patch = join(work, 'tank.fsupatch');
-    fsutool('patch', files.archive, tank, '-o', patch);
-    fsutool('apply', files.archive, patch, '-o', join(work, 'applied.FSU'));
+    fsutool('patch', env.files.archive, tank, '-o', patch);
+    fsutool('apply', env.files.archive, patch, '-o', join(work, 'applied.FSU'));
     mkdirSync(shots, { recursive: true });
     for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
-      const { context, page } = await open_page(browser, server, { viewport });
-      await page.getByLabel('COMMON.FS', { exact: true }).setInputFiles(files.common);
-      await page.getByLabel('Open FSU archive').setInputFiles(files.archive);
+      const { context, page } = await open_page(env.browser, env.server, { viewport });
+      await env.open_files(page);
       await page.locator('#items li').first().waitFor({ state: 'attached' });
       const [download] = await Promise.all([page.waitForEvent('download'),
         page.getByLabel('Apply mod...').setInputFiles(patch)]);
@@ -65,9 +50,8 @@ describe('Apply mod...', { skip: why_skipped }, () => {
 
     // Over another edit of the tank: the conflict, said as the core says it, and no download.
     const other = mod('TANK', 202, 'other');
-    const { context, page } = await open_page(browser, server);
-    await page.getByLabel('COMMON.FS', { exact: true }).setInputFiles(files.common);
-    await page.getByLabel('Open FSU archive').setInputFiles(other);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page, { archive: other });
     let downloads = 0;
     page.on('download', () => { downloads += 1; });
     await page.getByLabel('Apply mod...').setInputFiles(patch);

@@ -5,54 +5,28 @@
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  demo, download, fsutool_error, launch, open_files as open_in, open_page, read, serve, site_built, status, temp, why_skipped,
+  download, fsutool_error, open_page, pixels, read, set_number, status, temp, use_site, why_skipped,
 } from './harness.mjs';
 
-let server;
-let browser;
-let files;
-
-before(async () => {
-  if (!site_built) return;
-  server = await serve();
-  browser = await launch();
-  files = demo();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const open_files = (page, chosen) => open_in(page, files, chosen);
+const env = use_site();
 const nothing_open = ['0 items', '#0', '', '0 images', ''];
-
-async function pixels(page, selector = '#picture') {
-  return page.locator(selector).evaluate((c) => [...c.getContext('2d').getImageData(0, 0, c.width, c.height).data].join());
-}
-
-async function set_number(page, label, value) {
-  const field = page.getByLabel(label, { exact: true });
-  await field.fill(String(value));
-  await field.press('Enter');
-  await field.dispatchEvent('change');
-}
 
 // The demo archive cut in half: it opens, and one of its items (not the first) fails to decode.
 function cut_archive() {
   const dir = temp();
-  const good = read(files.archive);
+  const good = read(env.files.archive);
   writeFileSync(join(dir, 'cut.FSU'), good.subarray(0, good.length >> 1));
-  const failed = fsutool_error(dir, 'export', 'cut.FSU', '-c', files.common, '--all', '-o', 'out', '-q').match(/ \(item #(\d+) /);
+  const failed = fsutool_error(dir, 'export', 'cut.FSU', '-c', env.files.common, '--all', '-o', 'out', '-q').match(/ \(item #(\d+) /);
   assert.ok(failed && failed[1] !== '1', 'an item past the first fails');
   return { path: join(dir, 'cut.FSU'), failing: Number(failed[1]) - 1 };
 }
 
 describe('the page after a change', { skip: why_skipped }, () => {
   test('All images is drawn again with the background and shadow indices changed after it was drawn', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('option', { name: 'HAWK' }).click();
     await page.getByRole('button', { name: 'All images' }).click();
     const cell = '#grid button[data-image="0"] canvas';
@@ -67,8 +41,8 @@ describe('the page after a change', { skip: why_skipped }, () => {
   });
 
   test('the pixel report goes with the picture it told of: none after a failed decode', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     const { path, failing } = cut_archive();
     await page.getByLabel('Open FSU archive').setInputFiles(path);
     await page.getByRole('img', { name: /^image ./ }).waitFor();
@@ -84,11 +58,11 @@ describe('the page after a change', { skip: why_skipped }, () => {
   });
 
   test('a failed open or decode leaves no text of the archive before it beside the failure', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     const dir = temp();
     const bad = join(dir, 'short.fsu');
-    writeFileSync(bad, read(files.archive).subarray(0, 40));
+    writeFileSync(bad, read(env.files.archive).subarray(0, 40));
     const { path, failing } = cut_archive();
     for (const [label, fail] of [
       ['a file that is no archive', () => page.getByLabel('Open FSU archive').setInputFiles(bad)],
@@ -107,7 +81,7 @@ describe('the page after a change', { skip: why_skipped }, () => {
       assert.deepEqual(await status(page), nothing_open, label);
       assert.equal(await page.locator('#view-item').textContent(), '', label);
       assert.equal(await page.locator('#items').getByRole('option').count(), 0, label);
-      await page.getByLabel('Open FSU archive').setInputFiles(files.archive);
+      await page.getByLabel('Open FSU archive').setInputFiles(env.files.archive);
       await page.getByRole('option', { name: 'TANK' }).waitFor();
     }
     await context.close();

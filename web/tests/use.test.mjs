@@ -7,44 +7,26 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, readFileSync, truncateSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  demo, download, fsutool, fsutool_error, image_names, launch, native, open_files as open_in, open_page, read,
-  read_bmp, root, same_files, serve, site, site_built, status, temp, until, why_skipped,
+  download, fsutool, fsutool_error, image_names, native, open_page, pixels, read, read_bmp, root, same_files, serve,
+  site, status, temp, until, use_site, why_skipped,
 } from './harness.mjs';
 
 const desktop = { width: 1280, height: 800 };
 const phone = { width: 390, height: 844 };
 const shots = join(root, 'build-web/screenshots');
 
-let server;
-let browser;
-let files;
 let fixtures; // mkfixtures' folder: odd.fsu, COMMON.FS and COMMON.FS files with parts missing
 let first; // the name of image 0 of item #1
-
-before(async () => {
-  if (!site_built) return;
-  server = await serve();
-  browser = await launch();
-  files = demo();
+const env = use_site(({ files }) => {
   fixtures = temp();
   execFileSync(join(native, 'tests/web/mkfixtures'), [fixtures]);
   first = image_names(files.archive, '#1')[0];
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const open_files = (page, chosen) => open_in(page, files, chosen);
 
 const message = (page) => page.locator('#message').textContent();
-const phone_page = () => open_page(browser, server, { viewport: phone, context_options: { hasTouch: true, isMobile: true } });
-
-async function pixels(page, selector = '#picture') {
-  return page.locator(selector).evaluate((c) => [...c.getContext('2d').getImageData(0, 0, c.width, c.height).data].join());
-}
+const phone_page = () => open_page(env.browser, env.server, { viewport: phone, context_options: { hasTouch: true, isMobile: true } });
 
 // Drops `dropped` ([name, bytes]) on the page as the browser hands files over.
 async function drop(page, dropped) {
@@ -63,8 +45,8 @@ function zip_matches(zip_bytes, folder, args) {
 
 describe('the page in real use', { skip: why_skipped }, () => {
   test('a refused COMMON.FS changes nothing: the pictures, the report, the exports and the kept copy keep the palette in use', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
     // A fixed scale: with Fit a message line could change the frame's room and so the scale.
     await page.getByLabel('View scale').selectOption('1');
@@ -76,26 +58,26 @@ describe('the page in real use', { skip: why_skipped }, () => {
     };
     const report = await hover();
     assert.match(report, /RGB/);
-    const refused = [join(fixtures, 'no-units.fs'), join(fixtures, 'no-system.fs'), join(fixtures, 'cut.fs'), files.archive];
+    const refused = [join(fixtures, 'no-units.fs'), join(fixtures, 'no-system.fs'), join(fixtures, 'cut.fs'), env.files.archive];
     const empty = join(temp(), 'EMPTY.FS');
     writeFileSync(empty, '');
     for (const path of [...refused, empty]) {
       await page.getByLabel('COMMON.FS', { exact: true }).setInputFiles(path);
       await page.locator('#message:not(:empty)').waitFor();
       // The core's message, as fsutool gives it for the same file.
-      const expected = fsutool_error(dirname(path), 'export', files.archive, '-c', basename(path), '--item', '#1', '-o', temp(), '-q');
+      const expected = fsutool_error(dirname(path), 'export', env.files.archive, '-c', basename(path), '--item', '#1', '-o', temp(), '-q');
       assert.equal((await message(page)).replaceAll('\n', ''), expected.replace(/^--common "[^"]*" is no COMMON\.FS: /, '').replaceAll('\n', ''), path);
       assert.equal(await pixels(page), drawn, path);
       assert.equal(await hover(), report, path);
     }
     // Every export draws with the palette in use, as fsutool with the good COMMON.FS.
-    zip_matches((await download(page, 'Export images')).bytes, temp(), ['export', files.archive, '-c', files.common, '--item', '#1']);
-    zip_matches((await download(page, 'Export sprite sheet')).bytes, temp(), ['sheet', files.archive, '-c', files.common, '--item', '#1']);
-    zip_matches((await download(page, 'Export all items')).bytes, temp(), ['export', files.archive, '-c', files.common, '--all']);
+    zip_matches((await download(page, 'Export images')).bytes, temp(), ['export', env.files.archive, '-c', env.files.common, '--item', '#1']);
+    zip_matches((await download(page, 'Export sprite sheet')).bytes, temp(), ['sheet', env.files.archive, '-c', env.files.common, '--item', '#1']);
+    zip_matches((await download(page, 'Export all items')).bytes, temp(), ['export', env.files.archive, '-c', env.files.common, '--all']);
     // And the browser kept the good one.
     await page.reload();
     await page.waitForSelector('body[data-ready=true]');
-    await open_files(page, { common: null });
+    await env.open_files(page, { common: null });
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
     assert.equal(await pixels(page), drawn);
     assert.deepEqual(page.errors, []);
@@ -103,14 +85,14 @@ describe('the page in real use', { skip: why_skipped }, () => {
   });
 
   test('drops are told apart by content, and a failed drop leaves the open archive as it was', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page, { common: join(fixtures, 'COMMON.FS') });
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page, { common: join(fixtures, 'COMMON.FS') });
     await page.getByRole('option', { name: 'HAWK' }).click();
     await page.getByRole('slider', { name: 'Azimuth:' }).fill('2');
     const shown = await status(page);
     const odd_colours = await pixels(page);
     // The demo's palettes under another name: COMMON.FS by its content, the archive stays open.
-    await drop(page, [['COMMON_GOG.FS', read(files.common)]]);
+    await drop(page, [['COMMON_GOG.FS', read(env.files.common)]]);
     await until(page, (before) => document.querySelector('#picture').getContext('2d').getImageData(0, 0, 1, 1).data.join() !== before,
       odd_colours.split(',').slice(0, 4).join());
     assert.equal(await message(page), '');
@@ -118,7 +100,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
     const drawn = await pixels(page);
     // Neither palettes nor an archive: refused with the core's message; the item, the image and
     // its picture stay.
-    for (const [name, bytes] of [['picture.png', read(join(site, 'icons/32/fsuview.png'))], ['units.fsu', read(files.archive).subarray(0, 40)]]) {
+    for (const [name, bytes] of [['picture.png', read(join(site, 'icons/32/fsuview.png'))], ['units.fsu', read(env.files.archive).subarray(0, 40)]]) {
       await drop(page, [[name, bytes]]);
       await page.locator('#message:not(:empty)').waitFor();
       assert.match(await message(page), new RegExp(name.replace('.', '\\.')));
@@ -128,7 +110,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
       assert.equal(await page.getByRole('slider', { name: 'Azimuth:' }).inputValue(), '2');
     }
     // Both at once, in either order and under any names.
-    await drop(page, [['A.BIN', read(files.archive)], ['B.BIN', read(join(fixtures, 'COMMON.FS'))]]);
+    await drop(page, [['A.BIN', read(env.files.archive)], ['B.BIN', read(join(fixtures, 'COMMON.FS'))]]);
     await until(page, () => document.querySelector('#message').textContent === '' && document.querySelector('#status-item').textContent === '#1');
     assert.deepEqual(page.errors, []);
     await context.close();
@@ -139,7 +121,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
     cpSync(site, copy, { recursive: true });
     const own = await serve(copy);
     try {
-      const { context, page } = await open_page(browser, own);
+      const { context, page } = await open_page(env.browser, own);
       await page.evaluate(() => navigator.serviceWorker.ready);
       await page.reload();
       await page.waitForSelector('body[data-ready=true]');
@@ -177,7 +159,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
 
   test('one finger pans a picture wider than the frame or scrolls the page; a tap still inspects', async () => {
     const { context, page } = await phone_page();
-    await open_files(page);
+    await env.open_files(page);
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
     const cdp = await context.newCDPSession(page);
     // One finger put on the picture and moved by (dx, dy), as the browser gets it from a screen.
@@ -210,7 +192,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
   test('while the whole archive is exported nothing can be opened, the zip is made as it goes with Cancel kept, and a folder gets every file', async () => {
     // What the export's worker hands the page: never the files' bytes (the zip is made in the
     // worker as the items are written), at the end the whole zip, and Cancel is shown until then.
-    const watched = await browser.newContext({ acceptDownloads: true });
+    const watched = await env.browser.newContext({ acceptDownloads: true });
     await watched.addInitScript(() => {
       const Native = window.Worker;
       window.worker_messages = [];
@@ -223,9 +205,9 @@ describe('the page in real use', { skip: why_skipped }, () => {
         }
       };
     });
-    const { context, page } = await open_page(browser, server, { context: watched });
-    await open_files(page);
-    const release = server.hold('/fsu_core.wasm');
+    const { context, page } = await open_page(env.browser, env.server, { context: watched });
+    await env.open_files(page);
+    const release = env.server.hold('/fsu_core.wasm');
     const done = page.waitForEvent('download');
     try {
       await page.getByRole('button', { name: 'Export all items' }).click();
@@ -238,7 +220,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
     }
     const zip = await done;
     assert.equal(zip.suggestedFilename(), 'UNITS.zip');
-    zip_matches(readFileSync(await zip.path()), temp(), ['export', files.archive, '-c', files.common, '--all']);
+    zip_matches(readFileSync(await zip.path()), temp(), ['export', env.files.archive, '-c', env.files.common, '--all']);
     const messages = await page.evaluate(() => window.worker_messages);
     assert.deepEqual(messages.at(-1), ['done', false, true, true]);
     assert.deepEqual(messages.slice(0, -1).map(([kind, bytes, , cancel]) => [kind, bytes, cancel]), messages.slice(0, -1).map(() => ['progress', false, true]));
@@ -249,12 +231,12 @@ describe('the page in real use', { skip: why_skipped }, () => {
     await context.close();
 
     // Into a folder (the origin's private one, in place of the picker): the files as they come.
-    const folder_context = await browser.newContext();
+    const folder_context = await env.browser.newContext();
     await folder_context.addInitScript(() => {
       window.showDirectoryPicker = () => navigator.storage.getDirectory();
     });
-    const { page: folder_page } = await open_page(browser, server, { context: folder_context });
-    await open_files(folder_page);
+    const { page: folder_page } = await open_page(env.browser, env.server, { context: folder_context });
+    await env.open_files(folder_page);
     await folder_page.getByRole('checkbox', { name: 'Write into a folder' }).check();
     await folder_page.getByRole('button', { name: 'Export all items' }).click();
     await folder_page.locator('#status-export', { hasText: 'Export done!' }).waitFor();
@@ -270,7 +252,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
       return out;
     });
     const out = temp();
-    fsutool('export', files.archive, '-c', files.common, '--all', '-o', out, '-q');
+    fsutool('export', env.files.archive, '-c', env.files.common, '--all', '-o', out, '-q');
     const names = execFileSync('find', [out, '-type', 'f', '-printf', '%P\n'], { encoding: 'utf8' }).trim().split('\n').sort();
     assert.deepEqual(Object.keys(written).sort(), names);
     for (const name of names) assert.ok(Buffer.from(written[name]).equals(read(join(out, name))), name);
@@ -278,8 +260,8 @@ describe('the page in real use', { skip: why_skipped }, () => {
   });
 
   test('Forget COMMON.FS says it is forgotten and that the open archive is drawn with it until a reload', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('button', { name: 'Forget COMMON.FS' }).click();
     await page.getByText('COMMON.FS forgotten. The open archive is drawn with it until the page is reloaded.').waitFor();
     assert.equal(await page.getByRole('button', { name: 'Forget COMMON.FS' }).isVisible(), false);
@@ -290,8 +272,8 @@ describe('the page in real use', { skip: why_skipped }, () => {
   });
 
   test('the picture scrolls and centres inside its frame: the page keeps the window\'s height', async () => {
-    const { context, page } = await open_page(browser, server, { viewport: desktop });
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server, { viewport: desktop });
+    await env.open_files(page);
     await page.getByRole('option', { name: 'HAWK' }).click();
     await page.getByRole('checkbox', { name: 'Zoom' }).check();
     await page.getByLabel('View scale').selectOption('8');
@@ -319,8 +301,8 @@ describe('the page in real use', { skip: why_skipped }, () => {
   });
 
   test('All images follows the display settings and is one tab stop after the controls, with arrows inside and Esc to close', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('option', { name: 'HAWK' }).click();
     await page.getByRole('button', { name: 'All images' }).click();
     const cell = () => page.locator('#grid button[data-image="0"] canvas');
@@ -349,7 +331,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
     assert.equal(await page.evaluate(() => document.activeElement.dataset.image), next);
     assert.equal(await page.locator('#grid button[tabindex="0"]').getAttribute('data-image'), next);
     await page.keyboard.press('Enter');
-    assert.equal((await status(page))[4], image_names(files.archive, 'HAWK')[Number(next)]);
+    assert.equal((await status(page))[4], image_names(env.files.archive, 'HAWK')[Number(next)]);
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.closest('#grid')), null);
     await page.keyboard.press('Shift+Tab');
@@ -363,7 +345,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
 
   test('the phone drawer closes on a choice and on a tap outside, has rows a finger can hit and holds the focus', async () => {
     const { context, page } = await phone_page();
-    await open_files(page);
+    await env.open_files(page);
     const toggle = page.getByRole('button', { name: 'Items', exact: true });
     const list = page.getByRole('listbox', { name: 'Items' });
     await toggle.tap();
@@ -388,7 +370,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
 
   test('on a phone the bars and Play are above the fold and the item is named above its picture', async () => {
     const { context, page } = await phone_page();
-    await open_files(page);
+    await env.open_files(page);
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
     for (const control of [page.getByRole('slider', { name: 'Frame:' }), page.getByRole('button', { name: 'Play' })]) {
       const box = await control.boundingBox();
@@ -402,8 +384,8 @@ describe('the page in real use', { skip: why_skipped }, () => {
   });
 
   test('the filter finds #N as the window\'s Find does, and a part of the names', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     const shown = () => page.getByRole('listbox', { name: 'Items' }).getByRole('option').allTextContents();
     for (const [query, names] of [['#3', ['HAWK']], [' #5 ', ['TOWER']], ['#6', []], ['#0', []], ['ca', ['CART']], ['t', ['TANK', 'INFNT', 'CART', 'TOWER']], ['#', []]]) {
       await page.getByLabel('Filter items').fill(query);
@@ -417,7 +399,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
 
   test('the pixel report follows every change of item and image, by tap and by keyboard, and the arrow keys inspect', async () => {
     const { context, page } = await phone_page();
-    await open_files(page);
+    await env.open_files(page);
     await page.getByLabel('View scale').selectOption('2');
     const box = await page.locator('#picture').boundingBox();
     await page.touchscreen.tap(box.x + 40 * 2 + 1, box.y + 44 * 2 + 1);
@@ -425,7 +407,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
     // The report after a change is the new image's at the same pixel, or none outside it.
     const expect_report = async (item, image) => {
       const dir = temp();
-      fsutool('export', files.archive, '-c', files.common, '--item', item, '-o', dir, '-q');
+      fsutool('export', env.files.archive, '-c', env.files.common, '--item', item, '-o', dir, '-q');
       const bmp = read_bmp(read(join(dir, `${image}.bmp`)));
       const text = await page.locator('#inspector').textContent();
       if (bmp.width <= 40 || bmp.height <= 44) return assert.equal(text, '');
@@ -448,7 +430,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.locator('#pixel-cursor').isVisible(), true);
     const dir = temp();
-    fsutool('export', files.archive, '-c', files.common, '--item', '#2', '-o', dir, '-q');
+    fsutool('export', env.files.archive, '-c', env.files.common, '--item', '#2', '-o', dir, '-q');
     const bmp = read_bmp(read(join(dir, `${(await status(page))[4]}.bmp`)));
     assert.match(await page.locator('#inspector').textContent(), new RegExp(`RGB ${bmp.rgb(from[0] + 1, from[1] + 1).join(' ')},`));
     await page.keyboard.press('Escape');
@@ -458,8 +440,8 @@ describe('the page in real use', { skip: why_skipped }, () => {
   });
 
   test('an archive without items, a file past the limit and a failed open leave nothing to export and a page as after opening nothing', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     const dir = temp();
     const zeros = join(dir, 'ZEROS.FSU');
     writeFileSync(zeros, Buffer.alloc(4096));
@@ -473,7 +455,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
     const huge = join(dir, 'HUGE.FSU');
     writeFileSync(huge, '');
     truncateSync(huge, limit + 1);
-    await page.getByLabel('Open FSU archive').setInputFiles(files.archive);
+    await page.getByLabel('Open FSU archive').setInputFiles(env.files.archive);
     await page.getByRole('img', { name: `image ${first}` }).waitFor();
     await page.getByLabel('Open FSU archive').setInputFiles(huge);
     await page.locator('#message:not(:empty)').waitFor();
@@ -482,7 +464,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
     assert.deepEqual(sizes.slice(1).map((n) => Number(n.replaceAll(',', ''))), [limit + 1, limit]);
 
     for (const bad of [huge, join(fixtures, 'cut.fs')]) {
-      await page.getByLabel('Open FSU archive').setInputFiles(files.archive);
+      await page.getByLabel('Open FSU archive').setInputFiles(env.files.archive);
       await page.getByRole('img', { name: `image ${first}` }).waitFor();
       await page.getByLabel('Open FSU archive').setInputFiles(bad);
       await page.locator('#message:not(:empty)').waitFor();
@@ -495,16 +477,16 @@ describe('the page in real use', { skip: why_skipped }, () => {
   });
 
   test('without COMMON.FS what needs it is disabled and the guidance stays; a stored speed is held to the offered ones', async () => {
-    const context = await browser.newContext({ viewport: desktop });
+    const context = await env.browser.newContext({ viewport: desktop });
     await context.addInitScript(() => {
       if (!sessionStorage.getItem('set')) {
         localStorage.setItem('fsuview.settings', JSON.stringify({ speed: 7 }));
         sessionStorage.setItem('set', '1');
       }
     });
-    const { page } = await open_page(browser, server, { context });
+    const { page } = await open_page(env.browser, env.server, { context });
     assert.equal(await page.getByLabel('Speed').inputValue(), '6');
-    await open_files(page, { common: null });
+    await env.open_files(page, { common: null });
     await page.getByRole('option', { name: 'TANK' }).waitFor();
     for (const button of ['Export images', 'Export sprite sheet', 'Export all items', 'All images']) {
       assert.equal(await page.getByRole('button', { name: button }).isDisabled(), true, button);
@@ -512,7 +494,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
     assert.match(await message(page), /^COMMON\.FS path not specified!/);
     await page.getByRole('option', { name: 'HAWK' }).click();
     assert.match(await message(page), /^COMMON\.FS path not specified!/);
-    await open_files(page, { archive: null });
+    await env.open_files(page, { archive: null });
     await page.getByRole('img', { name: /^image / }).waitFor();
     for (const button of ['Export images', 'Export sprite sheet', 'Export all items', 'All images']) {
       assert.equal(await page.getByRole('button', { name: button }).isEnabled(), true, button);
@@ -521,8 +503,8 @@ describe('the page in real use', { skip: why_skipped }, () => {
   });
 
   test('the frame and the progress are named, export results are announced, and the policy is served as headers', async () => {
-    const { context, page } = await open_page(browser, server);
-    await open_files(page);
+    const { context, page } = await open_page(env.browser, env.server);
+    await env.open_files(page);
     await page.getByRole('group', { name: /^Picture/ }).focus();
     assert.equal(await page.evaluate(() => document.activeElement.id), 'picture-frame');
     await page.locator('#export-progress').evaluate((p) => { p.hidden = false; });
@@ -547,7 +529,7 @@ describe('the page in real use', { skip: why_skipped }, () => {
         assert.equal(answer.headers.get('x-content-type-options'), 'nosniff', path);
       }
       // Framed by a page of no policy of its own: the browser refuses to show it.
-      const framing = await browser.newContext();
+      const framing = await env.browser.newContext();
       const outer = await framing.newPage();
       await outer.setContent(`<iframe src="${url}"></iframe>`);
       await outer.locator('iframe').evaluate((f) => new Promise((ok) => { f.onload = ok; setTimeout(ok, 2000); }));
