@@ -3,6 +3,7 @@
 // does: its file-type combo and name field through QTest, then Save or Open.
 #pragma once
 
+#include "AppTest.h"
 #include "QtUi.h"
 #include "ScriptedUi.h"
 
@@ -19,13 +20,32 @@
 
 #include <functional>
 
+// Qt's own file dialog as the program shows it, for ScriptedUi::real_dialog.
+inline bool qt_file_dialog(QWidget* owner, FileDialog& dialog) {
+    return QtUi().run_file_dialog(owner, dialog);
+}
+
 class RealDialogUi : public ScriptedUi {
 public:
     bool run_file_dialog(QWidget* owner, FileDialog& dialog) override {
         asked.push_back({Asked::dialog, dialog.file_name, {}, {}, {}, owner});
-        return QtUi().run_file_dialog(owner, dialog);
+        return qt_file_dialog(owner, dialog);
     }
 };
+
+// The program's windows made over `real` and shown, start-up run from the event loop, with
+// `archive` open when one is named.
+inline TMForm& show_over(Viewer& form, RealDialogUi& real, const std::string& archive = "") {
+    TApplication::instance()->set_ui(real);
+    form = std::make_unique<Windows>(real);
+    form->show();
+    QApplication::processEvents();
+    if (!archive.empty()) {
+        form.windows().open_path(archive);
+        EXPECT_NE(form->fsu, nullptr);
+    }
+    return *form;
+}
 
 // What a person sees in the dialog's fields.
 struct DialogFields {

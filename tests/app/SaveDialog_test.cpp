@@ -39,15 +39,7 @@ public:
         write_good_config("export_path=" + out.string() + "\n");
     }
     // The window with the archive open on the tank, its save dialogs the real ones.
-    TMForm& launch_real() {
-        TApplication::instance()->set_ui(real);
-        form = std::make_unique<Windows>(real);
-        form->show();
-        QApplication::processEvents();
-        extras().open_path(path("UNITS.FSU"));
-        EXPECT_NE(form->fsu, nullptr);
-        return *form;
-    }
+    TMForm& launch_real() { return show_over(form, real, path("UNITS.FSU")); }
     const fs::path out = dir / "out";
     RealDialogUi real;
 };
