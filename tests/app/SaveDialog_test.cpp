@@ -133,6 +133,24 @@ TEST_F(SaveDialogTest, TheNextDialogOffersTheNameOfTheTypeItShowsUnderItsOwnTitl
     EXPECT_EQ(seen_by(f.MManim).title, QStringLiteral("Export animation"));
 }
 
+// A word dropped on the name field after a click on an older file in the list (the focus stays
+// in the list) names the export's first file; the clicked file is kept.
+TEST_F(SaveDialogTest, TheNameInTheFieldIsWrittenNotTheFileClickedInTheList) {
+    write_file((out / "keep.bmp").string(), std::vector<uint8_t>{'K'});
+    TMForm& f = launch_real();
+    when_file_dialog([&](DialogFields& d) {
+        click_listed(d, QStringLiteral("keep.bmp"));
+        drop_on_name(d, QStringLiteral("my-"));
+        press_accept(d);
+    });
+    real.answers = {MsgResult::yes};
+    f.MMexp->trigger();
+    EXPECT_EQ(read_file(out / "keep.bmp"), std::vector<uint8_t>{'K'});
+    EXPECT_TRUE(is_bmp(out / "my-keep.bmp"));
+    EXPECT_EQ(real.boxes(),
+              std::vector<QString>{QStringLiteral("All images successfully exported!")});
+}
+
 // An export that fails (its folder is gone) is reported as every error is, and the folder
 // stays the one of the last export that succeeded, in the next dialogs and in config.ini.
 TEST_F(SaveDialogTest, AFolderIsRememberedOnlyAfterAnExportThatSucceeded) {
