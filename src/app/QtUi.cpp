@@ -20,8 +20,8 @@
 namespace {
 
 // Qt's dialog takes a file selected in its list over the name in its field, and it drops that
-// selection only while the field has the keyboard focus: a name dropped on the field while the
-// list had the focus (or the file preselected or clicked before) was the file written. Here the
+// selection only when the field changes while it has the keyboard focus: after a click on a file
+// in the list, a name dropped on the field left the clicked file to be written over. Here the
 // name the field shows is the one taken; only a folder selected in a dialog for files is left to
 // Qt, which opens it (its button then reads "Open").
 class NameFieldDialog : public QFileDialog {
