@@ -47,9 +47,7 @@ std::string AnimationSave::run(Ui& ui, QWidget* owner, const Session& session,
     try {
         refused = write_animation(session, {files.front().images, format, shown.speed}, path);
     } catch (...) {
-        TApplication* app = TApplication::instance();
-        if (!app) throw;
-        app->ShowCurrentException();
+        TApplication::ReportCurrentException();
         return {};
     }
     if (refused >= 0) {

@@ -47,9 +47,7 @@ std::string PaletteSave::run(Ui& ui, QWidget* owner, const UnitsPal& pal,
     try {
         save_file(path, palette_file_bytes(palette_colours(pal), format, labels));
     } catch (...) {
-        TApplication* app = TApplication::instance();
-        if (!app) throw;
-        app->ShowCurrentException();
+        TApplication::ReportCurrentException();
         return {};
     }
     ui.message_box(owner,

@@ -31,9 +31,7 @@ std::string SheetExport::run(Ui& ui, QWidget* owner, const Session& session,
             return {};
         }
     } catch (...) {
-        TApplication* app = TApplication::instance();
-        if (!app) throw;
-        app->ShowCurrentException();
+        TApplication::ReportCurrentException();
         return {};
     }
     ui.message_box(owner, QStringLiteral("Sprite sheet successfully exported!"),
