@@ -5,7 +5,6 @@
 #include "Application.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
-#include "KeptPath.h"
 #include "Session.h"
 #include "Text.h"
 #include "Ui.h"
@@ -39,22 +38,16 @@ std::string AnimationSave::run(Ui& ui, QWidget* owner, const Session& session,
         session.grouping(), safe_file_name(item_name.toStdString()), choice, proposed_format);
     if (files.empty()) return {};
 
-    std::string proposed = folder;
-    if (!proposed.empty() && proposed.back() != '/') proposed += '/';
-    const KeptPath first(proposed + files.front().name);
-    dialog.file_name = first.shown;
-    dialog.initial_dir = KeptPath::display(folder);
-    if (!dialog.execute(ui, owner)) return {};
+    const std::string chosen = dialog.choose_path(ui, owner, folder, files.front().name);
+    if (chosen.empty()) return {};
     const AnimationFormat format = format_of(dialog.filter_index);
-    const std::string path = animation_path(first.resolve(dialog.file_name), format);
-    if (!existing_paths({path}).empty() && !overwrite_agreed(ui, owner)) return {};
+    const std::string path = animation_path(chosen, format);
+    if (!may_write(ui, owner, {path})) return {};
     int32_t refused = -1;
     try {
         refused = write_animation(session, {files.front().images, format, shown.speed}, path);
     } catch (...) {
-        TApplication* app = TApplication::instance();
-        if (!app) throw;
-        app->ShowCurrentException();
+        TApplication::ReportCurrentException();
         return {};
     }
     if (refused >= 0) {

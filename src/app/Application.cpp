@@ -32,6 +32,12 @@ void TApplication::ShowCurrentException() {
     }
 }
 
+void TApplication::ReportCurrentException() {
+    TApplication* app = instance();
+    if (!app) throw;
+    app->ShowCurrentException();
+}
+
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);

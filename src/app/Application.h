@@ -24,6 +24,9 @@ public:
     // Reports the exception being handled: the platform's with its text, any other with an empty
     // one. Call only inside a catch block.
     void ShowCurrentException();
+    // The same through the running application's report; with no application (a part used on
+    // its own) the exception is thrown on. Call only inside a catch block.
+    static void ReportCurrentException();
 
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -3,10 +3,8 @@
 
 #include "ArchivePatch.h"
 #include "Exception.h"
-#include "ExportNames.h"
 #include "FileOpen.h"
 #include "IndexedImage.h"
-#include "KeptPath.h"
 #include "PngWriter.h"
 #include "Text.h"
 #include "Ui.h"
@@ -50,12 +48,10 @@ std::string ApplyMod::run(Ui& ui, QWidget* owner, const std::string& archive) {
     }
     const std::string base =
         QFileInfo(QFile::decodeName(archive.c_str())).completeBaseName().toStdString();
-    const KeptPath proposed(QFile::encodeName(folder).toStdString() + "/" + base + "-modded.FSU");
-    save_dialog.file_name = proposed.shown;
-    save_dialog.initial_dir = folder;
-    if (!save_dialog.execute(ui, owner)) return {};
-    const std::string path = proposed.resolve(save_dialog.file_name);
-    if (!existing_paths({path}).empty() && !overwrite_agreed(ui, owner)) return {};
+    const std::string path = save_dialog.choose_path(
+        ui, owner, QFile::encodeName(folder).toStdString(), base + "-modded.FSU");
+    if (path.empty()) return {};
+    if (!may_write(ui, owner, {path})) return {};
     repaint_after_dialog(owner);
     try {
         save_file(path, applied.bytes);

@@ -1,6 +1,8 @@
 // FileDialog: the filter translation for Qt's dialogs and the folder a dialog starts in.
 #include "FileDialog.h"
 
+#include "ExportNames.h"
+#include "KeptPath.h"
 #include "Ui.h"
 
 #include <QDir>
@@ -9,6 +11,17 @@
 
 bool FileDialog::execute(Ui& ui, QWidget* owner) {
     return ui.run_file_dialog(owner, *this);
+}
+
+std::string FileDialog::choose_path(Ui& ui, QWidget* owner, const std::string& folder,
+                                    const std::string& name) {
+    std::string proposed = folder;
+    if (!proposed.empty() && proposed.back() != '/') proposed += '/';
+    const KeptPath first(proposed + name);
+    if (!keep_choice || file_name.isEmpty()) file_name = first.shown;
+    if (!keep_choice || initial_dir.isEmpty()) initial_dir = KeptPath::display(folder);
+    if (!execute(ui, owner)) return {};
+    return first.resolve(file_name);
 }
 
 namespace {
@@ -64,6 +77,10 @@ bool overwrite_agreed(Ui& ui, QWidget* owner) {
                                          "Do you want to overwrite them?"),
                           QStringLiteral("Warning ..."), MsgIcon::warning,
                           MsgButtons::yes_no) == MsgResult::yes;
+}
+
+bool may_write(Ui& ui, QWidget* owner, const std::vector<std::string>& paths) {
+    return existing_paths(paths).empty() || overwrite_agreed(ui, owner);
 }
 
 QString start_folder(const FileDialog& dialog) {

@@ -1,9 +1,13 @@
 // FileDialog: the settings of an open or save dialog (OD1, SD1) kept between showings: filter,
-// filter index, file name and initial folder. Showing it goes through Ui.
+// filter index, file name and initial folder; the save dialogs' proposal and overwrite question.
+// Showing it goes through Ui.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+
+#include <string>
+#include <vector>
 
 class QWidget;
 class Ui;
@@ -16,6 +20,13 @@ struct FileDialog {
     // Shows the dialog over `owner`; true when the person accepted a file.
     bool execute(Ui& ui, QWidget* owner);
 
+    // Shows the dialog over `owner` in `folder`, proposing the file `name` there (both as the
+    // file system's bytes); with `keep_choice` a name and folder chosen before are proposed
+    // again. The path chosen, as bytes while the proposal's text is kept, else the person's text
+    // in UTF-8; empty when the person cancels.
+    std::string choose_path(Ui& ui, QWidget* owner, const std::string& folder,
+                            const std::string& name);
+
     Kind kind;
     // Pairs of a description and its patterns, all separated by "|"; several patterns of one
     // filter are separated by ";".
@@ -23,7 +34,8 @@ struct FileDialog {
     int filter_index = 0; // 0 is the first filter
     QString file_name;
     QString initial_dir;
-    QString title; // empty: the dialog's own ("Open", "Save As")
+    QString title;            // empty: the dialog's own ("Open", "Save As")
+    bool keep_choice = false; // choose_path proposes the last name chosen
 };
 
 // The filters of `filter` in the form Qt's dialogs take ("description (patterns)"), and "*.*"
@@ -46,6 +58,8 @@ void repaint_after_dialog(QWidget* owner);
 // The exports' question before files that exist are replaced ("Some files already exists in
 // this folder!"); true when the person answers Yes.
 bool overwrite_agreed(Ui& ui, QWidget* owner);
+// True when none of `paths` exists, or when one does and the person agrees to replace them.
+bool may_write(Ui& ui, QWidget* owner, const std::vector<std::string>& paths);
 
 // The folder a dialog starts in: `initial_dir` itself when it is a folder, the folder of the file
 // it names otherwise, else the folder of `file_name`; empty when none of them exists.

@@ -406,9 +406,7 @@ void TMForm::MMexpClick() {
     } catch (...) {
         // The failure goes to the application's report, whether the command came through the
         // menu or was called directly.
-        TApplication* app = TApplication::instance();
-        if (!app) throw;
-        app->ShowCurrentException();
+        TApplication::ReportCurrentException();
         return;
     }
     if (result.end == ExportResult::refused)

@@ -26,32 +26,28 @@ PaletteSave::PaletteSave()
     : dialog(FileDialog::save,
              QStringLiteral("GIMP palette (*.gpl)|*.gpl|JASC-PAL palette (*.pal)|*.pal|"
                             "Adobe colour table (*.act)|*.act|PNG swatch, 16 x 16 (*.png)|*.png|"
-                            "JSON (*.json)|*.json")) {}
+                            "JSON (*.json)|*.json")) {
+    dialog.keep_choice = true;
+}
 
 std::string PaletteSave::run(Ui& ui, QWidget* owner, const UnitsPal& pal,
                              const PaletteLabels& labels, const std::string& folder) {
-    std::string proposed = folder;
-    if (!proposed.empty() && proposed.back() != '/') proposed += '/';
-    const KeptPath first(proposed + "units-palette." +
-                         palette_format_name(format_of(dialog.filter_index)));
-    if (dialog.file_name.isEmpty()) dialog.file_name = first.shown;
-    if (dialog.initial_dir.isEmpty()) dialog.initial_dir = KeptPath::display(folder);
-    if (!dialog.execute(ui, owner)) return {};
+    std::string path = dialog.choose_path(ui, owner, folder,
+                                          std::string("units-palette.") +
+                                              palette_format_name(format_of(dialog.filter_index)));
+    if (path.empty()) return {};
     // A typed name with one of the five extensions is written as typed, in the type it names
     // (mine.pal is a JASC-PAL whichever type the combo shows); any other name gets the chosen
     // type's extension.
     PaletteFormat format = format_of(dialog.filter_index);
-    std::string path = first.resolve(dialog.file_name);
     if (!palette_format_of_path(path, format))
         path += std::string(".") + palette_format_name(format);
-    if (!existing_paths({path}).empty() && !overwrite_agreed(ui, owner)) return {};
+    if (!may_write(ui, owner, {path})) return {};
     repaint_after_dialog(owner);
     try {
         save_file(path, palette_file_bytes(palette_colours(pal), format, labels));
     } catch (...) {
-        TApplication* app = TApplication::instance();
-        if (!app) throw;
-        app->ShowCurrentException();
+        TApplication::ReportCurrentException();
         return {};
     }
     ui.message_box(owner,

@@ -4,14 +4,50 @@
 
 #include "FileDialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTreeView>
 #include <QUrl>
+
+namespace {
+
+// Qt's dialog takes a file selected in its list over the name in its field, and it drops that
+// selection only when the field changes while it has the keyboard focus: after a click on a file
+// in the list, a name dropped on the field left the clicked file to be written over. Here the
+// name the field shows is the one taken; only a folder selected in a dialog for files is left to
+// Qt, which opens it (its button then reads "Open").
+class NameFieldDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
+        if (field && selection && !field->text().isEmpty() && selection->hasSelection() &&
+            (fileMode() == Directory || !only_folders(selection->selectedRows())))
+            selection->clear(); // the dialog then reads the name field
+        QFileDialog::accept();
+    }
+
+private:
+    static bool only_folders(const QModelIndexList& rows) {
+        for (const QModelIndex& row : rows)
+            if (!QFileInfo(row.data(QFileSystemModel::FilePathRole).toString()).isDir())
+                return false;
+        return true;
+    }
+};
+
+} // namespace
 
 MsgResult QtUi::message_box(QWidget* owner, const QString& text, const QString& caption,
                             MsgIcon icon, MsgButtons buttons) {
@@ -43,7 +79,7 @@ MsgResult QtUi::message_box(QWidget* owner, const QString& text, const QString& 
 }
 
 bool QtUi::run_file_dialog(QWidget* owner, FileDialog& dialog) {
-    QFileDialog box(owner);
+    NameFieldDialog box(owner);
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setOption(QFileDialog::HideNameFilterDetails);
     if (!dialog.title.isEmpty()) box.setWindowTitle(dialog.title);
@@ -69,8 +105,12 @@ bool QtUi::run_file_dialog(QWidget* owner, FileDialog& dialog) {
         view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
-    dialog.file_name = box.selectedFiles().constFirst();
+    QString chosen; // what the dialog accepted, read before anything can change its list
+    QObject::connect(&box, &QFileDialog::filesSelected, &box, [&chosen](const QStringList& files) {
+        if (!files.isEmpty()) chosen = files.constFirst();
+    });
+    if (box.exec() != QDialog::Accepted || chosen.isEmpty()) return false;
+    dialog.file_name = chosen;
     // With the patterns hidden, the dialog reports only the chosen type's description.
     dialog.filter_index = filter_index_of(filters, box.selectedNameFilter());
     return true;

@@ -3,7 +3,6 @@
 
 #include "Application.h"
 #include "ExportNames.h"
-#include "KeptPath.h"
 #include "Session.h"
 #include "Text.h"
 #include "Ui.h"
@@ -18,15 +17,12 @@ SheetExport::SheetExport()
 std::string SheetExport::run(Ui& ui, QWidget* owner, const Session& session,
                              const std::string& folder, const QString& item_name, int item_index) {
     if (!session.has_images() || !session.palette()) return {};
-    std::string proposed = folder;
-    if (!proposed.empty() && proposed.back() != '/') proposed += '/';
-    const KeptPath first(proposed + safe_file_name(item_name.toStdString()) + ".png");
-    dialog.file_name = first.shown;
-    dialog.initial_dir = KeptPath::display(folder);
-    if (!dialog.execute(ui, owner)) return {};
-    const std::string png = path_for_format(first.resolve(dialog.file_name), ExportFormat::png);
+    const std::string chosen =
+        dialog.choose_path(ui, owner, folder, safe_file_name(item_name.toStdString()) + ".png");
+    if (chosen.empty()) return {};
+    const std::string png = path_for_format(chosen, ExportFormat::png);
     const std::string json = Session::sheet_json_path(png);
-    if (!existing_paths({png, json}).empty() && !overwrite_agreed(ui, owner)) return {};
+    if (!may_write(ui, owner, {png, json})) return {};
     repaint_after_dialog(owner);
     try {
         if (session.write_sheet(png, json, item_name.toStdString(), item_index, 0, false) != 0) {
@@ -35,9 +31,7 @@ std::string SheetExport::run(Ui& ui, QWidget* owner, const Session& session,
             return {};
         }
     } catch (...) {
-        TApplication* app = TApplication::instance();
-        if (!app) throw;
-        app->ShowCurrentException();
+        TApplication::ReportCurrentException();
         return {};
     }
     ui.message_box(owner, QStringLiteral("Sprite sheet successfully exported!"),

@@ -10,7 +10,7 @@
 #include "ListBox.h"
 #include "Playback.h"
 #include "PngRead.h"
-#include "QtUi.h"
+#include "RealDialogs.h"
 #include "StatusBar.h"
 #include "TestFiles.h"
 #include "Windows.h"
@@ -60,25 +60,17 @@ public:
         form->LBfsuClick();
         ui.asked.clear();
         // From here on the dialogs are Qt's own.
-        ui.real_dialog = [](QWidget* owner, FileDialog& dialog) {
-            return QtUi().run_file_dialog(owner, dialog);
-        };
+        ui.real_dialog = qt_file_dialog;
         return *form;
     }
 
     // Runs the command of `action`; `drive` gets the save dialog once it is shown.
     void export_through(const std::function<void(QFileDialog&)>& drive, QAction* action = nullptr) {
         bool driven = false;
-        std::function<void()> look = [&] {
-            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                QTimer::singleShot(10, look);
-                return;
-            }
+        when_file_dialog([&](DialogFields& fields) {
             driven = true;
-            drive(*box);
-        };
-        QTimer::singleShot(0, look);
+            drive(*fields.dialog);
+        });
         (action != nullptr ? action : form->MManim)->trigger();
         EXPECT_TRUE(driven);
     }
@@ -91,10 +83,8 @@ public:
     }
     // A new name typed and Enter pressed, as a person saves.
     static void save_as(QFileDialog& box, const QString& name) {
-        QLineEdit& field = name_field(box);
-        field.selectAll();
-        QTest::keyClicks(&field, name);
-        QTest::keyClick(&field, Qt::Key_Return);
+        DialogFields fields{&box, &type_box(box), &name_field(box)};
+        type_name_and_accept(fields, name);
     }
 
     // Every played frame against the PNG export of `images` with the window's settings.
@@ -200,4 +190,3 @@ TEST_F(AnimationSaveTest, CancelledDialogWritesNothing) {
 }
 
 } // namespace
-

@@ -33,15 +33,7 @@ public:
         TempFile patch_file(patch);
         fs::copy_file(patch_file.path(), dir / "tank.fsupatch");
     }
-    TMForm& launch_real() {
-        TApplication::instance()->set_ui(real);
-        form = std::make_unique<Windows>(real);
-        form->show();
-        QApplication::processEvents();
-        extras().open_path(path("UNITS.FSU"));
-        EXPECT_NE(form->fsu, nullptr);
-        return *form;
-    }
+    TMForm& launch_real() { return show_over(form, real, path("UNITS.FSU")); }
     // The patch typed in the open dialog, then `target` in the save dialog.
     void apply(const QString& patch, const QString& target) {
         when_file_dialog([this, patch, target](DialogFields& d) {

@@ -38,9 +38,7 @@ public:
         ui.real_dialog = nullptr; // the open dialog is scripted
         launch();
         select(tank);
-        ui.real_dialog = [](QWidget* owner, FileDialog& dialog) {
-            return QtUi().run_file_dialog(owner, dialog);
-        };
+        ui.real_dialog = qt_file_dialog;
         fs::create_directories(folder);
         form->SD1.initial_dir = QString::fromStdString(folder.string());
     }

@@ -25,10 +25,7 @@ public:
     // The dialog starts in the test's folder, the current one; names are typed plain, as the
     // name field's completer would take a typed path's Return for itself.
     PaletteWindow& open_real() {
-        TApplication::instance()->set_ui(real);
-        form = std::make_unique<Windows>(real);
-        form->show();
-        QApplication::processEvents();
+        show_over(form, real);
         QTest::keyClick(form.get(), Qt::Key_F3);
         return extras().palette_window();
     }

@@ -39,15 +39,7 @@ public:
         write_good_config("export_path=" + out.string() + "\n");
     }
     // The window with the archive open on the tank, its save dialogs the real ones.
-    TMForm& launch_real() {
-        TApplication::instance()->set_ui(real);
-        form = std::make_unique<Windows>(real);
-        form->show();
-        QApplication::processEvents();
-        extras().open_path(path("UNITS.FSU"));
-        EXPECT_NE(form->fsu, nullptr);
-        return *form;
-    }
+    TMForm& launch_real() { return show_over(form, real, path("UNITS.FSU")); }
     const fs::path out = dir / "out";
     RealDialogUi real;
 };
@@ -139,6 +131,24 @@ TEST_F(SaveDialogTest, TheNextDialogOffersTheNameOfTheTypeItShowsUnderItsOwnTitl
     EXPECT_EQ(images.name, QStringLiteral("A0a.png"));
     EXPECT_EQ(seen_by(f.MMsheet).title, QStringLiteral("Export sprite sheet"));
     EXPECT_EQ(seen_by(f.MManim).title, QStringLiteral("Export animation"));
+}
+
+// A word dropped on the name field after a click on an older file in the list (the focus stays
+// in the list) names the export's first file; the clicked file is kept.
+TEST_F(SaveDialogTest, TheNameInTheFieldIsWrittenNotTheFileClickedInTheList) {
+    write_file((out / "keep.bmp").string(), std::vector<uint8_t>{'K'});
+    TMForm& f = launch_real();
+    when_file_dialog([&](DialogFields& d) {
+        click_listed(d, QStringLiteral("keep.bmp"));
+        drop_on_name(d, QStringLiteral("my-"));
+        press_accept(d);
+    });
+    real.answers = {MsgResult::yes};
+    f.MMexp->trigger();
+    EXPECT_EQ(read_file(out / "keep.bmp"), std::vector<uint8_t>{'K'});
+    EXPECT_TRUE(is_bmp(out / "my-keep.bmp"));
+    EXPECT_EQ(real.boxes(),
+              std::vector<QString>{QStringLiteral("All images successfully exported!")});
 }
 
 // An export that fails (its folder is gone) is reported as every error is, and the folder
