@@ -100,8 +100,18 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
     const size_t mods = mod_paths.size();
 
     MergeResult result;
-    FSUwriter::Archive out;
-    out.first_word = s.all[0]->packed.first_word();
+    // The merged items, in order: each an input's item as it stands, or one made here.
+    struct Taken {
+        size_t source = 0;
+        int32_t index = -1; // the input's item, or in `made` when source is none
+    };
+    constexpr size_t none = size_t(-1);
+    std::vector<Taken> plan;
+    std::vector<Item> made;
+    const auto make = [&](Item item) {
+        plan.push_back({none, int32_t(made.size())});
+        made.push_back(std::move(item));
+    };
     const PackedArchive& base = s.all[0]->packed;
     for (size_t i = 0; i < base.size(); ++i) {
         const Version original{0, int32_t(i)};
@@ -113,7 +123,7 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
             votes.add(version, int(m + 1), same);
         }
         if (votes.versions.empty()) {
-            out.items.push_back(base.item(i));
+            plan.push_back({0, int32_t(i)});
             continue;
         }
         // Every changer keeps the item with the base's image count: merged image by image.
@@ -163,7 +173,7 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
                          merged.images[k] = s.table(v).image(size_t(v.index), k);
                      });
             }
-            if (!conflict) out.items.push_back(merged);
+            if (!conflict) make(std::move(merged));
             continue;
         }
         const Version* won = votes.winner(prefer);
@@ -183,7 +193,7 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
             continue;
         }
         result.taken.push_back(who + ": changed by " + how);
-        out.items.push_back(keeping_base(*s.all[won->source], won->index, *s.all[0], int32_t(i)));
+        make(keeping_base(*s.all[won->source], won->index, *s.all[0], int32_t(i)));
     }
 
     // Added items, in the mods' order; the k-th added item of one stored name in several mods
@@ -219,12 +229,31 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
                                     ? "mod " + std::to_string(prefer) + " (preferred; also " +
                                           mods_text(votes.all_mods()) + ")"
                                     : mods_text(votes.all_mods())));
-        out.items.push_back(s.item(*won));
+        plan.push_back({won->source, won->index});
     }
-    if (result.conflicts.empty()) result.merged = std::move(out);
+    if (!result.conflicts.empty()) return result;
+    // What the writer asks for: the inputs' tables (their files shared, not copied) and the plan;
+    // the readers and their decoded items go with `s`.
+    struct Made {
+        std::vector<PackedArchive> tables;
+        std::vector<Taken> plan;
+        std::vector<Item> made;
+    };
+    auto kept = std::make_shared<Made>();
+    for (const auto& archive : s.all)
+        kept->tables.push_back(archive->packed);
+    kept->plan = std::move(plan);
+    kept->made = std::move(made);
+    result.merged.first_word = base.first_word();
+    result.merged.count = kept->plan.size();
+    result.merged.item = [kept](size_t n) {
+        const Taken& t = kept->plan[n];
+        return t.source == none ? kept->made[size_t(t.index)]
+                                : kept->tables[t.source].item(size_t(t.index));
+    };
     return result;
 }
 
 std::vector<uint8_t> MergeResult::bytes() const {
-    return conflicts.empty() ? FSUwriter::archive_bytes(merged) : std::vector<uint8_t>();
+    return conflicts.empty() ? FSUwriter::made_archive_bytes(merged) : std::vector<uint8_t>();
 }
