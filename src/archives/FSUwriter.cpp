@@ -102,8 +102,7 @@ public:
         for (const auto& [source, count] : counts)
             joined_[source].reserve(count);
         each([this](const PackedBytes& packed) {
-            joined_[packed.source()].push_back(
-                {packed.offset(), packed.offset() + packed.size()});
+            joined_[packed.source()].push_back({packed.offset(), packed.offset() + packed.size()});
         });
         for (auto& [source, ranges] : joined_) {
             std::sort(ranges.begin(), ranges.end(),

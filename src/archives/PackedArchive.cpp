@@ -85,8 +85,9 @@ uint64_t PackedArchive::entry(size_t i, size_t k) const {
 }
 
 std::string_view PackedArchive::name(size_t i) const {
-    return {reinterpret_cast<const char*>(bytes(header_size + directory_entry * i, item_name_bytes)),
-            item_name_bytes};
+    return {
+        reinterpret_cast<const char*>(bytes(header_size + directory_entry * i, item_name_bytes)),
+        item_name_bytes};
 }
 
 size_t PackedArchive::image_count(size_t i) const {

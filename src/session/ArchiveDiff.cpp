@@ -32,6 +32,8 @@ struct Side {
 
     explicit Side(const std::string& file)
         : path(file), drawn(file, "Cannot compare \"" + file + "\""), packed(drawn.packed) {}
+    Side(const PackedBytes::Source& bytes, const std::string& file)
+        : path(file), drawn(bytes, file, "Cannot compare \"" + file + "\""), packed(drawn.packed) {}
 
     void load(int32_t index) {
         if (loaded == index) return;
@@ -317,9 +319,9 @@ std::vector<std::string> ArchiveDiff::lines() const {
     return out;
 }
 
-ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
-                          int64_t max_pixels) {
-    Side a(path_a), b(path_b);
+namespace {
+
+ArchiveDiff diff_sides(Side& a, Side& b, int64_t max_pixels) {
     const size_t count_a = a.packed.size(), count_b = b.packed.size();
     ItemPairing pairing = pair_items(a.packed, b.packed);
     const std::vector<bool> moved = moved_items(pairing.partner);
@@ -356,4 +358,18 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
         }
     diff.partners = std::move(pairing.partner);
     return diff;
+}
+
+} // namespace
+
+ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
+                          int64_t max_pixels) {
+    Side a(path_a), b(path_b);
+    return diff_sides(a, b, max_pixels);
+}
+
+ArchiveDiff diff_archives(const std::string& path_a, const PackedBytes::Source& bytes_b,
+                          const std::string& path_b, int64_t max_pixels) {
+    Side a(path_a), b(bytes_b, path_b);
+    return diff_sides(a, b, max_pixels);
 }

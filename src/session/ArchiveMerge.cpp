@@ -129,8 +129,8 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
         // Every changer keeps the item with the base's image count: merged image by image.
         bool by_image = true;
         for (const auto& [version, ms] : votes.versions)
-            by_image = by_image && version.index >= 0 &&
-                       s.image_count(version) == base.image_count(i);
+            by_image =
+                by_image && version.index >= 0 && s.image_count(version) == base.image_count(i);
         if (by_image && votes.versions.size() > 1) {
             Item merged = base.item(i);
             bool conflict = false;

@@ -29,6 +29,9 @@ public:
     DrawnArchive(const std::string& path, const std::string& context);
     DrawnArchive(std::span<const uint8_t> bytes, const std::string& name,
                  const std::string& context);
+    // The same over a file already read (FSUfile::whole), shared rather than copied.
+    DrawnArchive(const PackedBytes::Source& file, const std::string& name,
+                 const std::string& context);
     ~DrawnArchive();
 
     // Item `j` as the writer's record, its packed images ranges of the file.
@@ -45,9 +48,6 @@ public:
 
 private:
     void load(int32_t j, size_t k);
-
-    DrawnArchive(const PackedBytes::Source& file, const std::string& name,
-                 const std::string& context);
 
     std::string context_;
     std::unique_ptr<FSUarchive> fsu_;

@@ -64,11 +64,11 @@ std::optional<std::vector<RefItem>> reference(const Bytes& b) {
 }
 
 const Bytes& valid() {
-    static const Bytes bytes = FSUwriter::archive_bytes(
-        {7,
-         {{"TANK_", {{"A0a", Bytes{1, 2, 3}}, {"B0a", Bytes{4, 5}}}},
-          {"HUT\0_", {}},
-          {"BOAT\xff", {{"F0a", Bytes{6, 7, 8, 9}}}}}});
+    static const Bytes bytes =
+        FSUwriter::archive_bytes({7,
+                                  {{"TANK_", {{"A0a", Bytes{1, 2, 3}}, {"B0a", Bytes{4, 5}}}},
+                                   {"HUT\0_", {}},
+                                   {"BOAT\xff", {{"F0a", Bytes{6, 7, 8, 9}}}}}});
     return bytes;
 }
 

@@ -89,8 +89,8 @@ namespace {
 
 // `write` hands the archive to its sink in pieces (FSUwriter::write_archive of one kind or the
 // other).
-void write_pieces(const std::string& path,
-                  const std::function<void(const FSUwriter::Sink&)>& write, bool replace) {
+void write_pieces(const std::string& path, const std::function<void(const FSUwriter::Sink&)>& write,
+                  bool replace) {
     struct WriteFailed {
         int error;
     };
