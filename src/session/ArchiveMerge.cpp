@@ -25,7 +25,6 @@ class Sources {
 public:
     std::vector<std::unique_ptr<DrawnArchive>> all; // the base first, then the mods
 
-    Item item(const Version& v) const { return all[v.source]->item(v.index); }
     const PackedArchive& table(const Version& v) const { return all[v.source]->packed; }
     std::string_view name(const Version& v) const { return table(v).name(size_t(v.index)); }
     size_t image_count(const Version& v) const { return table(v).image_count(size_t(v.index)); }
