@@ -8,6 +8,7 @@
 #include "FSUwriter.h"
 #include "Heap.h"
 #include "LZWdct.h"
+#include "PackedArchive.h"
 
 #include <algorithm>
 #include <map>
@@ -22,77 +23,24 @@ constexpr size_t directory_entry = 9;
 constexpr size_t table_entry = 9;
 constexpr size_t max_images = 0x7FFF; // the table's signed 16-bit count
 
-// Random access to the bytes of an FSU file; every read is checked here.
-class FileBytes {
-public:
-    explicit FileBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-    // Whether `need` bytes start at `at` inside the file; subtracted, so nothing can wrap.
-    bool has(uint64_t at, uint64_t need) const {
-        return at <= bytes_.size() && need <= bytes_.size() - at;
-    }
-    uint32_t u32(size_t at) const {
-        return uint32_t{bytes_[at]} | uint32_t{bytes_[at + 1]} << 8 |
-               uint32_t{bytes_[at + 2]} << 16 | uint32_t{bytes_[at + 3]} << 24;
-    }
-    int32_t i16(size_t at) const { return int16_t(uint16_t(bytes_[at] | bytes_[at + 1] << 8)); }
-    std::string text(size_t at, size_t width) const {
-        return {reinterpret_cast<const char*>(bytes_.data() + at), width};
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-};
-
-[[noreturn]] void damaged(const std::string& why, const std::string& doing) {
-    throw Exception(doing + ": the archive is damaged: " + why);
-}
-
 std::string item_label(size_t index, const std::string& raw_name) {
     return "item #" + std::to_string(index + 1) + " \"" + std::string(shown_item_name(raw_name)) +
            "\"";
 }
 
-// The whole file as the writer describes it; every image keeps its packed bytes, as a range of
-// one copy of the file that all of them share (`shared` itself when given: it holds `bytes`).
+// The whole file as the writer describes it, checked as PackedArchive checks it; every image keeps
+// its packed bytes, as a range of one copy of the file that all of them share (`shared` itself
+// when given: it holds `bytes`).
 FSUwriter::Archive read_archive(std::span<const uint8_t> bytes,
                                 const std::string& doing = "Cannot replace images",
                                 PackedBytes::Source shared = {}) {
-    const FileBytes file(bytes);
-    if (!file.has(0, 8)) damaged("it is shorter than its 8-byte header.", doing);
+    if (!shared) shared = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    const PackedArchive file(shared, doing);
     FSUwriter::Archive archive;
-    archive.first_word = file.u32(0);
-    // A negative count holds no items, as the reader lists it.
-    const int32_t count = std::max(int32_t(file.u32(4)), 0);
-    // Divided rather than multiplied, so a huge count cannot wrap.
-    if (uint64_t(count) > (bytes.size() - 8) / directory_entry)
-        damaged("its item count " + std::to_string(count) + " does not fit the file.", doing);
-    for (size_t i = 0; i < size_t(count); ++i) {
-        const size_t entry = 8 + directory_entry * i;
-        FSUwriter::Item item{file.text(entry, item_name_bytes), {}};
-        const std::string label = item_label(i, item.name);
-        const uint32_t table = file.u32(entry + item_name_bytes);
-        if (!file.has(table, 2)) damaged(label + " has its image table past the end.", doing);
-        const int32_t images = file.i16(table);
-        if (images < 0 || !file.has(uint64_t(table) + 2, uint64_t(images) * table_entry))
-            damaged(label + " has an image table of " + std::to_string(images) +
-                        " images that does not fit the file.",
-                    doing);
-        for (size_t k = 0; k < size_t(images); ++k) {
-            const size_t at = table + 2 + table_entry * k;
-            const std::string name = file.text(at, image_name_bytes);
-            const uint32_t offset = file.u32(at + image_name_bytes);
-            const int32_t length = file.i16(at + image_name_bytes + 4);
-            if (length <= 0 || !file.has(offset, uint32_t(length)))
-                damaged(label + ", image #" + std::to_string(k + 1) +
-                            ": its packed bytes do not lie inside the file.",
-                        doing);
-            if (!shared)
-                shared = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
-            item.images.push_back({name, PackedBytes(shared, offset, size_t(length)), {}, {}});
-        }
-        archive.items.push_back(std::move(item));
-    }
+    archive.first_word = file.first_word();
+    archive.items.reserve(file.size());
+    for (size_t i = 0; i < file.size(); ++i)
+        archive.items.push_back(file.item(i));
     return archive;
 }
 

@@ -87,22 +87,33 @@ namespace {
 // where it went in the file once written.
 class SharedRanges {
 public:
-    explicit SharedRanges(const Archive& archive) {
-        std::unordered_map<const void*, std::vector<Joined>> named;
-        for (const Item& item : archive.items)
-            for (const Image& image : item.images)
-                if (!image.offset && !image.packed.empty())
-                    named[image.packed.source()].push_back(
-                        {image.packed.offset(), image.packed.offset() + image.packed.size()});
-        for (auto& [source, ranges] : named) {
+    template <class Items> explicit SharedRanges(const Items& items) {
+        // Counted first, so that each buffer's list is had once at its size and joined in place:
+        // a list for every entry of an archive is the most this writer holds beside one item.
+        const auto each = [&items](auto visit) {
+            for (size_t i = 0; i < items.size(); ++i) {
+                const auto& item = items.at(i); // kept while its images are looked at
+                for (const Image& image : item.images)
+                    if (!image.offset && !image.packed.empty()) visit(image.packed);
+            }
+        };
+        std::unordered_map<const void*, size_t> counts;
+        each([&counts](const PackedBytes& packed) { ++counts[packed.source()]; });
+        for (const auto& [source, count] : counts)
+            joined_[source].reserve(count);
+        each([this](const PackedBytes& packed) {
+            joined_[packed.source()].push_back({packed.offset(), packed.offset() + packed.size()});
+        });
+        for (auto& [source, ranges] : joined_) {
             std::sort(ranges.begin(), ranges.end(),
                       [](const Joined& a, const Joined& b) { return a.begin < b.begin; });
-            std::vector<Joined>& joined = joined_[source];
+            size_t kept = 0;
             for (const Joined& r : ranges)
-                if (!joined.empty() && r.begin < joined.back().end)
-                    joined.back().end = std::max(joined.back().end, r.end);
+                if (kept > 0 && r.begin < ranges[kept - 1].end)
+                    ranges[kept - 1].end = std::max(ranges[kept - 1].end, r.end);
                 else
-                    joined.push_back(r);
+                    ranges[kept++] = r;
+            ranges.resize(kept);
         }
     }
 
@@ -145,11 +156,12 @@ private:
 // Where each item's image table goes (after the header, the directory, and every item before
 // it with its table and the packed bytes it places), and the file's size last: the file laid out
 // as writing it places things, before a byte is written.
-std::vector<uint64_t> layout(const Archive& archive, SharedRanges& shared) {
+template <class Items> std::vector<uint64_t> layout(const Items& items, SharedRanges& shared) {
     std::vector<uint64_t> places;
-    places.reserve(archive.items.size() + 1);
-    uint64_t end = 8 + 9 * uint64_t(archive.items.size());
-    for (const Item& item : archive.items) {
+    places.reserve(items.size() + 1);
+    uint64_t end = 8 + 9 * uint64_t(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items.at(i); // a reference, or an item made for the moment
         places.push_back(end);
         end += 2 + 9 * uint64_t(item.images.size());
         for (const Image& image : item.images)
@@ -163,19 +175,21 @@ std::vector<uint64_t> layout(const Archive& archive, SharedRanges& shared) {
     return places;
 }
 
-void write_laid_out(const Archive& archive, SharedRanges& shared,
-                    const std::vector<uint64_t>& tables, const Sink& sink) {
+template <class Items>
+void write_laid_out(const Items& items, SharedRanges& shared, const std::vector<uint64_t>& tables,
+                    const Sink& sink) {
     // One writer for the whole file, so its limit counts every byte, flushed item by item.
     ByteWriter out(ByteWriter::default_limit, "FSU archive");
-    out.u32(archive.first_word);
-    out.i32(archive.item_count.value_or(static_cast<int32_t>(archive.items.size())));
-    for (size_t i = 0; i < archive.items.size(); ++i) {
-        const Item& item = archive.items[i];
+    out.u32(items.first_word());
+    out.i32(items.item_count().value_or(static_cast<int32_t>(items.size())));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items.at(i);
         out.fixed_text(item.name, 5);
         out.u32(item.table_offset.value_or(static_cast<uint32_t>(tables[i])));
     }
     out.flush(sink);
-    for (const Item& item : archive.items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items.at(i);
         out.i16(item.image_count.value_or(static_cast<int32_t>(item.images.size())));
         const size_t table = out.size();
         for (const Image& image : item.images) {
@@ -202,23 +216,56 @@ void write_laid_out(const Archive& archive, SharedRanges& shared,
     }
 }
 
-} // namespace
+// The two kinds of archive as the writing reads them: items held, or made when asked for.
+struct HeldItems {
+    const Archive& archive;
+    size_t size() const { return archive.items.size(); }
+    const Item& at(size_t i) const { return archive.items[i]; }
+    uint32_t first_word() const { return archive.first_word; }
+    std::optional<int32_t> item_count() const { return archive.item_count; }
+};
 
-std::vector<uint8_t> archive_bytes(const Archive& archive) {
-    SharedRanges shared(archive);
-    const std::vector<uint64_t> tables = layout(archive, shared);
+struct MadeItems {
+    const MadeArchive& archive;
+    size_t size() const { return archive.count; }
+    Item at(size_t i) const { return archive.item(i); }
+    uint32_t first_word() const { return archive.first_word; }
+    std::optional<int32_t> item_count() const { return std::nullopt; }
+};
+
+template <class Items> std::vector<uint8_t> bytes_of(const Items& items) {
+    SharedRanges shared(items);
+    const std::vector<uint64_t> tables = layout(items, shared);
     std::vector<uint8_t> bytes;
     // The file's size is known before a byte is written, so the buffer is had once.
     if (tables.back() <= ByteWriter::default_limit) bytes.reserve(size_t(tables.back()));
-    write_laid_out(archive, shared, tables, [&bytes](std::span<const uint8_t> piece) {
+    write_laid_out(items, shared, tables, [&bytes](std::span<const uint8_t> piece) {
         bytes.insert(bytes.end(), piece.begin(), piece.end());
     });
     return bytes;
 }
 
+template <class Items> void write_items(const Items& items, const Sink& sink) {
+    SharedRanges shared(items);
+    write_laid_out(items, shared, layout(items, shared), sink);
+}
+
+} // namespace
+
+std::vector<uint8_t> archive_bytes(const Archive& archive) {
+    return bytes_of(HeldItems{archive});
+}
+
+std::vector<uint8_t> made_archive_bytes(const MadeArchive& archive) {
+    return bytes_of(MadeItems{archive});
+}
+
 void write_archive(const Archive& archive, const Sink& sink) {
-    SharedRanges shared(archive);
-    write_laid_out(archive, shared, layout(archive, shared), sink);
+    write_items(HeldItems{archive}, sink);
+}
+
+void write_made_archive(const MadeArchive& archive, const Sink& sink) {
+    write_items(MadeItems{archive}, sink);
 }
 
 } // namespace FSUwriter

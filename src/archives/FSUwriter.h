@@ -93,4 +93,15 @@ std::vector<uint8_t> archive_bytes(const Archive& archive);
 using Sink = std::function<void(std::span<const uint8_t>)>;
 void write_archive(const Archive& archive, const Sink& sink);
 
+// An archive whose items are made when the writer asks for them (each more than once, the same
+// each time), so that no more than one of them is held at a time: the merge's result, made of
+// the inputs' items in place. Its item count word is `count`.
+struct MadeArchive {
+    uint32_t first_word = 0;
+    size_t count = 0;
+    std::function<Item(size_t)> item{};
+};
+std::vector<uint8_t> made_archive_bytes(const MadeArchive& archive);
+void write_made_archive(const MadeArchive& archive, const Sink& sink);
+
 } // namespace FSUwriter

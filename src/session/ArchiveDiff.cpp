@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
+#include <string_view>
 
 namespace {
 
@@ -24,12 +26,14 @@ constexpr uint8_t shadow = 253;
 struct Side {
     std::string path;
     DrawnArchive drawn;
-    const FSUwriter::Archive& packed;
+    const PackedArchive& packed;
     FSUarchive* fsu = nullptr; // the loaded item's reader
     int32_t loaded = -1;
 
     explicit Side(const std::string& file)
         : path(file), drawn(file, "Cannot compare \"" + file + "\""), packed(drawn.packed) {}
+    Side(const PackedBytes::Source& bytes, const std::string& file)
+        : path(file), drawn(bytes, file, "Cannot compare \"" + file + "\""), packed(drawn.packed) {}
 
     void load(int32_t index) {
         if (loaded == index) return;
@@ -42,7 +46,7 @@ struct Side {
     ItemSide named(int32_t index) const {
         ItemSide s;
         s.index = index;
-        s.stored = packed.items[size_t(index)].name;
+        s.stored = std::string(packed.name(size_t(index)));
         s.name = shown_item_text(s.stored);
         return s;
     }
@@ -58,10 +62,10 @@ struct Side {
 };
 
 // Same stored names and packed images: the same item, drawn the same, without decoding it.
-bool same_item(const FSUwriter::Item& a, const FSUwriter::Item& b) {
-    if (a.name != b.name || !same_packed_images(a, b)) return false;
-    for (size_t k = 0; k < a.images.size(); ++k)
-        if (a.images[k].name != b.images[k].name) return false;
+bool same_item(const PackedArchive& a, size_t i, const PackedArchive& b, size_t j) {
+    if (a.name(i) != b.name(j) || !same_packed_images(a, i, b, j)) return false;
+    for (size_t k = 0; k < a.image_count(i); ++k)
+        if (a.image_name(i, k) != b.image_name(j, k)) return false;
     return true;
 }
 
@@ -103,24 +107,28 @@ void compare_drawings(Side& a, Side& b, int32_t k, int64_t max_pixels, ImageDiff
 }
 
 void compare_items(Side& a, Side& b, int64_t max_pixels, ItemDiff& item) {
-    const FSUwriter::Item& packed_a = a.packed.items[size_t(item.a.index)];
-    const FSUwriter::Item& packed_b = b.packed.items[size_t(item.b.index)];
+    const PackedArchive& table_a = a.packed;
+    const PackedArchive& table_b = b.packed;
+    const size_t i = size_t(item.a.index), j = size_t(item.b.index);
     item.bounds_changed = !same_rect(item.a.bounds, item.b.bounds);
     item.grouping_changed = !same_grouping(item.a.grouping, item.b.grouping);
-    const size_t count_a = packed_a.images.size(), count_b = packed_b.images.size();
+    const size_t count_a = table_a.image_count(i), count_b = table_b.image_count(j);
     for (size_t k = 0; k < std::max(count_a, count_b); ++k) {
         ImageDiff image;
         image.index = int32_t(k);
-        image.stored = k < count_a ? packed_a.images[k].name : packed_b.images[k].name;
+        image.stored = k < count_a ? table_a.image_name(i, k) : table_b.image_name(j, k);
         image.name = shown_image_text(image.stored);
         if (k >= count_b) {
             image.kind = ImageDiff::removed;
         } else if (k >= count_a) {
             image.kind = ImageDiff::added;
         } else {
-            image.name_changed = packed_a.images[k].name != packed_b.images[k].name;
-            if (image.name_changed) image.b_stored = packed_b.images[k].name;
-            if (packed_a.images[k].packed == packed_b.images[k].packed) {
+            const std::string_view b_stored = table_b.image_name(j, k);
+            image.name_changed = image.stored != b_stored;
+            if (image.name_changed) image.b_stored = b_stored;
+            const std::span<const uint8_t> packed_a = table_a.packed(i, k);
+            const std::span<const uint8_t> packed_b = table_b.packed(j, k);
+            if (std::equal(packed_a.begin(), packed_a.end(), packed_b.begin(), packed_b.end())) {
                 // Identical: rows hold item coordinates, so the drawing is the same too.
                 if (!image.name_changed) continue;
             } else {
@@ -311,10 +319,10 @@ std::vector<std::string> ArchiveDiff::lines() const {
     return out;
 }
 
-ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
-                          int64_t max_pixels) {
-    Side a(path_a), b(path_b);
-    const size_t count_a = a.packed.items.size(), count_b = b.packed.items.size();
+namespace {
+
+ArchiveDiff diff_sides(Side& a, Side& b, int64_t max_pixels) {
+    const size_t count_a = a.packed.size(), count_b = b.packed.size();
     ItemPairing pairing = pair_items(a.packed, b.packed);
     const std::vector<bool> moved = moved_items(pairing.partner);
 
@@ -327,7 +335,7 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
         if (j < 0) {
             item.kind = ItemDiff::removed;
             item.a = a.side(int32_t(i));
-        } else if (same_item(a.packed.items[i], b.packed.items[size_t(j)])) {
+        } else if (same_item(a.packed, i, b.packed, size_t(j))) {
             if (!item.moved) continue;
             item.a = a.side(int32_t(i));
             item.b = b.side(j);
@@ -350,4 +358,18 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
         }
     diff.partners = std::move(pairing.partner);
     return diff;
+}
+
+} // namespace
+
+ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
+                          int64_t max_pixels) {
+    Side a(path_a), b(path_b);
+    return diff_sides(a, b, max_pixels);
+}
+
+ArchiveDiff diff_archives(const std::string& path_a, const PackedBytes::Source& bytes_b,
+                          const std::string& path_b, int64_t max_pixels) {
+    Side a(path_a), b(bytes_b, path_b);
+    return diff_sides(a, b, max_pixels);
 }

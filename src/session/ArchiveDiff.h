@@ -12,6 +12,7 @@
 #include "Grouping.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,3 +88,8 @@ PixelMask changed_pixels(FSUarchive& a, FSUarchive& b, int32_t k, const std::str
 // `max_pixels` in the frame both sides share) is refused the same way.
 ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
                           int64_t max_pixels = int64_t(64) << 20);
+// The same with B's file already read whole (FSUfile::whole) and shared, as the comparison
+// holds it; `path_b` names it in the messages.
+ArchiveDiff diff_archives(const std::string& path_a,
+                          const std::shared_ptr<const std::vector<uint8_t>>& b,
+                          const std::string& path_b, int64_t max_pixels = int64_t(64) << 20);

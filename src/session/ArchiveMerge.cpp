@@ -25,7 +25,9 @@ class Sources {
 public:
     std::vector<std::unique_ptr<DrawnArchive>> all; // the base first, then the mods
 
-    const Item& item(const Version& v) const { return all[v.source]->item(v.index); }
+    const PackedArchive& table(const Version& v) const { return all[v.source]->packed; }
+    std::string_view name(const Version& v) const { return table(v).name(size_t(v.index)); }
+    size_t image_count(const Version& v) const { return table(v).image_count(size_t(v.index)); }
 
     bool same_image(const Version& a, const Version& b, size_t k) {
         return same_drawn_image(*all[a.source], a.index, *all[b.source], b.index, k);
@@ -39,7 +41,7 @@ public:
     }
 };
 
-std::string shown(const std::string& stored, size_t width) {
+std::string shown(std::string_view stored, size_t width) {
     return width == 5 ? shown_item_text(stored) : shown_image_text(stored);
 }
 
@@ -97,13 +99,22 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
     const size_t mods = mod_paths.size();
 
     MergeResult result;
-    FSUwriter::Archive out;
-    out.first_word = s.all[0]->packed.first_word;
-    FSUwriter::Archive& base = s.all[0]->packed;
-    for (size_t i = 0; i < base.items.size(); ++i) {
+    // The merged items, in order: each an input's item as it stands, or one made here.
+    struct Taken {
+        size_t source = 0;
+        int32_t index = -1; // the input's item, or in `made` when source is none
+    };
+    constexpr size_t none = size_t(-1);
+    std::vector<Taken> plan;
+    std::vector<Item> made;
+    const auto make = [&](Item item) {
+        plan.push_back({none, int32_t(made.size())});
+        made.push_back(std::move(item));
+    };
+    const PackedArchive& base = s.all[0]->packed;
+    for (size_t i = 0; i < base.size(); ++i) {
         const Version original{0, int32_t(i)};
-        const Item& base_item = base.items[i];
-        const std::string who = "#" + std::to_string(i + 1) + " " + shown(base_item.name, 5);
+        const std::string who = "#" + std::to_string(i + 1) + " " + shown(base.name(i), 5);
         Votes<Version> votes;
         for (size_t m = 0; m < mods; ++m) {
             const Version version{m + 1, pairings[m].partner[i]};
@@ -111,18 +122,16 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
             votes.add(version, int(m + 1), same);
         }
         if (votes.versions.empty()) {
-            // Moved, not copied: nothing looks at BASE's item i again (the pairing is made, the
-            // added items are the mods').
-            out.items.push_back(std::move(base.items[i]));
+            plan.push_back({0, int32_t(i)});
             continue;
         }
         // Every changer keeps the item with the base's image count: merged image by image.
         bool by_image = true;
         for (const auto& [version, ms] : votes.versions)
-            by_image = by_image && version.index >= 0 &&
-                       s.item(version).images.size() == base_item.images.size();
+            by_image =
+                by_image && version.index >= 0 && s.image_count(version) == base.image_count(i);
         if (by_image && votes.versions.size() > 1) {
-            Item merged = base_item;
+            Item merged = base.item(i);
             bool conflict = false;
             const auto take = [&](const std::string& what, const auto& choice, auto apply) {
                 if (choice.versions.empty()) return;
@@ -143,13 +152,13 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
             };
             Votes<std::string> names;
             for (const auto& [version, ms] : votes.versions)
-                if (s.item(version).name != base_item.name)
+                if (s.name(version) != base.name(i))
                     for (int mod : ms)
                         names.add(
-                            s.item(version).name, mod,
+                            std::string(s.name(version)), mod,
                             [](const std::string& a, const std::string& b) { return a == b; });
             take(who + " stored name", names, [&](const std::string& name) { merged.name = name; });
-            for (size_t k = 0; k < base_item.images.size(); ++k) {
+            for (size_t k = 0; k < base.image_count(i); ++k) {
                 Votes<Version> images;
                 for (const auto& [version, ms] : votes.versions)
                     if (!s.same_image(version, original, k))
@@ -158,10 +167,12 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
                                 return s.same_image(a, b, k);
                             });
                 take(who + " image #" + std::to_string(k + 1) + " " +
-                         shown(base_item.images[k].name, 3),
-                     images, [&](const Version& v) { merged.images[k] = s.item(v).images[k]; });
+                         shown(base.image_name(i, k), 3),
+                     images, [&](const Version& v) {
+                         merged.images[k] = s.table(v).image(size_t(v.index), k);
+                     });
             }
-            if (!conflict) out.items.push_back(merged);
+            if (!conflict) make(std::move(merged));
             continue;
         }
         const Version* won = votes.winner(prefer);
@@ -181,7 +192,7 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
             continue;
         }
         result.taken.push_back(who + ": changed by " + how);
-        out.items.push_back(keeping_base(*s.all[won->source], won->index, *s.all[0], int32_t(i)));
+        make(keeping_base(*s.all[won->source], won->index, *s.all[0], int32_t(i)));
     }
 
     // Added items, in the mods' order; the k-th added item of one stored name in several mods
@@ -191,10 +202,10 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
     std::unordered_map<std::string_view, std::vector<size_t>> added_at;
     for (size_t m = 0; m < mods; ++m) {
         std::unordered_map<std::string_view, size_t> seen; // added items of a name in this mod
-        const FSUwriter::Archive& mod = s.all[m + 1]->packed;
-        for (size_t j = 0; j < mod.items.size(); ++j) {
+        const PackedArchive& mod = s.all[m + 1]->packed;
+        for (size_t j = 0; j < mod.size(); ++j) {
             if (pairings[m].paired_b[j]) continue;
-            const std::string_view name = mod.items[j].name;
+            const std::string_view name = mod.name(j);
             const size_t k = seen[name]++;
             std::vector<size_t>& at = added_at[name];
             if (k == at.size()) {
@@ -205,7 +216,7 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
         }
     }
     for (const Votes<Version>& votes : added) {
-        const std::string who = shown(s.item(votes.versions[0].first).name, 5);
+        const std::string who = shown(s.name(votes.versions[0].first), 5);
         const Version* won = votes.winner(prefer);
         if (!won) {
             result.conflicts.push_back("conflict: " + who + " added differently by " +
@@ -217,12 +228,31 @@ MergeResult merge_archives(const std::string& base_path, const std::vector<std::
                                     ? "mod " + std::to_string(prefer) + " (preferred; also " +
                                           mods_text(votes.all_mods()) + ")"
                                     : mods_text(votes.all_mods())));
-        out.items.push_back(s.item(*won));
+        plan.push_back({won->source, won->index});
     }
-    if (result.conflicts.empty()) result.merged = std::move(out);
+    if (!result.conflicts.empty()) return result;
+    // What the writer asks for: the inputs' tables (their files shared, not copied) and the plan;
+    // the readers and their decoded items go with `s`.
+    struct Made {
+        std::vector<PackedArchive> tables;
+        std::vector<Taken> plan;
+        std::vector<Item> made;
+    };
+    auto kept = std::make_shared<Made>();
+    for (const auto& archive : s.all)
+        kept->tables.push_back(archive->packed);
+    kept->plan = std::move(plan);
+    kept->made = std::move(made);
+    result.merged.first_word = base.first_word();
+    result.merged.count = kept->plan.size();
+    result.merged.item = [kept](size_t n) {
+        const Taken& t = kept->plan[n];
+        return t.source == none ? kept->made[size_t(t.index)]
+                                : kept->tables[t.source].item(size_t(t.index));
+    };
     return result;
 }
 
 std::vector<uint8_t> MergeResult::bytes() const {
-    return conflicts.empty() ? FSUwriter::archive_bytes(merged) : std::vector<uint8_t>();
+    return conflicts.empty() ? FSUwriter::made_archive_bytes(merged) : std::vector<uint8_t>();
 }

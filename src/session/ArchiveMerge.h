@@ -10,8 +10,9 @@
 // first mod) wins the conflicts it takes part in. Items keep BASE's order; added items follow
 // in the mods' order; every image a change does not take keeps BASE's packed bytes, and every
 // image taken is copied byte for byte from its mod.
-// The merged archive is handed back as items whose packed bytes are ranges of the inputs (held
-// once each), for a writer that streams it (FSUwriter::write_archive) without holding it whole.
+// The merged archive is handed back as items made when the writer asks for them, their packed
+// bytes ranges of the inputs (held once each), for a writer that streams it
+// (FSUwriter::write_made_archive) without holding it whole.
 // Core code: the archives and platform libraries; no file writing, no output.
 #pragma once
 
@@ -27,8 +28,9 @@ struct MergeResult {
     // the added items.
     std::vector<std::string> taken;
     std::vector<std::string> conflicts;
-    // The merged archive, as FSUwriter writes it; no items while conflicts remain.
-    FSUwriter::Archive merged;
+    // The merged archive, as FSUwriter writes it, each item made when asked for (an input's
+    // item in place, or the few the merge made); no items while conflicts remain.
+    FSUwriter::MadeArchive merged;
     // Its bytes in one buffer; none while conflicts remain.
     std::vector<uint8_t> bytes() const;
 };

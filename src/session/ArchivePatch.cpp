@@ -52,17 +52,17 @@ Patch make_patch(const std::string& base_path, const std::string& mod_path) {
     DrawnArchive mod(mod_path, "Cannot make a patch of \"" + mod_path + "\"");
     const ItemPairing pairing = pair_items(base.packed, mod.packed);
     Patch patch;
-    patch.first_word = mod.packed.first_word;
-    std::vector<int32_t> base_of(mod.packed.items.size(), -1);
-    for (size_t i = 0; i < base.packed.items.size(); ++i) {
-        patch.base.push_back(pairing_key(base.item(int32_t(i))));
+    patch.first_word = mod.packed.first_word();
+    std::vector<int32_t> base_of(mod.packed.size(), -1);
+    for (size_t i = 0; i < base.packed.size(); ++i) {
+        patch.base.push_back(pairing_key(base.packed, i));
         const int32_t j = pairing.partner[i];
         if (j >= 0)
             base_of[size_t(j)] = int32_t(i);
         else
             patch.removals.push_back({uint32_t(i), item_drawing_hash(base, int32_t(i))});
     }
-    for (size_t j = 0; j < mod.packed.items.size(); ++j) {
+    for (size_t j = 0; j < mod.packed.size(); ++j) {
         const int32_t i = base_of[j];
         PatchStep step;
         if (i < 0) {
@@ -91,7 +91,7 @@ Patch make_patch(const std::string& base_path, const std::string& mod_path) {
 PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name, const Patch& patch,
                         bool force_items) {
     DrawnArchive drawn(bytes, name, "Cannot apply the patch to \"" + name + "\"");
-    const FSUwriter::Archive& archive = drawn.packed;
+    const PackedArchive& archive = drawn.packed;
     PatchItems theirs(patch, name);
     const ItemPairing pairing = pair_items(patch.base, archive);
     const std::vector<int32_t>& partner = pairing.partner;
@@ -110,9 +110,9 @@ PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
     };
     // The archive's own added items, by the k-th of each name, as the patch's are matched.
     std::map<std::string, std::vector<int32_t>> own_added;
-    for (size_t a = 0; a < archive.items.size(); ++a)
-        if (!paired[a]) own_added[archive.items[a].name].push_back(int32_t(a));
-    std::vector<bool> consumed(archive.items.size(), false);
+    for (size_t a = 0; a < archive.size(); ++a)
+        if (!paired[a]) own_added[std::string(archive.name(a))].push_back(int32_t(a));
+    std::vector<bool> consumed(archive.size(), false);
     std::map<std::string, size_t> added_seen;
 
     std::vector<Item> out;
@@ -121,7 +121,7 @@ PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
         switch (step.kind) {
         case PatchStep::keep:
             for (uint32_t i = step.base; i < step.base + step.count; ++i)
-                if (partner[i] >= 0) out.push_back(archive.items[size_t(partner[i])]);
+                if (partner[i] >= 0) out.push_back(archive.item(size_t(partner[i])));
             own_at = out.size();
             break;
         case PatchStep::change: {
@@ -150,7 +150,7 @@ PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
                 out.push_back(step.item);
             } else {
                 conflict(what + " changed by the patch and otherwise in the archive");
-                out.push_back(force_items ? step.item : archive.items[size_t(a)]);
+                out.push_back(force_items ? step.item : archive.item(size_t(a)));
             }
             own_at = out.size();
             break;
@@ -167,7 +167,7 @@ PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
                 } else {
                     conflict(what + " added by the patch and differently in the archive");
                 }
-                out.push_back(force_items ? step.item : archive.items[size_t(a)]);
+                out.push_back(force_items ? step.item : archive.item(size_t(a)));
             } else {
                 result.taken.push_back(what + ": added by the patch");
                 out.push_back(step.item);
@@ -187,8 +187,8 @@ PatchResult apply_patch(std::span<const uint8_t> bytes, const std::string& name,
             conflict(what + " removed by the patch, changed in the archive");
     }
     std::vector<Item> own;
-    for (size_t a = 0; a < archive.items.size(); ++a)
-        if (!paired[a] && !consumed[a]) own.push_back(archive.items[a]);
+    for (size_t a = 0; a < archive.size(); ++a)
+        if (!paired[a] && !consumed[a]) own.push_back(archive.item(a));
     out.insert(out.begin() + ptrdiff_t(own_at), own.begin(), own.end());
 
     if (!result.conflicts.empty() && !force_items) return result;

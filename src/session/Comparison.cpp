@@ -4,6 +4,7 @@
 
 #include "Exception.h"
 #include "FSUarchive.h"
+#include "FSUfile.h"
 #include "ItemNames.h"
 #include "TBitmap.h"
 #include "Text.h"
@@ -13,9 +14,11 @@
 
 void Comparison::open(const std::string& path_a, const std::string& path_b) {
     close();
-    second_.open_archive(path_b); // its message names the file
+    // B is read once, for the second archive shown and for the diff.
+    const PackedBytes::Source b = FSUfile(path_b).whole(); // its message names the file
+    second_.adopt_archive(std::make_unique<FSUarchive>(b, path_b));
     try {
-        diff_ = diff_archives(path_a, path_b); // so do these
+        diff_ = diff_archives(path_a, b, path_b); // so do these
     } catch (...) {
         close();
         throw;

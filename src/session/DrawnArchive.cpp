@@ -4,7 +4,6 @@
 
 #include "Exception.h"
 #include "FSUarchive.h"
-#include "FSUbuilder.h"
 #include "FSUfile.h"
 
 #include <algorithm>
@@ -20,9 +19,7 @@ DrawnArchive::DrawnArchive(std::span<const uint8_t> bytes, const std::string& na
 
 DrawnArchive::DrawnArchive(const PackedBytes::Source& file, const std::string& name,
                            const std::string& context)
-    : context_(context), fsu_(std::make_unique<FSUarchive>(file, name)) {
-    packed = FSUbuilder::read_packed(file, context);
-}
+    : context_(context), fsu_(std::make_unique<FSUarchive>(file, name)), packed(file, context) {}
 
 DrawnArchive::~DrawnArchive() = default;
 
@@ -60,10 +57,10 @@ void DrawnArchive::load(int32_t j, size_t k) {
 }
 
 bool same_drawn_image(DrawnArchive& a, int32_t i, DrawnArchive& b, int32_t j, size_t k) {
-    const FSUwriter::Image& x = a.item(i).images[k];
-    const FSUwriter::Image& y = b.item(j).images[k];
-    if (x.name != y.name) return false;
-    if (x.packed == y.packed) return true;
+    if (a.packed.image_name(size_t(i), k) != b.packed.image_name(size_t(j), k)) return false;
+    const std::span<const uint8_t> x = a.packed.packed(size_t(i), k);
+    const std::span<const uint8_t> y = b.packed.packed(size_t(j), k);
+    if (x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin())) return true;
     if (&a == &b) { // one decoded item at a time: the first drawing is kept
         const ImageDrawing first = a.drawing(i, k);
         return first == b.drawing(j, k);
@@ -72,10 +69,11 @@ bool same_drawn_image(DrawnArchive& a, int32_t i, DrawnArchive& b, int32_t j, si
 }
 
 bool same_drawn_item(DrawnArchive& a, int32_t i, DrawnArchive& b, int32_t j) {
-    const FSUwriter::Item& x = a.item(i);
-    const FSUwriter::Item& y = b.item(j);
-    if (x.name != y.name || x.images.size() != y.images.size()) return false;
-    for (size_t k = 0; k < x.images.size(); ++k)
+    const size_t count = a.packed.image_count(size_t(i));
+    if (a.packed.name(size_t(i)) != b.packed.name(size_t(j)) ||
+        count != b.packed.image_count(size_t(j)))
+        return false;
+    for (size_t k = 0; k < count; ++k)
         if (!same_drawn_image(a, i, b, j, k)) return false;
     return true;
 }
@@ -98,7 +96,7 @@ struct Bounds {
 
 FSUwriter::Item keeping_base(DrawnArchive& from, int32_t j, DrawnArchive& base, int32_t i) {
     FSUwriter::Item out = from.item(j);
-    const size_t common = std::min(out.images.size(), base.item(i).images.size());
+    const size_t common = std::min(out.images.size(), base.packed.image_count(size_t(i)));
     std::vector<bool> kept(out.images.size(), false);
     for (size_t k = 0; k < common; ++k)
         kept[k] = same_drawn_image(from, j, base, i, k);
@@ -111,7 +109,7 @@ FSUwriter::Item keeping_base(DrawnArchive& from, int32_t j, DrawnArchive& base, 
     }
     if (!(mixed == wanted)) return out;
     for (size_t k = 0; k < out.images.size(); ++k)
-        if (kept[k]) out.images[k] = base.item(i).images[k];
+        if (kept[k]) out.images[k] = base.packed.image(size_t(i), k);
     return out;
 }
 
@@ -127,16 +125,14 @@ uint64_t item_drawing_hash(DrawnArchive& a, int32_t j) {
         const uint8_t le[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
         mix(le, 4);
     };
-    const auto mix_name = [&mix](const std::string& name, size_t width) {
-        std::string padded = name.substr(0, width);
-        padded.resize(width, '\0');
-        mix(reinterpret_cast<const uint8_t*>(padded.data()), width);
+    const auto mix_name = [&mix](std::string_view name) {
+        mix(reinterpret_cast<const uint8_t*>(name.data()), name.size());
     };
-    const FSUwriter::Item& item = a.item(j);
-    mix_name(item.name, 5);
-    mix32(int64_t(item.images.size()));
-    for (size_t k = 0; k < item.images.size(); ++k) {
-        mix_name(item.images[k].name, 3);
+    const size_t count = a.packed.image_count(size_t(j));
+    mix_name(a.packed.name(size_t(j))); // the stored bytes: all 5, or 3 for an image
+    mix32(int64_t(count));
+    for (size_t k = 0; k < count; ++k) {
+        mix_name(a.packed.image_name(size_t(j), k));
         const ImageDrawing& d = a.drawing(j, k);
         for (const int32_t v : {d.x, d.y, d.width, d.height})
             mix32(v);

@@ -8,6 +8,7 @@
 
 #include "FSUwriter.h"
 #include "ImageDrawing.h"
+#include "PackedArchive.h"
 
 #include <array>
 #include <cstdint>
@@ -28,9 +29,13 @@ public:
     DrawnArchive(const std::string& path, const std::string& context);
     DrawnArchive(std::span<const uint8_t> bytes, const std::string& name,
                  const std::string& context);
+    // The same over a file already read (FSUfile::whole), shared rather than copied.
+    DrawnArchive(const PackedBytes::Source& file, const std::string& name,
+                 const std::string& context);
     ~DrawnArchive();
 
-    const FSUwriter::Item& item(int32_t j) const { return packed.items[size_t(j)]; }
+    // Item `j` as the writer's record, its packed images ranges of the file.
+    FSUwriter::Item item(int32_t j) const { return packed.item(size_t(j)); }
     // The reader with item `j` decoded (and no other). The reference lasts as long as this
     // archive. Throws Exception "CONTEXT: loading unit failed (item #J)" when it does not decode.
     FSUarchive& reader(int32_t j);
@@ -41,18 +46,18 @@ public:
     // from them: top, bottom, left, right.
     std::array<int32_t, 4> extent(int32_t j, size_t k);
 
-    FSUwriter::Archive packed;
-
 private:
     void load(int32_t j, size_t k);
-
-    DrawnArchive(const PackedBytes::Source& file, const std::string& name,
-                 const std::string& context);
 
     std::string context_;
     std::unique_ptr<FSUarchive> fsu_;
     int32_t loaded_ = -1;
     std::vector<std::optional<ImageDrawing>> drawings_;
+
+public:
+    // The file's items in place: nothing is held per item or image beside the file. After the
+    // reader, whose messages a damaged file gets first.
+    const PackedArchive packed;
 };
 
 // Image `k` of item `i` of `a` and of item `j` of `b`: the same name and drawn the same (packed

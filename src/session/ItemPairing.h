@@ -8,6 +8,7 @@
 #pragma once
 
 #include "FSUwriter.h"
+#include "PackedArchive.h"
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,8 @@ struct ItemPairing {
 };
 
 ItemPairing pair_items(const FSUwriter::Archive& a, const FSUwriter::Archive& b);
+// The same over two files' tables in place, as the diff, the merge and the patches read them.
+ItemPairing pair_items(const PackedArchive& a, const PackedArchive& b);
 
 // What the pairing needs of an item when its packed images are not at hand (a patch keeps only
 // this of BASE's items): its stored name and packed_images_hash. Equal hashes then stand for
@@ -33,10 +36,14 @@ struct PairingKey {
     uint64_t images_hash = 0;
 };
 ItemPairing pair_items(const std::vector<PairingKey>& a, const FSUwriter::Archive& b);
+ItemPairing pair_items(const std::vector<PairingKey>& a, const PackedArchive& b);
 PairingKey pairing_key(const FSUwriter::Item& item);
+PairingKey pairing_key(const PackedArchive& archive, size_t i);
 
 // 64-bit FNV-1a over every image's packed length (u32, little-endian) and packed bytes.
 uint64_t packed_images_hash(const FSUwriter::Item& item);
+uint64_t packed_images_hash(const PackedArchive& archive, size_t i);
 
 // Whether the two items' images hold the same packed bytes, image by image.
 bool same_packed_images(const FSUwriter::Item& a, const FSUwriter::Item& b);
+bool same_packed_images(const PackedArchive& a, size_t i, const PackedArchive& b, size_t j);

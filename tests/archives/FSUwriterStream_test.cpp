@@ -1,4 +1,5 @@
-// FSUwriter::write_archive, the writer that hands the file on in pieces: on random archives
+// FSUwriter::write_archive, the writer that hands the file on in pieces (and write_made_archive,
+// the same for items made when asked for): on random archives
 // (ranges of shared buffers, overlapping or named again, buffers of their own, bytes placed at
 // given offsets, given counts and table offsets) its pieces are byte for byte the file a plain
 // reference builds in one buffer and patches, one piece for the header and directory and then
@@ -175,6 +176,17 @@ TEST(FSUwriterStream, PiecesAreTheReferenceFileOnePerItemWhereTheDirectorySays) 
             joined.insert(joined.end(), piece.begin(), piece.end());
         ASSERT_EQ(joined, expected) << "round " << round;
         ASSERT_EQ(archive_bytes(archive), expected) << "round " << round;
+        // The same items made only when the writer asks for them, a fresh copy each time.
+        if (!archive.item_count) {
+            const MadeArchive made{archive.first_word, archive.items.size(),
+                                   [&archive](size_t i) { return archive.items[i]; }};
+            std::vector<Bytes> made_pieces;
+            write_made_archive(made, [&made_pieces](std::span<const uint8_t> piece) {
+                made_pieces.emplace_back(piece.begin(), piece.end());
+            });
+            ASSERT_EQ(made_pieces, pieces) << "round " << round;
+            ASSERT_EQ(made_archive_bytes(made), expected) << "round " << round;
+        }
 
         // The header and directory, then each item's table and the bytes it places.
         const size_t n = archive.items.size();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,6 +61,12 @@ Archive random_archive(std::mt19937& random) {
     return a;
 }
 
+// The archive as a file's tables in place, as the diff and the merge read it.
+PackedArchive table_of(const Archive& a) {
+    return PackedArchive(std::make_shared<const std::vector<uint8_t>>(FSUwriter::archive_bytes(a)),
+                         "test");
+}
+
 // N items, every one packed differently, under names of `prefix`; reversed, B's order.
 Archive renamed(size_t n, char prefix, bool reversed) {
     Archive a;
@@ -88,6 +95,24 @@ TEST(ItemPairing, PairsAsAPlainSearchOverEveryPair) {
         const ItemPairing by_keys = pair_items(keys, b);
         ASSERT_EQ(by_keys.partner, want.partner) << "round " << round;
         ASSERT_EQ(by_keys.how, want.how) << "round " << round;
+        // The same read from the files' tables in place, and the keys taken from them.
+        const PackedArchive table_a = table_of(a), table_b = table_of(b);
+        const ItemPairing in_place = pair_items(table_a, table_b);
+        ASSERT_EQ(in_place.partner, want.partner) << "round " << round;
+        ASSERT_EQ(in_place.how, want.how) << "round " << round;
+        ASSERT_EQ(in_place.paired_b, want.paired_b) << "round " << round;
+        std::vector<PairingKey> table_keys;
+        for (size_t i = 0; i < table_a.size(); ++i) {
+            table_keys.push_back(pairing_key(table_a, i));
+            ASSERT_EQ(table_keys.back().images_hash, keys[i].images_hash) << "round " << round;
+            if (!b.items.empty()) {
+                ASSERT_EQ(same_packed_images(table_a, i, table_b, 0),
+                          same_packed_images(a.items[i], b.items[0]));
+            }
+        }
+        const ItemPairing keys_in_place = pair_items(table_keys, table_b);
+        ASSERT_EQ(keys_in_place.partner, want.partner) << "round " << round;
+        ASSERT_EQ(keys_in_place.how, want.how) << "round " << round;
     }
 }
 
@@ -104,4 +129,10 @@ TEST(ItemPairing, ComparisonsGrowAsNLogN) {
     // 4 times the items: 4 x log(8000)/log(2000) = 4.7 times the comparisons as N log N,
     // 16 times as N².
     EXPECT_LT(large / small, 6.0) << small << " " << large;
+    // The same over the files' tables in place.
+    const auto in_place = [](size_t n) {
+        return double(pair_items(table_of(renamed(n, 'A', false)), table_of(renamed(n, 'B', true)))
+                          .comparisons);
+    };
+    EXPECT_LT(in_place(8000) / in_place(2000), 6.0);
 }

@@ -85,7 +85,12 @@ void write_archive_file(const std::string& path, const std::vector<uint8_t>& byt
                   replace, {});
 }
 
-void write_archive_file(const std::string& path, const FSUwriter::Archive& archive, bool replace) {
+namespace {
+
+// `write` hands the archive to its sink in pieces (FSUwriter::write_archive of one kind or the
+// other).
+void write_pieces(const std::string& path, const std::function<void(const FSUwriter::Sink&)>& write,
+                  bool replace) {
     struct WriteFailed {
         int error;
     };
@@ -103,7 +108,7 @@ void write_archive_file(const std::string& path, const FSUwriter::Archive& archi
         try {
             buffer.clear();
             buffer.reserve(gathered);
-            FSUwriter::write_archive(archive, [&](std::span<const uint8_t> piece) {
+            write([&](std::span<const uint8_t> piece) {
                 if (buffer.size() + piece.size() > gathered) {
                     put(buffer.data(), buffer.size());
                     buffer.clear();
@@ -124,6 +129,21 @@ void write_archive_file(const std::string& path, const FSUwriter::Archive& archi
         return false;
     };
     write_through(path, writer, replace, fault);
+}
+
+} // namespace
+
+void write_archive_file(const std::string& path, const FSUwriter::Archive& archive, bool replace) {
+    write_pieces(
+        path, [&](const FSUwriter::Sink& sink) { FSUwriter::write_archive(archive, sink); },
+        replace);
+}
+
+void write_archive_file(const std::string& path, const FSUwriter::MadeArchive& archive,
+                        bool replace) {
+    write_pieces(
+        path, [&](const FSUwriter::Sink& sink) { FSUwriter::write_made_archive(archive, sink); },
+        replace);
 }
 
 std::string archive_target(const std::string& source, bool in_place, const std::string& out,

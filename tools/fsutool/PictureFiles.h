@@ -46,6 +46,8 @@ void write_archive_file(const std::string& path, const std::vector<uint8_t>& byt
 // so its bytes are never held whole; the writer's fault (a file past the format's offsets) is a
 // data error with its message, and nothing is left under `path`.
 void write_archive_file(const std::string& path, const FSUwriter::Archive& archive, bool replace);
+void write_archive_file(const std::string& path, const FSUwriter::MadeArchive& archive,
+                        bool replace);
 
 // The file an archive command writes: with `in_place` the file `source` leads to (a link is
 // followed, so its .bak goes beside the real file), else `out`; a usage error (ending in `hint`)
