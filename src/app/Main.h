@@ -30,18 +30,6 @@ class ExportAll;
 class FormHooks;
 class SheetExport;
 class FSUarchive;
-class ListBox;
-class PictureBox;
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class GroupBox;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QSlider;
-class StatusBar;
 class TIniFile;
 class Ui;
 
