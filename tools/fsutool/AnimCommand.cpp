@@ -11,6 +11,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "GifEncoder.h"
+#include "ItemOutput.h"
 #include "OutputFolder.h"
 #include "PictureFiles.h"
 #include "Progress.h"
@@ -26,12 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct AnimRequest {
-    std::vector<std::string> args;
-    std::string common, out, azimuth, turn, format, speed, gamma, shadow, shadow_alpha, palette,
-        max_image_bytes;
-    std::vector<std::string> items;
-    bool all = false, zoom = false, force = false;
+struct AnimRequest : ItemOutputOptions {
+    std::string azimuth, turn, format, speed, shadow_alpha, palette;
 };
 
 struct Planned {
@@ -103,11 +100,7 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
 
     Archive archive(request.args[0]);
     Session& session = archive.session();
-    session.settings.zoom = request.zoom ? 1 : 0;
-    if (command.given("--shadow"))
-        session.settings.shadow = parse_index("--shadow", request.shadow);
-    if (command.given("--gamma"))
-        session.settings.gamma_position = parse_gamma_position(request.gamma);
+    session.settings = drawing_settings(command, request, session.settings);
     if (command.given("--shadow-alpha")) {
         session.shadow_alpha = parse_alpha("--shadow-alpha", request.shadow_alpha);
         if (format != AnimationFormat::apng)
@@ -117,9 +110,7 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
         session.palette_choice = PaletteChoice::used;
     const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
     load_common(archive, request.common);
-    const int64_t max_bytes = command.given("--max-image-bytes")
-                                  ? parse_bytes("--max-image-bytes", request.max_image_bytes)
-                                  : default_max_image_bytes;
+    const int64_t max_bytes = max_image_bytes(command, request);
 
     require_folder_or_nothing(request.out);
     // Every item's files and their check before anything is written.
@@ -135,12 +126,7 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
         for (size_t k = 0; k < items.size(); ++k) {
             const int32_t index = items[k];
             archive.load(index);
-            if (session.image_bytes() > max_bytes)
-                data_error("item " + Archive::label(index) + " \"" +
-                           printable(archive.name(index)) + "\" needs " +
-                           std::to_string(session.image_bytes()) +
-                           " bytes for each image, more than --max-image-bytes " +
-                           std::to_string(max_bytes));
+            require_image_bytes(archive, index, max_bytes);
             const std::string base =
                 labelled ? item_label_name(archive, index) : safe_file_name(archive.name(index));
             const auto files = animation_files(session.grouping(), base, choice, format);
@@ -187,8 +173,7 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
 
     std::error_code error;
     const bool made = !fs::exists(dir, error);
-    fs::create_directories(dir, error);
-    if (error) data_error("Cannot create folder \"" + dir + "\". " + error.message());
+    make_folder(dir);
     // A run that writes nothing (its first animation refused) takes away the folder it made.
     struct TakeBackFolder {
         const std::string& dir;
@@ -213,15 +198,9 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
         progress.set(int64_t(k + 1));
     }
     progress.finish();
-    write_out(counted(int64_t(plan.size()), "animation") + " written to " + request.out +
-              (passed_over
-                   ? ", " + std::to_string(passed_over) +
-                         (too_wide ? " not written (an empty box or a GIF side past 65535)"
-                                   : " not written (empty bounding box)")
-                   : "") +
-              "\n");
-    // Not everything asked for was written: a script must know.
-    return passed_over ? exit_data : exit_ok;
+    return report_written(counted(int64_t(plan.size()), "animation"), request.out,
+                          passed_over ? std::to_string(passed_over) : "",
+                          too_wide ? "an empty box or a GIF side past 65535" : "empty bounding box");
 }
 
 } // namespace
@@ -239,13 +218,7 @@ void add_anim_command(CommandLine& cli) {
         "item's files go into DIR; with --all or several items they are INDEX-NAME-aN.gif.\n"
         "Nothing is written when any target exists, unless --force.",
         [request](const Subcommand& given) { return run_anim(*request, given); });
-    a.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
-    a.value("-c,--common", "COMMON.FS", request->common,
-            "the game's archive holding UNITS.PAL and SYSTEM.PAL");
-    a.values("--item", "ITEM", request->items,
-             "an item by listed name or #INDEX; repeat for more items");
-    a.flag("-a,--all", request->all, "every item");
-    a.value("-o,--out", "DIR", request->out, "where the files go; made when missing");
+    add_item_choice(a, *request);
     a.value("--azimuth", "N", request->azimuth, "only azimuth N (counted from 0)");
     a.value("--turn", "FRAME", request->turn,
             "a turntable of frame FRAME (from 0) at every azimuth, or \"stand\" for the "
@@ -253,8 +226,7 @@ void add_anim_command(CommandLine& cli) {
     a.value("--format", "gif|apng", request->format,
             "the file format (default gif; apng files end in .png)");
     a.value("--speed", "N", request->speed, "images per second, 2 to 30 (default 10)");
-    a.flag("--zoom", request->zoom, "double size");
-    a.value("--gamma", "G", request->gamma, "1.00 to 2.00 in steps of 0.05 (default 1.30)");
+    add_zoom_gamma(a, *request);
     a.value("--shadow", "N", request->shadow, "palette index of the shadow colour (default 136)");
     a.value("--shadow-alpha", "A", request->shadow_alpha,
             "APNG only: shadows black at alpha A (0 to 254) instead of opaque in the shadow "
@@ -262,8 +234,6 @@ void add_anim_command(CommandLine& cli) {
     a.value("--palette", "full|used", request->palette,
             "the exact 256-colour table (full, the default) or only the colours the animation "
             "uses, with the smallest GIF code size");
-    a.value("--max-image-bytes", "BYTES", request->max_image_bytes,
-            "refuse an item whose images each need more (default 268435456, 256 MiB)");
-    a.flag("-f,--force", request->force, "replace existing files");
-    a.quiet_flag();
+    add_max_image_bytes(a, *request);
+    add_force_quiet(a, *request);
 }

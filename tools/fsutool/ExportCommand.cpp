@@ -10,6 +10,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "Interrupt.h"
+#include "ItemOutput.h"
 #include "OutputFolder.h"
 #include "PictureFiles.h"
 #include "Progress.h"
@@ -18,36 +19,20 @@
 #include "Tool.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-void make_folder(const std::string& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) data_error("Cannot create folder \"" + folder + "\". " + error.message());
-}
-
-struct ExportRequest {
-    std::vector<std::string> args;
-    std::string common, out, gamma, background, shadow, format, shadow_alpha, max_image_bytes,
-        palette;
-    std::vector<std::string> items;
-    bool all = false, zoom = false, force = false;
+struct ExportRequest : ItemOutputOptions {
+    std::string background, format, shadow_alpha, palette;
 };
 
 int run_export(const ExportRequest& request, const Subcommand& command) {
     require_common_out_items(command, request.items, request.all);
 
     DisplaySettings settings; // the viewer's defaults, changed by the options given
-    settings.zoom = request.zoom ? 1 : 0;
     if (command.given("--background"))
         settings.background = parse_index("--background", request.background);
-    if (command.given("--shadow")) settings.shadow = parse_index("--shadow", request.shadow);
-    if (command.given("--gamma")) settings.gamma_position = parse_gamma_position(request.gamma);
+    settings = drawing_settings(command, request, settings);
 
     ExportFormat format = ExportFormat::bmp;
     if (command.given("--format")) {
@@ -76,21 +61,14 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     if (palette_used) session.palette_choice = PaletteChoice::used;
     const std::vector<int32_t> items = chosen_items(archive, request.items, request.all);
     load_common(archive, request.common);
-    const int64_t max_bytes = command.given("--max-image-bytes")
-                                  ? parse_bytes("--max-image-bytes", request.max_image_bytes)
-                                  : default_max_image_bytes;
+    const int64_t max_bytes = max_image_bytes(command, request);
     require_folder_or_nothing(request.out);
     const std::string dir = as_folder(request.out);
-    ArchiveExportJob job;
-    job.kind = format == ExportFormat::png ? ArchiveExportKind::png : ArchiveExportKind::bmp;
-    job.folder = dir;
-    job.items = items;
-    for (int32_t i = 0; i < archive.count(); ++i)
-        job.names.push_back(archive.name(i));
-    // One chosen item goes straight into DIR; with --all (even of one item) or several items each
-    // goes into DIR/INDEX-NAME, so the folders sort in the archive's order.
-    job.labelled = request.all || items.size() > 1;
-    job.load = [&](int32_t index) { archive.load(index); };
+    // One chosen item goes straight into DIR; with --all or several items each goes into
+    // DIR/INDEX-NAME.
+    const ArchiveExportJob job = item_export_job(
+        archive, format == ExportFormat::png ? ArchiveExportKind::png : ArchiveExportKind::bmp,
+        dir, items, request.all);
 
     // Before anything is written: every item's pictures within `max_bytes`, and without --force
     // no target already there.
@@ -100,12 +78,7 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
         const std::vector<std::string> found = existing_targets(session, job, [&](size_t k) {
             if (interrupt.requested())
                 throw Failure{Interrupt::exit_status, "interrupted; nothing written"};
-            if (session.image_bytes() > max_bytes)
-                data_error("item " + Archive::label(items[k]) + " \"" +
-                           printable(archive.name(items[k])) + "\" needs " +
-                           std::to_string(session.image_bytes()) +
-                           " bytes for each image, more than --max-image-bytes " +
-                           std::to_string(max_bytes));
+            require_image_bytes(archive, items[k], max_bytes);
             progress.set(int64_t(k + 1));
         });
         if (!request.force) refuse_existing(found);
@@ -130,21 +103,10 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     }
     progress.set(int64_t(items.size()));
     progress.finish();
-    int64_t passed_over = 0;
-    for (const PassedOver& item : result.passed_over) {
-        warn("item " + Archive::label(item.index) + " \"" + printable(archive.name(item.index)) +
-             "\" has an empty bounding box, which a PNG cannot hold; its images are not written: " +
-             printable(item.image_names));
-        passed_over += item.images;
-    }
-    write_out(counted(result.files, "image") + " of " + counted(int64_t(items.size()), "item") +
-              " written to " + request.out +
-              (passed_over
-                   ? ", " + counted(passed_over, "image") + " not written (empty bounding box)"
-                   : "") +
-              "\n");
-    // Not everything asked for was written: a script must know.
-    return passed_over ? exit_data : exit_ok;
+    const int64_t passed_over = warn_passed_over(archive, result.passed_over, "a PNG");
+    return report_written(counted(result.files, "image") + " of " +
+                              counted(int64_t(items.size()), "item"),
+                          request.out, passed_over ? counted(passed_over, "image") : "");
 }
 
 } // namespace
@@ -160,15 +122,8 @@ void add_export_command(CommandLine& cli) {
         "One item goes into DIR; with --all or several items each goes into DIR/INDEX-NAME.\n"
         "Nothing is written when any target exists, unless --force.",
         [request](const Subcommand& given) { return run_export(*request, given); });
-    e.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
-    e.value("-c,--common", "COMMON.FS", request->common,
-            "the game's archive holding UNITS.PAL and SYSTEM.PAL");
-    e.values("--item", "ITEM", request->items,
-             "an item by listed name or #INDEX; repeat for more items");
-    e.flag("-a,--all", request->all, "every item");
-    e.value("-o,--out", "DIR", request->out, "where the files go; made when missing");
-    e.flag("--zoom", request->zoom, "double size");
-    e.value("--gamma", "G", request->gamma, "1.00 to 2.00 in steps of 0.05 (default 1.30)");
+    add_item_choice(e, *request);
+    add_zoom_gamma(e, *request);
     e.value("--background", "N", request->background,
             "palette index of the background (default 144)");
     e.value("--shadow", "N", request->shadow, "palette index of shadows (default 136)");
@@ -179,8 +134,6 @@ void add_export_command(CommandLine& cli) {
     e.value("--palette", "full|used", request->palette,
             "PNG only: the exact 256-colour table (full, the default) or only the colours each "
             "file uses (used: smaller files)");
-    e.value("--max-image-bytes", "BYTES", request->max_image_bytes,
-            "refuse an item whose images each need more (default 268435456, 256 MiB)");
-    e.flag("-f,--force", request->force, "replace existing files");
-    e.quiet_flag();
+    add_max_image_bytes(e, *request);
+    add_force_quiet(e, *request);
 }

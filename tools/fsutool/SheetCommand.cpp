@@ -9,6 +9,7 @@
 #include "ExportNames.h"
 #include "FSUarchive.h"
 #include "Interrupt.h"
+#include "ItemOutput.h"
 #include "OutputFolder.h"
 #include "PictureFiles.h"
 #include "Progress.h"
@@ -17,19 +18,13 @@
 #include "SpriteSheet.h"
 #include "Tool.h"
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-struct SheetRequest {
-    std::vector<std::string> args;
-    std::string common, out, gamma, shadow, shadow_alpha, padding, sheet_palette;
-    std::vector<std::string> items;
-    bool all = false, zoom = false, palette = false, force = false;
+struct SheetRequest : ItemOutputOptions {
+    std::string shadow_alpha, padding, sheet_palette;
+    bool palette = false;
 };
 
 constexpr int32_t max_padding = SheetSettings::max_padding;
@@ -39,11 +34,7 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
 
     Archive archive(request.args[0]);
     Session& session = archive.session();
-    session.settings.zoom = request.zoom ? 1 : 0;
-    if (command.given("--shadow"))
-        session.settings.shadow = parse_index("--shadow", request.shadow);
-    if (command.given("--gamma"))
-        session.settings.gamma_position = parse_gamma_position(request.gamma);
+    session.settings = drawing_settings(command, request, session.settings);
     if (command.given("--shadow-alpha"))
         session.shadow_alpha = parse_alpha("--shadow-alpha", request.shadow_alpha);
     if (command.given("--sheet-palette") &&
@@ -56,21 +47,13 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
 
     require_folder_or_nothing(request.out);
     const std::string dir = as_folder(request.out);
-    ArchiveExportJob job;
-    job.kind = ArchiveExportKind::sheets;
-    job.folder = dir;
-    job.items = items;
-    for (int32_t i = 0; i < archive.count(); ++i)
-        job.names.push_back(archive.name(i));
-    job.labelled = request.all || items.size() > 1;
+    ArchiveExportJob job =
+        item_export_job(archive, ArchiveExportKind::sheets, dir, items, request.all);
     job.padding = padding;
     job.with_palette = request.palette;
-    job.load = [&](int32_t index) { archive.load(index); };
     if (!request.force) refuse_existing(existing_targets(session, job));
 
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error) data_error("Cannot create folder \"" + dir + "\". " + error.message());
+    make_folder(dir);
     // Relative to DIR's handle, never through a link in a file's place, and without --force
     // never over a file, even one that appeared after the check.
     Progress progress("sheet", int64_t(items.size()));
@@ -89,21 +72,9 @@ int run_sheet(const SheetRequest& request, const Subcommand& command) {
     }
     progress.set(int64_t(items.size()));
     progress.finish();
-    int32_t passed_over = 0;
-    for (const PassedOver& item : result.passed_over) {
-        warn("item " + Archive::label(item.index) + " \"" + printable(archive.name(item.index)) +
-             "\" has an empty bounding box, which a sheet cannot hold; its images are not "
-             "written: " +
-             printable(item.image_names));
-        passed_over += item.images;
-    }
-    write_out(counted(written, "sheet") + " written to " + request.out +
-              (passed_over
-                   ? ", " + counted(passed_over, "image") + " not written (empty bounding box)"
-                   : "") +
-              "\n");
-    // Not everything asked for was written: a script must know.
-    return passed_over ? exit_data : exit_ok;
+    const int64_t passed_over = warn_passed_over(archive, result.passed_over, "a sheet");
+    return report_written(counted(written, "sheet"), request.out,
+                          passed_over ? counted(passed_over, "image") : "");
 }
 
 } // namespace
@@ -121,15 +92,8 @@ void add_sheet_command(CommandLine& cli) {
         "Items without images get no sheet. Nothing is written when any target exists,\n"
         "unless --force.",
         [request](const Subcommand& given) { return run_sheet(*request, given); });
-    s.positionals("ARCHIVE", request->args, 1, 1, "the FSU archive");
-    s.value("-c,--common", "COMMON.FS", request->common,
-            "the game's archive holding UNITS.PAL and SYSTEM.PAL");
-    s.values("--item", "ITEM", request->items,
-             "an item by listed name or #INDEX; repeat for more items");
-    s.flag("-a,--all", request->all, "every item");
-    s.value("-o,--out", "DIR", request->out, "where the files go; made when missing");
-    s.flag("--zoom", request->zoom, "double size");
-    s.value("--gamma", "G", request->gamma, "1.00 to 2.00 in steps of 0.05 (default 1.30)");
+    add_item_choice(s, *request);
+    add_zoom_gamma(s, *request);
     s.value("--shadow", "N", request->shadow, "palette index of the shadow colour (default 136)");
     s.value("--shadow-alpha", "A", request->shadow_alpha,
             "shadows black at alpha A (0 to 254) instead of opaque in the shadow colour");
@@ -140,6 +104,5 @@ void add_sheet_command(CommandLine& cli) {
     s.value("--padding", "N", request->padding,
             "transparent pixels around and between the cells (default 0)");
     s.flag("--palette", request->palette, "put the colour table into the JSON");
-    s.flag("-f,--force", request->force, "replace existing files");
-    s.quiet_flag();
+    add_force_quiet(s, *request);
 }
