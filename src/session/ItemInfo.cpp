@@ -24,27 +24,42 @@ std::vector<std::pair<const char*, int32_t>> item_fields(const FSUarchive& fsu) 
             {"slope_count", g.slope_count}};
 }
 
+nlohmann::ordered_json item_fields_json(const FSUarchive& fsu) {
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : item_fields(fsu)) {
+        if (std::strcmp(name, "has_stand") == 0)
+            fields[name] = value != 0;
+        else
+            fields[name] = value;
+    }
+    return fields;
+}
+
+nlohmann::ordered_json item_images_json(const FSUarchive& fsu, bool display_names) {
+    nlohmann::ordered_json images = nlohmann::ordered_json::array();
+    const FSUimage* image = nullptr;
+    for (int32_t i = 0; fsu.get_image(i, &image) == 0; ++i)
+        images.push_back(
+            {{"name", display_names
+                          ? image_display_name(image->name)
+                          : json_name(std::string(image->name, strnlen(image->name, 3)))},
+             {"stored", json_name(std::string(image->name, 3))},
+             {"index", i},
+             {"y", image->y},
+             {"rows", image->rows},
+             {"left", image->left},
+             {"right", image->right}});
+    return images;
+}
+
 nlohmann::ordered_json item_info_json(const FSUarchive& fsu, int32_t index) {
     nlohmann::ordered_json item = {{"index", index + 1},
                                    {"name", json_name(fsu.item_name(index))},
                                    {"stored", json_name(fsu.stored_item_name(index))}};
-    for (const auto& [name, value] : item_fields(fsu)) {
-        if (std::strcmp(name, "has_stand") == 0)
-            item[name] = value != 0;
-        else
-            item[name] = value;
-    }
-    nlohmann::ordered_json images = nlohmann::ordered_json::array();
-    const FSUimage* image = nullptr;
-    for (int32_t i = 0; fsu.get_image(i, &image) == 0; ++i)
-        images.push_back({{"name", json_name(std::string(image->name, strnlen(image->name, 3)))},
-                          {"stored", json_name(std::string(image->name, 3))},
-                          {"index", i},
-                          {"y", image->y},
-                          {"rows", image->rows},
-                          {"left", image->left},
-                          {"right", image->right}});
-    item["images"] = std::move(images);
+    const nlohmann::ordered_json fields = item_fields_json(fsu);
+    for (const auto& [name, value] : fields.items())
+        item[name] = value;
+    item["images"] = item_images_json(fsu);
     return item;
 }
 

@@ -25,6 +25,12 @@ std::vector<std::pair<const char*, int32_t>> item_fields(const FSUarchive& fsu);
 // The loaded item of `fsu`, which is item `index` (from 0), as info --json writes it.
 nlohmann::ordered_json item_info_json(const FSUarchive& fsu, int32_t index);
 
+// Pieces of it for the page's item info, which nests them otherwise: item_fields as one JSON
+// object ("has_stand" a boolean), and the "images" array, each "name" as json_name bytes or,
+// with `display_names`, as the viewer shows it (image_display_name).
+nlohmann::ordered_json item_fields_json(const FSUarchive& fsu);
+nlohmann::ordered_json item_images_json(const FSUarchive& fsu, bool display_names = false);
+
 // One item as pack reads it from info.json or a sprite sheet's JSON.
 struct PackItem {
     int64_t index = 0;  // counted from 1

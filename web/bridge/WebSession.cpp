@@ -14,6 +14,7 @@
 #include "FSUarchive.h"
 #include "Grouping.h"
 #include "ItemFind.h"
+#include "ItemInfo.h"
 #include "ItemNames.h"
 #include "JsonInput.h"
 #include "PixelReport.h"
@@ -219,34 +220,20 @@ std::string WebSession::item_info() const {
     const FSUarchive* fsu = session_.archive();
     const int32_t loaded = view_.item();
     if (fsu == nullptr || loaded < 0) return "null";
-    nlohmann::ordered_json images = nlohmann::ordered_json::array();
-    const FSUimage* image = nullptr;
-    for (int32_t i = 0; fsu->get_image(i, &image) == 0; ++i)
-        images.push_back({{"name", image_display_name(image->name)},
-                          {"stored", json_name(std::string(image->name, 3))},
-                          {"index", i},
-                          {"y", image->y},
-                          {"rows", image->rows},
-                          {"left", image->left},
-                          {"right", image->right}});
-    const Grouping g = session_.grouping();
+    // info --json's fields, the bounds and the grouping each in an object of their own.
+    nlohmann::ordered_json bounds = nlohmann::ordered_json::object();
+    nlohmann::ordered_json grouping = nlohmann::ordered_json::object();
+    const nlohmann::ordered_json fields = item_fields_json(*fsu);
+    for (const auto& [name, value] : fields.items()) {
+        const bool bound = name == "x_min" || name == "x_max" || name == "y_min" || name == "y_max";
+        (bound ? bounds : grouping)[name] = value;
+    }
     const nlohmann::ordered_json info = {{"index", loaded},
                                          {"name", names_[size_t(loaded)]},
                                          {"stored", json_name(fsu->stored_item_name(loaded))},
-                                         {"bounds",
-                                          {{"x_min", fsu->x_min},
-                                           {"x_max", fsu->x_max},
-                                           {"y_min", fsu->y_min},
-                                           {"y_max", fsu->y_max}}},
-                                         {"grouping",
-                                          {{"image_count", g.image_count},
-                                           {"has_stand", g.has_stand != 0},
-                                           {"stand_first", g.stand_first},
-                                           {"stand_count", g.stand_count},
-                                           {"frame_count", g.frame_count},
-                                           {"azimuth_count", g.azimuth_count},
-                                           {"slope_count", g.slope_count}}},
-                                         {"images", std::move(images)}};
+                                         {"bounds", std::move(bounds)},
+                                         {"grouping", std::move(grouping)},
+                                         {"images", item_images_json(*fsu, true)}};
     return info.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
