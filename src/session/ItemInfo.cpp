@@ -40,9 +40,8 @@ nlohmann::ordered_json item_images_json(const FSUarchive& fsu, bool display_name
     const FSUimage* image = nullptr;
     for (int32_t i = 0; fsu.get_image(i, &image) == 0; ++i)
         images.push_back(
-            {{"name", display_names
-                          ? image_display_name(image->name)
-                          : json_name(std::string(image->name, strnlen(image->name, 3)))},
+            {{"name", display_names ? image_display_name(image->name)
+                                    : json_name(std::string(image->name, strnlen(image->name, 3)))},
              {"stored", json_name(std::string(image->name, 3))},
              {"index", i},
              {"y", image->y},

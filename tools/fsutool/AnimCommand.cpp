@@ -115,7 +115,6 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
     require_folder_or_nothing(request.out);
     // Every item's files and their check before anything is written.
     const std::string dir = as_folder(request.out);
-    const bool labelled = request.all || items.size() > 1;
     std::vector<Planned> plan;
     std::vector<std::string> targets;
     int64_t passed_over = 0;        // animations of items with an empty or too large box
@@ -127,8 +126,9 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
             const int32_t index = items[k];
             archive.load(index);
             require_image_bytes(archive, index, max_bytes);
-            const std::string base =
-                labelled ? item_label_name(archive, index) : safe_file_name(archive.name(index));
+            const std::string base = labelled(request.all, items.size())
+                                         ? item_label_name(archive, index)
+                                         : safe_file_name(archive.name(index));
             const auto files = animation_files(session.grouping(), base, choice, format);
             if (files.empty() && archive.fsu().image_count > 0)
                 warn("item " + Archive::label(index) + " \"" + printable(archive.name(index)) +
@@ -200,7 +200,8 @@ int run_anim(const AnimRequest& request, const Subcommand& command) {
     progress.finish();
     return report_written(counted(int64_t(plan.size()), "animation"), request.out,
                           passed_over ? std::to_string(passed_over) : "",
-                          too_wide ? "an empty box or a GIF side past 65535" : "empty bounding box");
+                          too_wide ? "an empty box or a GIF side past 65535"
+                                   : "empty bounding box");
 }
 
 } // namespace

@@ -67,8 +67,8 @@ int run_export(const ExportRequest& request, const Subcommand& command) {
     // One chosen item goes straight into DIR; with --all or several items each goes into
     // DIR/INDEX-NAME.
     const ArchiveExportJob job = item_export_job(
-        archive, format == ExportFormat::png ? ArchiveExportKind::png : ArchiveExportKind::bmp,
-        dir, items, request.all);
+        archive, format == ExportFormat::png ? ArchiveExportKind::png : ArchiveExportKind::bmp, dir,
+        items, request.all);
 
     // Before anything is written: every item's pictures within `max_bytes`, and without --force
     // no target already there.

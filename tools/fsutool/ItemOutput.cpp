@@ -66,9 +66,7 @@ ArchiveExportJob item_export_job(Archive& archive, ArchiveExportKind kind, const
     job.items = items;
     for (int32_t i = 0; i < archive.count(); ++i)
         job.names.push_back(archive.name(i));
-    // With --all (even of one item) or several items each item's files take its INDEX-NAME, so
-    // they sort in the archive's order.
-    job.labelled = all || items.size() > 1;
+    job.labelled = labelled(all, items.size());
     job.load = [&archive](int32_t index) { archive.load(index); };
     return job;
 }

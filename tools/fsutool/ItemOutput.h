@@ -41,8 +41,13 @@ int64_t max_image_bytes(const Subcommand& command, const ItemOutputOptions& opti
 // for each image.
 void require_image_bytes(Archive& archive, int32_t index, int64_t max_bytes);
 
-// The job writing `items` of `archive` into `dir` (ending in '/'), each item's files under its
-// INDEX-NAME with `all` or several items, else straight into DIR.
+// Whether each item's files take its INDEX-NAME: with --all (even of one item) or several
+// items, so they sort in the archive's order; one chosen item's go straight into DIR.
+inline bool labelled(bool all, size_t items) {
+    return all || items > 1;
+}
+
+// The job writing `items` of `archive` into `dir` (ending in '/'), labelled as above.
 ArchiveExportJob item_export_job(Archive& archive, ArchiveExportKind kind, const std::string& dir,
                                  const std::vector<int32_t>& items, bool all);
 
