@@ -319,6 +319,52 @@ describe('the page\'s viewer features', { skip: why_skipped }, () => {
     await context.close();
   });
 
+  test('shows the compared image whole at the picture\'s scale, with its controls and the palette in reach, at every width', async () => {
+    // How much of a box is in sight once scrolled to as the page allows: inside the window and
+    // inside every box that clips it (their scrollbars excluded).
+    const in_sight = (page, selector) => page.locator(selector).evaluate((e) => {
+      e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const r = e.getBoundingClientRect();
+      let [t, b] = [Math.max(r.top, 0), Math.min(r.bottom, innerHeight)];
+      for (let p = e.parentElement; p && p !== document.body; p = p.parentElement) {
+        if (getComputedStyle(p).overflow === 'visible') continue;
+        const c = p.getBoundingClientRect();
+        [t, b] = [Math.max(t, c.top + p.clientTop), Math.min(b, c.top + p.clientTop + p.clientHeight)];
+      }
+      return { shown: Math.max(b - t, 0), height: r.height };
+    });
+    const faults = [];
+    for (const viewport of [{ width: 1280, height: 800 }, { width: 1000, height: 800 }, { width: 390, height: 844 }]) {
+      for (const palette of [true, false]) {
+        const { context, page } = await open_page(env.browser, env.server, { viewport });
+        await env.open_files(page);
+        await page.getByLabel('Compare with', { exact: true }).setInputFiles(env.files.archive);
+        await page.locator('#compare').waitFor();
+        if (palette) await page.getByRole('button', { name: 'Palette' }).click();
+        // Fit again for the frame the comparison and the palette left the picture.
+        await until(page, () => {
+          const f = document.getElementById('picture-frame');
+          const c = document.getElementById('picture');
+          let s = 1;
+          while (s < 8 && c.width * (s + 1) <= f.clientWidth && c.height * (s + 1) <= f.clientHeight) s++;
+          return c.getBoundingClientRect().width === c.width * s;
+        });
+        const at = `${viewport.width}${palette ? ' with the palette' : ''}`;
+        const main = await page.locator('#picture').evaluate((c) => c.getBoundingClientRect().height);
+        const picture = await in_sight(page, '#compare-picture');
+        if (picture.height !== main) faults.push(`${at}: the compared image is ${picture.height} px high, the picture ${main}`);
+        if (picture.shown < picture.height - 1) faults.push(`${at}: ${picture.shown} of the compared image's ${picture.height} px in sight`);
+        const ends = ['#compare-note', '#compare-close', ...(palette ? ['#palette-grid button:last-child', '#palette-line'] : [])];
+        for (const end of ends) {
+          const seen = await in_sight(page, end);
+          if (seen.shown < seen.height - 1) faults.push(`${at}: ${end} cannot be brought into sight`);
+        }
+        await context.close();
+      }
+    }
+    assert.deepEqual(faults, []);
+  });
+
   test('fits a new image, zooms with Ctrl+wheel about the pointer in whole steps and pans by dragging', async () => {
     const { context, page } = await open_page(env.browser, env.server);
     await env.open_files(page);
