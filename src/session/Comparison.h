@@ -34,7 +34,9 @@ public:
     bool image_differs(int32_t item, int32_t index) const;
 
     // Image `image` of the followed partner, drawn with `main`'s settings and palette (gamma of
-    // this moment); `mark`: the pixels that differ from A's image in `mark_colour`.
+    // this moment); `mark`: the pixels that differ from A's image in `mark_colour`. Unmarked, and
+    // `main` still showing the bytes the comparison was opened over, the count is the diff's,
+    // without drawing both images again.
     struct View {
         std::string note;          // "Item #3, image a0m: drawn the same." and the like
         int32_t width = 0, height = 0;
