@@ -48,8 +48,8 @@ public:
     static constexpr uint32_t mark_colour = 0xff00ff; // magenta, 0xRRGGBB
 
 private:
-    void open_bytes(const std::shared_ptr<const std::vector<uint8_t>>& a,
-                    const std::string& path_a, const std::string& path_b);
+    void open_bytes(const std::shared_ptr<const std::vector<uint8_t>>& a, const std::string& path_a,
+                    const std::string& path_b);
     const ItemDiff* item_diff(int32_t item) const;
 
     Session second_;

@@ -70,7 +70,8 @@ TEST(Comparison, CountsTheSamePixelsMarkedOrNotAtEitherZoom) {
             ASSERT_EQ(plain.rgba.size(), marked.rgba.size());
             int64_t marks = 0; // the changed pixels, each drawn 2 x 2 with zoom
             for (size_t p = 0; p < marked.rgba.size(); p += 4)
-                marks += marked.rgba[p] != plain.rgba[p] || marked.rgba[p + 1] != plain.rgba[p + 1] ||
+                marks += marked.rgba[p] != plain.rgba[p] ||
+                         marked.rgba[p + 1] != plain.rgba[p + 1] ||
                          marked.rgba[p + 2] != plain.rgba[p + 2];
             EXPECT_EQ(marks, plain.pixels * (zoom ? 4 : 1));
         }
