@@ -20,7 +20,8 @@ ApplyMod::ApplyMod()
     save_dialog.title = QStringLiteral("Save the modded archive as");
 }
 
-std::string ApplyMod::run(Ui& ui, QWidget* owner, const std::string& archive) {
+std::string ApplyMod::run(Ui& ui, QWidget* owner, const std::string& archive,
+                          const std::shared_ptr<const std::vector<uint8_t>>& shown) {
     const auto error_box = [&](const std::string& text) {
         ui.message_box(owner, QString::fromStdWString(widen(text)), QStringLiteral("Error ..."),
                        MsgIcon::error, MsgButtons::ok);
@@ -37,7 +38,10 @@ std::string ApplyMod::run(Ui& ui, QWidget* owner, const std::string& archive) {
     try {
         const Patch patch =
             read_patch_file(read_whole_file(patch_path, max_patch_file), patch_path);
-        applied = apply_patch(read_whole_file(archive, uint64_t(1) << 32), archive, patch);
+        if (shown)
+            applied = apply_patch(*shown, archive, patch);
+        else
+            applied = apply_patch(read_whole_file(archive, uint64_t(1) << 32), archive, patch);
     } catch (const Exception& error) {
         error_box(error.Message());
         return {};

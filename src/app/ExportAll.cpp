@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "Exception.h"
+#include "FSUarchive.h"
 #include "FileDialog.h"
 #include "KeptPath.h"
 #include "Session.h"
@@ -120,7 +121,11 @@ std::string ExportAll::run(Ui& ui, QWidget* owner, const Session& session,
         work.shadow_alpha = session.shadow_alpha;
         if (palette_used && kind != ArchiveExportKind::bmp)
             work.palette_choice = PaletteChoice::used;
-        work.open_archive(archive_path);
+        // The archive as the window shows it, its bytes shared: its file may have changed since.
+        if (const auto shown = session.file_bytes())
+            work.adopt_archive(std::make_unique<FSUarchive>(shown, archive_path));
+        else
+            work.open_archive(archive_path);
         const std::vector<std::string> existing = existing_targets(work, job);
         if (!existing.empty() && !overwrite_agreed(ui, owner)) return {};
         repaint_after_dialog(owner);

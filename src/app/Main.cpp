@@ -470,7 +470,8 @@ void TMForm::MMapplyModClick() {
                         QStringLiteral("Apply mod"), MsgIcon::information, MsgButtons::ok);
         return;
     }
-    const std::string written = apply_mod_->run(ui_, this, state.archive_path());
+    const std::string written =
+        apply_mod_->run(ui_, this, state.archive_path(), state.session().file_bytes());
     if (!written.empty()) open_path(written); // the modded archive is the one shown now
 }
 

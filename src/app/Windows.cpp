@@ -283,7 +283,7 @@ void Windows::compare_with() {
     const std::string path = QFile::encodeName(dialog.file_name).toStdString();
     auto diff = std::make_shared<Comparison>();
     try {
-        diff->open(archive, path); // its messages name the files
+        diff->open(state_.session(), archive, path); // its messages name the files
     } catch (const Exception& error) {
         ui_.message_box(&form, QString::fromStdWString(error.wide_message()),
                         QStringLiteral("Error ..."), MsgIcon::error, MsgButtons::ok);

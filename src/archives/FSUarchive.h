@@ -52,6 +52,8 @@ public:
 
     // Frees the three buffers and zeroes the counts; harmless when already released.
     void release();
+    // The file's bytes when they are held shared (the shared constructor), else nullptr.
+    const std::shared_ptr<const std::vector<uint8_t>>& shared_file() const { return shared_; }
 
     // Puts the displayed names of all items into `list`; returns item_count, or 0 when there is
     // no data or no list box (the list is not touched then).

@@ -373,3 +373,10 @@ ArchiveDiff diff_archives(const std::string& path_a, const PackedBytes::Source& 
     Side a(path_a), b(bytes_b, path_b);
     return diff_sides(a, b, max_pixels);
 }
+
+ArchiveDiff diff_archives(const PackedBytes::Source& bytes_a, const std::string& path_a,
+                          const PackedBytes::Source& bytes_b, const std::string& path_b,
+                          int64_t max_pixels) {
+    Side a(bytes_a, path_a), b(bytes_b, path_b);
+    return diff_sides(a, b, max_pixels);
+}

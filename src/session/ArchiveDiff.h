@@ -93,3 +93,8 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
 ArchiveDiff diff_archives(const std::string& path_a,
                           const std::shared_ptr<const std::vector<uint8_t>>& b,
                           const std::string& path_b, int64_t max_pixels = int64_t(64) << 20);
+// The same with both files already read whole and shared: A as the session shows it.
+ArchiveDiff diff_archives(const std::shared_ptr<const std::vector<uint8_t>>& a,
+                          const std::string& path_a,
+                          const std::shared_ptr<const std::vector<uint8_t>>& b,
+                          const std::string& path_b, int64_t max_pixels = int64_t(64) << 20);

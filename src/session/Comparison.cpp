@@ -13,16 +13,27 @@
 #include <filesystem>
 
 void Comparison::open(const std::string& path_a, const std::string& path_b) {
+    open_bytes(nullptr, path_a, path_b);
+}
+
+void Comparison::open(const Session& main, const std::string& path_a, const std::string& path_b) {
+    open_bytes(main.file_bytes(), path_a, path_b);
+}
+
+void Comparison::open_bytes(const PackedBytes::Source& a, const std::string& path_a,
+                            const std::string& path_b) {
     close();
     // B is read once, for the second archive shown and for the diff.
     const PackedBytes::Source b = FSUfile(path_b).whole(); // its message names the file
     second_.adopt_archive(std::make_unique<FSUarchive>(b, path_b));
     try {
-        diff_ = diff_archives(path_a, b, path_b); // so do these
+        diff_ = a ? diff_archives(a, path_a, b, path_b) // so do these
+                  : diff_archives(path_a, b, path_b);
     } catch (...) {
         close();
         throw;
     }
+    a_bytes_ = a;
     file_b_ = std::filesystem::path(path_b).filename().string();
     open_ = true;
 }
@@ -30,6 +41,7 @@ void Comparison::open(const std::string& path_a, const std::string& path_b) {
 void Comparison::close() {
     second_.close_archive();
     diff_ = {};
+    a_bytes_.reset();
     file_b_.clear();
     open_ = false;
     item_b_ = -1;
@@ -107,7 +119,15 @@ Comparison::View Comparison::view(const Session& main, int32_t item, int32_t ima
     }
     const bool drawn_same = !image_differs(item, image);
     FSUarchive* a = main.archive();
-    if (!out.rgba.empty() && !drawn_same && a && a->image_count > image) {
+    const std::shared_ptr<const std::vector<uint8_t>> shown = main.file_bytes();
+    const ImageDiff* counted = nullptr;
+    if (!mark && shown && a_bytes_.lock() == shown)
+        if (const ItemDiff* d = item_diff(item))
+            for (const ImageDiff& i : d->images)
+                if (i.index == image && i.kind != ImageDiff::added) counted = &i;
+    if (counted && !out.rgba.empty() && !drawn_same) {
+        out.pixels = counted->pixels; // the diff drew these very images to count them
+    } else if (!out.rgba.empty() && !drawn_same && a && a->image_count > image) {
         try {
             const PixelMask mask = changed_pixels(*a, *b, image, "the image");
             out.pixels = mask.pixels;

@@ -9,6 +9,7 @@
 #include "Session.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ public:
     // Compares archive A at `path_a` (the shown one's file) with archive B at `path_b` and opens
     // B. Throws Exception with the text to show when either cannot be read; closed then.
     void open(const std::string& path_a, const std::string& path_b);
+    // The same with A as `main` holds it (its file bytes as they were read when it was opened,
+    // so a file changed on disk since is not mixed in); `path_a` reads it only when `main`
+    // holds no shared bytes (an adopted archive).
+    void open(const Session& main, const std::string& path_a, const std::string& path_b);
     void close();
     bool is_open() const { return open_; }
     const ArchiveDiff& diff() const { return diff_; }
@@ -29,7 +34,9 @@ public:
     bool image_differs(int32_t item, int32_t index) const;
 
     // Image `image` of the followed partner, drawn with `main`'s settings and palette (gamma of
-    // this moment); `mark`: the pixels that differ from A's image in `mark_colour`.
+    // this moment); `mark`: the pixels that differ from A's image in `mark_colour`. Unmarked, and
+    // `main` still showing the bytes the comparison was opened over, the count is the diff's,
+    // without drawing both images again.
     struct View {
         std::string note;          // "Item #3, image a0m: drawn the same." and the like
         int32_t width = 0, height = 0;
@@ -41,11 +48,16 @@ public:
     static constexpr uint32_t mark_colour = 0xff00ff; // magenta, 0xRRGGBB
 
 private:
+    void open_bytes(const std::shared_ptr<const std::vector<uint8_t>>& a, const std::string& path_a,
+                    const std::string& path_b);
     const ItemDiff* item_diff(int32_t item) const;
 
     Session second_;
     std::string file_b_; // B's file name, for the notes
     ArchiveDiff diff_;
+    // A's bytes the diff read when they were the session's: while the session still shows
+    // them, the diff's counts are the view's, without drawing again. Not kept alive here.
+    std::weak_ptr<const std::vector<uint8_t>> a_bytes_;
     bool open_ = false;
     int32_t item_b_ = -1;
 };

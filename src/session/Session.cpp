@@ -8,6 +8,7 @@
 #include "Exception.h"
 #include "ExportNames.h"
 #include "FSUarchive.h"
+#include "FSUfile.h"
 #include "FSarchive.h"
 #include "OutputFolder.h"
 #include "PngWriter.h"
@@ -42,7 +43,11 @@ bool Session::holds_palettes(const std::string& path) {
 
 void Session::open_archive(const std::string& path) {
     fsu_.reset();
-    fsu_ = std::make_unique<FSUarchive>(path);
+    fsu_ = std::make_unique<FSUarchive>(FSUfile(path).whole(), path); // messages as FSUarchive's
+}
+
+std::shared_ptr<const std::vector<uint8_t>> Session::file_bytes() const {
+    return fsu_ ? fsu_->shared_file() : nullptr;
 }
 
 void Session::close_archive() {

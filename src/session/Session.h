@@ -84,10 +84,15 @@ public:
 
     // --- Archive and item.
     // Releases the open archive, then opens the one at `path`, the file system's bytes used
-    // unchanged. Raises Exception with the archive's message; no archive is open then.
+    // unchanged: read whole once, into a buffer the archive shares. Raises Exception with the
+    // archive's message; no archive is open then.
     void open_archive(const std::string& path);
     void close_archive();
     FSUarchive* archive() const { return fsu_.get(); }
+    // The open archive's file bytes as they were read, shared (for a reader of the whole
+    // archive shown, the comparison, without reading the file again); nullptr without an
+    // archive or for an adopted archive that holds a copy of its own.
+    std::shared_ptr<const std::vector<uint8_t>> file_bytes() const;
     const std::unique_ptr<FSUarchive>& archive_holder() const { return fsu_; }
     // Takes an archive opened elsewhere, with its loaded item, replacing the one held.
     void adopt_archive(std::unique_ptr<FSUarchive> fsu);

@@ -1,6 +1,7 @@
 // "File > Apply mod..." as a person uses it: Qt's own open dialog for the patch, its save
 // dialog for the modded archive, the overwrite question; the written archive holds the mod and
-// is the one shown; a patch that conflicts writes nothing and says why.
+// is the one shown, made from the archive as shown even when its file changed since; a patch
+// that conflicts writes nothing and says why.
 #include "ExtrasTest.h"
 #include "RealDialogs.h"
 
@@ -64,6 +65,16 @@ TEST_F(ApplyModTest, ThePatchedArchiveIsWrittenWhereThePersonSaysAndShown) {
     EXPECT_EQ(form->fsu->data_size, read_file(dir / "OUT.FSU").size());
     EXPECT_EQ(out.items[0].images[0].packed,
               FSUbuilder::read_packed(read_file(dir / "MOD.FSU"), "t").items[0].images[0].packed);
+}
+
+TEST_F(ApplyModTest, TheArchiveShownIsModdedThoughItsFileWasReplacedSince) {
+    launch_real();
+    write_file(path("UNITS.FSU"), std::vector<uint8_t>{'x'}); // no archive on disk any more
+    apply(QStringLiteral("tank.fsupatch"), QStringLiteral("OUT.FSU"));
+    ASSERT_TRUE(fs::exists(dir / "OUT.FSU"));
+    EXPECT_TRUE(diff_archives(path("MOD.FSU"), path("OUT.FSU")).draws_same());
+    ASSERT_FALSE(real.boxes().empty());
+    EXPECT_EQ(real.boxes().back(), QStringLiteral("Mod successfully applied!"));
 }
 
 TEST_F(ApplyModTest, AnExistingFileIsReplacedOnlyOnYes) {

@@ -2,7 +2,7 @@
 // format chosen in its combo, Export clicked); the files are those fsutool's export --all and
 // sheet --all write, byte for byte, in the same layout; one question when anything exists; the
 // progress dialog's Cancel stops between files and leaves no unfinished item; the window keeps
-// its item.
+// its item; what is exported is the archive shown, whatever became of its file.
 #include "ExtrasTest.h"
 #include "RealDialogs.h"
 
@@ -102,6 +102,19 @@ TEST_F(ExportAllTest, EachFormatWritesWhatFsutoolWritesForTheWholeArchive) {
         form.reset();
         ui.asked.clear();
     }
+}
+
+TEST_F(ExportAllTest, TheArchiveShownIsExportedThoughItsFileWasReplacedSince) {
+    launch();
+    const Tree want = fsutool("export", "");
+    write_file(path("UNITS.FSU"), std::vector<uint8_t>{'x'}); // no archive on disk any more
+    const fs::path out = dir / "all";
+    answer_dialog(out, 0);
+    command()->trigger();
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(tree(out) == want);
+    ASSERT_FALSE(ui.asked.empty());
+    EXPECT_TRUE(ui.asked.back().text.startsWith(QStringLiteral("All items successfully")));
 }
 
 TEST_F(ExportAllTest, OneQuestionForEverythingThatExistsAndNoKeepsIt) {
