@@ -14,20 +14,10 @@
 
 namespace {
 
-// TANK's image 1 with one pixel changed, its image 4 drawn anew in a larger box.
-Items mod() {
-    Items items = base;
-    items[0].images[1] = FSUwriter::image("B0a", picture(1, 1, 1));
-    std::vector<uint8_t> px(size_t(20 * 5));
-    for (size_t p = 0; p < px.size(); ++p)
-        px[p] = p % 5 == 0 ? 254 : p % 7 == 0 ? 253 : uint8_t(60 + p);
-    items[0].images[4] = FSUwriter::image("F0a", FSUwriter::sprite(-2, -3, 20, 5, px));
-    return items;
-}
 
 struct Shown {
     TempFile a{FSUwriter::archive_bytes({0, base})};
-    TempFile b{FSUwriter::archive_bytes({0, mod()})};
+    TempFile b{FSUwriter::archive_bytes({0, redrawn_mod()})};
     Session session;
     Shown() {
         session.adopt_palette(std::make_unique<UnitsPal>(sample_palette(1.3)));
@@ -38,7 +28,7 @@ struct Shown {
 
 TEST(Comparison, ComparesTheArchiveShownThoughItsFileWasReplacedSince) {
     Shown shown;
-    write_file(shown.a.path(), FSUwriter::archive_bytes({0, mod()})); // now as B on disk
+    write_file(shown.a.path(), FSUwriter::archive_bytes({0, redrawn_mod()})); // now as B on disk
     Comparison from_disk;
     from_disk.open(shown.a.path(), shown.b.path());
     EXPECT_TRUE(from_disk.diff().draws_same()); // the file's bytes, not the ones shown
@@ -77,7 +67,7 @@ TEST(Comparison, CountsTheSamePixelsMarkedOrNotAtEitherZoom) {
         }
     // The session shows other bytes now (the file reopened, as B): they are drawn and counted
     // afresh, never given the diff's count for the bytes shown before.
-    write_file(shown.a.path(), FSUwriter::archive_bytes({0, mod()}));
+    write_file(shown.a.path(), FSUwriter::archive_bytes({0, redrawn_mod()}));
     shown.session.open_archive(shown.a.path());
     ASSERT_EQ(shown.session.load_item(0), 0);
     EXPECT_EQ(comparison.view(shown.session, 0, 1, false).note, "Item #1, image B0a: changed.");

@@ -19,17 +19,6 @@
 
 namespace {
 
-// TANK's image 1 with one pixel changed, its image 4 drawn anew above and left of A's box and
-// reaching past it on the right, so each side sits at its own offset in the shared frame.
-Items mod() {
-    Items items = base;
-    items[0].images[1] = FSUwriter::image("B0a", picture(1, 1, 1));
-    std::vector<uint8_t> px(size_t(20 * 5));
-    for (size_t p = 0; p < px.size(); ++p)
-        px[p] = p % 5 == 0 ? 254 : p % 7 == 0 ? 253 : uint8_t(60 + p);
-    items[0].images[4] = FSUwriter::image("F0a", FSUwriter::sprite(-2, -3, 20, 5, px));
-    return items;
-}
 
 std::unique_ptr<Session> open_side(const std::string& path, int32_t zoom) {
     auto session = std::make_unique<Session>();
@@ -64,7 +53,7 @@ class DiffPictureZoom : public ::testing::TestWithParam<int32_t> {};
 TEST_P(DiffPictureZoom, PanelsHoldEitherSideAndTheMaskTheirDifference) {
     const int32_t zoom = GetParam(), scale = zoom ? 2 : 1;
     const TempFile fa(FSUwriter::archive_bytes({0, base}));
-    const TempFile fb(FSUwriter::archive_bytes({0, mod()}));
+    const TempFile fb(FSUwriter::archive_bytes({0, redrawn_mod()}));
     const ArchiveDiff diff = diff_archives(fa.path(), fb.path());
     auto a = open_side(fa.path(), zoom), b = open_side(fb.path(), zoom);
     const std::vector<DiffPictureTarget> targets =
@@ -150,7 +139,7 @@ TEST(DiffPicture, PlansTheExportsUniqueNames) {
 // The picture's size is checked before anything is drawn: one pixel over the cap is refused.
 TEST(DiffPicture, RefusesAPictureOverTheCap) {
     const TempFile fa(FSUwriter::archive_bytes({0, base}));
-    const TempFile fb(FSUwriter::archive_bytes({0, mod()}));
+    const TempFile fb(FSUwriter::archive_bytes({0, redrawn_mod()}));
     auto a = open_side(fa.path(), 0), b = open_side(fb.path(), 0);
     ASSERT_EQ(a->load_item(0), 0);
     ASSERT_EQ(b->load_item(0), 0);

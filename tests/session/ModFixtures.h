@@ -31,3 +31,15 @@ inline FSUwriter::Item unit(const std::string& name, const std::vector<std::stri
 
 inline const Items base = {unit("TANK_", {"A0a", "B0a", "A1a", "B1a", "F0a"}, 1),
                            unit("SCOUT", {"A0a", "A1a"}, 2), unit("HAWK_", {"A0a"}, 3)};
+
+// The base with TANK's image 1 one pixel changed and its image 4 drawn anew above and left of
+// its box, reaching past it on the right, so each side sits at its own offset in a shared frame.
+inline Items redrawn_mod() {
+    Items items = base;
+    items[0].images[1] = FSUwriter::image("B0a", picture(1, 1, 1));
+    std::vector<uint8_t> px(size_t(20 * 5));
+    for (size_t p = 0; p < px.size(); ++p)
+        px[p] = p % 5 == 0 ? 254 : p % 7 == 0 ? 253 : uint8_t(60 + p);
+    items[0].images[4] = FSUwriter::image("F0a", FSUwriter::sprite(-2, -3, 20, 5, px));
+    return items;
+}
