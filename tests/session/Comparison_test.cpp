@@ -14,7 +14,6 @@
 
 namespace {
 
-
 struct Shown {
     TempFile a{FSUwriter::archive_bytes({0, base})};
     TempFile b{FSUwriter::archive_bytes({0, redrawn_mod()})};

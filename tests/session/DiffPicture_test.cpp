@@ -19,7 +19,6 @@
 
 namespace {
 
-
 std::unique_ptr<Session> open_side(const std::string& path, int32_t zoom) {
     auto session = std::make_unique<Session>();
     session->open_archive(path);
