@@ -251,83 +251,90 @@ PixelMask changed_pixels(FSUarchive& a, FSUarchive& b, int32_t k, const std::str
     return out;
 }
 
+bool ItemDiff::draws_same() const {
+    return (kind == same || kind == repacked) && !moved;
+}
+
 bool ArchiveDiff::draws_same() const {
-    for (const ItemDiff& item : items)
-        if ((item.kind != ItemDiff::same && item.kind != ItemDiff::repacked) || item.moved)
-            return false;
-    return true;
+    return std::all_of(items.begin(), items.end(), [](const ItemDiff& item) {
+        return item.draws_same();
+    });
 }
 
 std::vector<std::string> ArchiveDiff::lines() const {
     std::vector<std::string> out;
-    for (const ItemDiff& item : items) {
-        switch (item.kind) {
-        case ItemDiff::added:
-            out.push_back("added " + label(item.b));
-            continue;
-        case ItemDiff::removed:
-            out.push_back("removed " + label(item.a));
-            continue;
-        case ItemDiff::renamed:
-            out.push_back("renamed " + label(item.a) + " -> " + label(item.b));
-            break;
-        default:
-            break;
+    for (const ItemDiff& item : items)
+        item.lines(out);
+    return out;
+}
+
+void ItemDiff::lines(std::vector<std::string>& out) const {
+    const ItemDiff& item = *this;
+    switch (item.kind) {
+    case ItemDiff::added:
+        out.push_back("added " + label(item.b));
+        return;
+    case ItemDiff::removed:
+        out.push_back("removed " + label(item.a));
+        return;
+    case ItemDiff::renamed:
+        out.push_back("renamed " + label(item.a) + " -> " + label(item.b));
+        break;
+    default:
+        break;
+    }
+    if (item.moved)
+        out.push_back("moved " + label(item.a) + " -> #" + std::to_string(item.b.index + 1));
+    const std::string who = label(item.a);
+    if (item.stored_changed)
+        out.push_back("changed " + who + ": stored name " + stored_text(item.a.stored) +
+                      " -> " + stored_text(item.b.stored));
+    if (item.bounds_changed)
+        out.push_back("changed " + who + ": bounds " + rect_text(item.a.bounds) + " -> " +
+                      rect_text(item.b.bounds));
+    if (item.grouping_changed)
+        out.push_back("changed " + who + ": " +
+                      grouping_text(item.a.grouping, item.b.grouping));
+    for (const ImageDiff& image : item.images) {
+        const std::string what =
+            who + " image #" + std::to_string(image.index + 1) + " " + image.name;
+        if (image.name_changed) {
+            const std::string b_name = shown_image_text(image.b_stored);
+            out.push_back(b_name != image.name ? "renamed " + what + " -> " + b_name
+                                               : "changed " + what + ": stored name " +
+                                                     stored_text(image.stored) + " -> " +
+                                                     stored_text(image.b_stored));
         }
-        if (item.moved)
-            out.push_back("moved " + label(item.a) + " -> #" + std::to_string(item.b.index + 1));
-        const std::string who = label(item.a);
-        if (item.stored_changed)
-            out.push_back("changed " + who + ": stored name " + stored_text(item.a.stored) +
-                          " -> " + stored_text(item.b.stored));
-        if (item.bounds_changed)
-            out.push_back("changed " + who + ": bounds " + rect_text(item.a.bounds) + " -> " +
-                          rect_text(item.b.bounds));
-        if (item.grouping_changed)
-            out.push_back("changed " + who + ": " +
-                          grouping_text(item.a.grouping, item.b.grouping));
-        for (const ImageDiff& image : item.images) {
-            const std::string what =
-                who + " image #" + std::to_string(image.index + 1) + " " + image.name;
-            if (image.name_changed) {
-                const std::string b_name = shown_image_text(image.b_stored);
-                out.push_back(b_name != image.name ? "renamed " + what + " -> " + b_name
-                                                   : "changed " + what + ": stored name " +
-                                                         stored_text(image.stored) + " -> " +
-                                                         stored_text(image.b_stored));
-            }
-            switch (image.kind) {
-            case ImageDiff::repacked:
-                out.push_back("repacked " + what + " (drawn the same)");
-                break;
-            case ImageDiff::changed:
-                out.push_back("changed " + what + ": " + std::to_string(image.pixels) +
-                              (image.pixels == 1 ? " pixel in " : " pixels in ") +
-                              rect_text(image.rect));
-                break;
-            case ImageDiff::added:
-                out.push_back("added " + what);
-                break;
-            case ImageDiff::removed:
-                out.push_back("removed " + what);
-                break;
-            case ImageDiff::identical:
-                break;
-            }
+        switch (image.kind) {
+        case ImageDiff::repacked:
+            out.push_back("repacked " + what + " (drawn the same)");
+            break;
+        case ImageDiff::changed:
+            out.push_back("changed " + what + ": " + std::to_string(image.pixels) +
+                          (image.pixels == 1 ? " pixel in " : " pixels in ") +
+                          rect_text(image.rect));
+            break;
+        case ImageDiff::added:
+            out.push_back("added " + what);
+            break;
+        case ImageDiff::removed:
+            out.push_back("removed " + what);
+            break;
+        case ImageDiff::identical:
+            break;
         }
     }
-    return out;
 }
 
 namespace {
 
-ArchiveDiff diff_sides(Side& a, Side& b, int64_t max_pixels) {
+// Every reported item to `report`, as it is found; the partners.
+std::vector<int32_t> diff_sides(Side& a, Side& b, int64_t max_pixels, const ItemReport& report) {
     const size_t count_a = a.packed.size(), count_b = b.packed.size();
     ItemPairing pairing = pair_items(a.packed, b.packed);
     const std::vector<bool> moved = moved_items(pairing.partner);
 
-    // Only the items reported are kept, and only those that differ are decoded.
-    ArchiveDiff diff;
+    // Only the items reported are made, and only those that differ are decoded.
     for (size_t i = 0; i < count_a; ++i) {
         ItemDiff item;
         item.moved = moved[i];
@@ -347,16 +354,24 @@ ArchiveDiff diff_sides(Side& a, Side& b, int64_t max_pixels) {
             compare_items(a, b, max_pixels, item);
             if (item.kind == ItemDiff::same && !item.moved) continue;
         }
-        diff.items.push_back(std::move(item));
+        if (!report(item)) return std::move(pairing.partner);
     }
     for (size_t j = 0; j < count_b; ++j)
         if (!pairing.paired_b[j]) {
             ItemDiff item;
             item.kind = ItemDiff::added;
             item.b = b.side(int32_t(j));
-            diff.items.push_back(std::move(item));
+            if (!report(item)) break;
         }
-    diff.partners = std::move(pairing.partner);
+    return std::move(pairing.partner);
+}
+
+ArchiveDiff gathered(Side& a, Side& b, int64_t max_pixels) {
+    ArchiveDiff diff;
+    diff.partners = diff_sides(a, b, max_pixels, [&](ItemDiff& item) {
+        diff.items.push_back(std::move(item));
+        return true;
+    });
     return diff;
 }
 
@@ -365,18 +380,24 @@ ArchiveDiff diff_sides(Side& a, Side& b, int64_t max_pixels) {
 ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
                           int64_t max_pixels) {
     Side a(path_a), b(path_b);
-    return diff_sides(a, b, max_pixels);
+    return gathered(a, b, max_pixels);
 }
 
 ArchiveDiff diff_archives(const std::string& path_a, const PackedBytes::Source& bytes_b,
                           const std::string& path_b, int64_t max_pixels) {
     Side a(path_a), b(bytes_b, path_b);
-    return diff_sides(a, b, max_pixels);
+    return gathered(a, b, max_pixels);
 }
 
 ArchiveDiff diff_archives(const PackedBytes::Source& bytes_a, const std::string& path_a,
                           const PackedBytes::Source& bytes_b, const std::string& path_b,
                           int64_t max_pixels) {
     Side a(bytes_a, path_a), b(bytes_b, path_b);
-    return diff_sides(a, b, max_pixels);
+    return gathered(a, b, max_pixels);
+}
+
+std::vector<int32_t> diff_archives(const std::string& path_a, const std::string& path_b,
+                                   const ItemReport& report, int64_t max_pixels) {
+    Side a(path_a), b(path_b);
+    return diff_sides(a, b, max_pixels, report);
 }

@@ -68,52 +68,84 @@ Json side_json(const ItemSide& side) {
             {"grouping", grouping_json(side.grouping)}};
 }
 
-} // namespace
-
-std::string diff_json(const ArchiveDiff& diff, const std::string& a, const std::string& b) {
-    Json items = Json::array();
-    for (const ItemDiff& item : diff.items) {
-        Json images = Json::array();
-        for (const ImageDiff& image : item.images) {
-            Json one = {{"index", image.index + 1},
-                        {"name", json_name(shown_image_bytes(image.stored))},
-                        {"stored", json_name(image.stored)},
-                        {"status", image_status(image.kind)}};
-            if (image.name_changed) {
-                one["b_name"] = json_name(shown_image_bytes(image.b_stored));
-                one["b_stored"] = json_name(image.b_stored);
-            }
-            if (image.kind == ImageDiff::changed) {
-                one["changed_pixels"] = image.pixels;
-                one["rect"] = rect_json(image.rect);
-            }
-            images.push_back(one);
+Json item_json(const ItemDiff& item) {
+    Json images = Json::array();
+    for (const ImageDiff& image : item.images) {
+        Json one = {{"index", image.index + 1},
+                    {"name", json_name(shown_image_bytes(image.stored))},
+                    {"stored", json_name(image.stored)},
+                    {"status", image_status(image.kind)}};
+        if (image.name_changed) {
+            one["b_name"] = json_name(shown_image_bytes(image.b_stored));
+            one["b_stored"] = json_name(image.b_stored);
         }
-        items.push_back({{"status", item_status(item.kind)},
-                         {"moved", item.moved},
-                         {"stored_changed", item.stored_changed},
-                         {"a", side_json(item.a)},
-                         {"b", side_json(item.b)},
-                         {"bounds_changed", item.bounds_changed},
-                         {"grouping_changed", item.grouping_changed},
-                         {"images", images}});
+        if (image.kind == ImageDiff::changed) {
+            one["changed_pixels"] = image.pixels;
+            one["rect"] = rect_json(image.rect);
+        }
+        images.push_back(one);
     }
-    const Json out = {{"version", diff_json_version},
-                      {"a", a},
-                      {"b", b},
-                      {"draws_same", diff.draws_same()},
-                      {"items", items}};
-    return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return {{"status", item_status(item.kind)},
+            {"moved", item.moved},
+            {"stored_changed", item.stored_changed},
+            {"a", side_json(item.a)},
+            {"b", side_json(item.b)},
+            {"bounds_changed", item.bounds_changed},
+            {"grouping_changed", item.grouping_changed},
+            {"images", images}};
 }
 
+std::string dumped(const Json& json) {
+    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
-std::string diff_text(const ArchiveDiff& diff) {
+} // namespace
+
+// The pieces are laid out as nlohmann's dump(2) lays out the whole object, so that a report
+// written item by item is byte for byte the one written whole.
+std::string diff_json_head(const std::string& a, const std::string& b, bool draws_same) {
+    return "{\n  \"version\": " + dumped(diff_json_version) + ",\n  \"a\": " + dumped(a) +
+           ",\n  \"b\": " + dumped(b) + ",\n  \"draws_same\": " + dumped(draws_same) +
+           ",\n  \"items\": [";
+}
+
+std::string diff_json_item(const ItemDiff& item, bool first) {
+    // The item one level deeper: its strings hold no raw line break, so every line is indented.
+    std::string out = first ? "\n    " : ",\n    ";
+    for (const char c : dumped(item_json(item))) {
+        out += c;
+        if (c == '\n') out += "    ";
+    }
+    return out;
+}
+
+std::string diff_json_tail(bool empty) {
+    return empty ? "]\n}\n" : "\n  ]\n}\n";
+}
+
+std::string diff_json(const ArchiveDiff& diff, const std::string& a, const std::string& b) {
+    std::string out = diff_json_head(a, b, diff.draws_same());
+    for (const ItemDiff& item : diff.items)
+        out += diff_json_item(item, &item == &diff.items.front());
+    return out + diff_json_tail(diff.items.empty());
+}
+
+std::string diff_text(const ItemDiff& item) {
+    std::vector<std::string> lines;
+    item.lines(lines);
     std::string text;
-    for (const std::string& line : diff.lines()) {
+    for (const std::string& line : lines) {
         std::wstring wide = widen(line);
         for (wchar_t& c : wide)
             if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = L'?';
         text += narrow(wide) + "\n";
     }
+    return text;
+}
+
+std::string diff_text(const ArchiveDiff& diff) {
+    std::string text;
+    for (const ItemDiff& item : diff.items)
+        text += diff_text(item);
     return text;
 }

@@ -2,6 +2,7 @@
 // renamed, moved, repacked only, pixels changed, grouping changed), each with the lines the diff
 // must give and whether the two draw the same; and damaged input named by its file.
 #include "ArchiveDiff.h"
+#include "DiffJson.h"
 #include "Exception.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
@@ -9,6 +10,7 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -65,6 +67,35 @@ TEST_P(ArchiveDiffTable, GivesItsLinesAndWhetherTheyDrawTheSame) {
     EXPECT_EQ(diff.draws_same(), c.draws_same);
     // Swapped, the same differences come out the other way round.
     EXPECT_EQ(diff_archives(b.path(), a.path()).draws_same(), c.draws_same);
+
+    // Handed over item by item, the report is the gathered one.
+    std::vector<std::string> streamed;
+    std::string text;
+    const std::vector<int32_t> partners =
+        diff_archives(a.path(), b.path(), [&](const ItemDiff& item) {
+            item.lines(streamed);
+            text += diff_text(item);
+            return true;
+        });
+    EXPECT_EQ(streamed, lines);
+    EXPECT_EQ(text, diff_text(diff));
+    EXPECT_EQ(partners, diff.partners);
+    // The JSON written in pieces is laid out as the library lays out the whole object.
+    const std::string json = diff_json(diff, "A \"1\".FSU", "B\x01\xff.FSU");
+    EXPECT_EQ(nlohmann::ordered_json::parse(json).dump(2) + "\n", json);
+}
+
+// A report that returns false is handed nothing more.
+TEST(ArchiveDiff, StopsWhenTheReportSaysSo) {
+    Items changed = base;
+    changed.erase(changed.begin());
+    changed.push_back(unit("CART_", {"A0a"}, 4));
+    const TempFile a(FSUwriter::archive_bytes({0, base}));
+    const TempFile b(FSUwriter::archive_bytes({0, changed}));
+    ASSERT_EQ(diff_archives(a.path(), b.path()).items.size(), 2u);
+    int handed = 0;
+    diff_archives(a.path(), b.path(), [&](const ItemDiff&) { return ++handed > 1; });
+    EXPECT_EQ(handed, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -48,6 +48,8 @@ void write_pictures(const DiffRequest& request, const ArchiveDiff& diff, const s
     }
 }
 
+int stream_report(const DiffRequest& request, const std::string& path_a, const std::string& path_b);
+
 int run_diff(const DiffRequest& request, const Subcommand& command) {
     if (command.given("--out") && !command.given("--common"))
         usage_error("--out needs --common COMMON.FS" + command.hint());
@@ -60,21 +62,56 @@ int run_diff(const DiffRequest& request, const Subcommand& command) {
     if (patch_b) patched = std::make_unique<PatchSide>(request.args[0], request.args[1]);
     const std::string path_a = patch_a ? patched->path() : request.args[0];
     const std::string path_b = patch_b ? patched->path() : request.args[1];
-    ArchiveDiff diff;
-    try {
-        diff = diff_archives(path_a, path_b);
-    } catch (const Exception& error) {
-        data_error(one_line(error.Message()));
+    if (command.given("--out")) {
+        // The pictures are all planned before the first is written: the report is gathered.
+        ArchiveDiff diff;
+        try {
+            diff = diff_archives(path_a, path_b);
+        } catch (const Exception& error) {
+            data_error(one_line(error.Message()));
+        }
+        write_pictures(request, diff, path_a, path_b);
+        write_out(request.json ? diff_json(diff, request.args[0], request.args[1])
+                               : diff_text(diff));
+        return diff.draws_same() ? exit_ok : 1;
     }
-    if (command.given("--out")) write_pictures(request, diff, path_a, path_b);
-    if (request.json) {
-        write_out(diff_json(diff, request.args[0], request.args[1]));
-    } else {
-        write_out(diff_text(diff));
-    }
-    return diff.draws_same() ? exit_ok : 1;
+    return stream_report(request, path_a, path_b);
 }
 
+// Without pictures, each item is written as it is found, so memory holds the two files and one
+// item whatever the size of the report.
+int stream_report(const DiffRequest& request, const std::string& path_a, const std::string& path_b) {
+    std::string pending; // written in blocks rather than item by item
+    const auto put = [&](const std::string& text, bool last) {
+        pending += text;
+        if (last || pending.size() >= (size_t(1) << 16)) {
+            write_out(pending);
+            pending.clear();
+        }
+    };
+    bool same = true, first = true;
+    try {
+        if (request.json) {
+            // draws_same comes before the items: found first, stopping at the first difference.
+            diff_archives(path_a, path_b, [&](const ItemDiff& item) {
+                same = item.draws_same();
+                return same;
+            });
+            put(diff_json_head(request.args[0], request.args[1], same), false);
+        }
+        diff_archives(path_a, path_b, [&](const ItemDiff& item) {
+            same = same && item.draws_same();
+            put(request.json ? diff_json_item(item, first) : diff_text(item), false);
+            first = false;
+            return true;
+        });
+    } catch (const Exception& error) {
+        put("", true);
+        data_error(one_line(error.Message()));
+    }
+    put(request.json ? diff_json_tail(first) : "", true);
+    return same ? exit_ok : 1;
+}
 } // namespace
 
 void add_diff_command(CommandLine& cli) {
