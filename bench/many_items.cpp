@@ -5,7 +5,8 @@
 // same two files, the floor that only reads them. Each run is a whole process, so the ratios
 // hold on a shared machine: per_item_us should stay flat as N triples (it grew with N when
 // left-over items were compared pair by pair). peak_x is the run's peak memory (the child's
-// ru_maxrss) over the bytes of the two files it reads.
+// ru_maxrss) over the bytes of the two files it reads. With FSU_PEER_FSUTOOL naming another
+// build of fsutool (an older one), the renamed diffs are run by it too, in the same run.
 #include "FSUwriter.h"
 #include "RunProcess.h"
 #include "WriteFile.h"
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -112,6 +114,32 @@ void BM_diff_renamed(benchmark::State& state) {
     measure(state, {fsutool_path(), "diff", f.a, f.b}, 1, sizes(f.a, f.b));
 }
 
+void BM_diff_renamed_json(benchmark::State& state) {
+    const Files& f = files(state.range(0));
+    measure(state, {fsutool_path(), "diff", "--json", f.a, f.b}, 1, sizes(f.a, f.b));
+}
+
+// The same two by the peer build, when one is named.
+void peer_diff(benchmark::State& state, bool json) {
+    const char* peer = std::getenv("FSU_PEER_FSUTOOL");
+    if (!peer) {
+        state.SkipWithError("FSU_PEER_FSUTOOL is not set");
+        return;
+    }
+    const Files& f = files(state.range(0));
+    std::vector<std::string> words = {peer, "diff", f.a, f.b};
+    if (json) words.insert(words.begin() + 2, "--json");
+    measure(state, words, 1, sizes(f.a, f.b));
+}
+
+void BM_peer_diff_renamed(benchmark::State& state) {
+    peer_diff(state, false);
+}
+
+void BM_peer_diff_renamed_json(benchmark::State& state) {
+    peer_diff(state, true);
+}
+
 void BM_merge_added(benchmark::State& state) {
     const Files& f = files(state.range(0));
     const std::string out = (f.dir / "M.FSU").string();
@@ -130,6 +158,24 @@ void BM_cmp(benchmark::State& state) {
 }
 
 BENCHMARK(BM_diff_renamed)
+    ->Arg(20000)
+    ->Arg(60000)
+    ->Arg(180000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_diff_renamed_json)
+    ->Arg(20000)
+    ->Arg(60000)
+    ->Arg(180000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_diff_renamed)
+    ->Arg(20000)
+    ->Arg(60000)
+    ->Arg(180000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_diff_renamed_json)
     ->Arg(20000)
     ->Arg(60000)
     ->Arg(180000)
