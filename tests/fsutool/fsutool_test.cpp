@@ -645,6 +645,31 @@ TEST(FsutoolDiff, StatusLinesAndJson) {
     EXPECT_EQ(run({"diff", "{A}", "{A}", "--jsn"}).status, 2);
 }
 
+// The report is printed as it is found: an item too large to draw stops it after the items
+// before it, with the error and status 2; the JSON's draws_same is known before its items.
+TEST(FsutoolDiff, TheReportStopsAtAnItemTooLargeToDraw) {
+    const auto archive = [](uint8_t pixel) {
+        const Bytes px = {1, 2, 3, pixel};
+        return FSUwriter::archive_bytes(
+            {0,
+             {{"ONE__", {FSUwriter::image("A0a", FSUwriter::sprite(0, 0, 2, 2, px))}},
+              {"TWO__",
+               {FSUwriter::image("A0a", FSUwriter::sprite(0, 0, 2, 2, px)),
+                FSUwriter::image("B0a", FSUwriter::sprite(9000, 9000, 2, 2, Bytes{1, 2, 3, 4}))}}}});
+    };
+    const TempFile a(archive(4)), b(archive(5));
+    ToolRun r = run({"diff", a.path(), b.path()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "changed #1 ONE image #1 A0a: 1 pixel in x 1..2, y 1..2\n");
+    EXPECT_EQ(r.err, "fsutool: Cannot compare \"" + b.path() +
+                         "\": item #2 is too large to draw (9002 x 9002)\n");
+    r = run({"diff", "--json", a.path(), b.path()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("\"draws_same\": false"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\": \"ONE\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("TWO"), std::string::npos) << r.out;
+}
+
 // diff --out: one picture per changed image under export --all's names, the core's picture
 // byte for byte; refused without --common, and nothing replaced without --force.
 TEST(FsutoolDiff, OutWritesThePicturesOfChangedImagesOnly) {
