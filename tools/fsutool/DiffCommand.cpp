@@ -1,7 +1,8 @@
 // fsutool diff: what changed between two archives, from the session's ArchiveDiff, as one line
-// per change or as JSON (the session's DiffJson); with --out, the session's DiffPicture of every changed
-// image. Exit status 0 when they draw the same, 1 when they differ, 2 when either cannot be
-// read or a picture cannot be written.
+// per change or as JSON (the session's DiffJson), each item printed as it is found; with --out,
+// the session's DiffPicture of every changed image, the report then gathered first. Exit status
+// 0 when they draw the same, 1 when they differ, 2 when either cannot be read or a picture cannot
+// be written.
 #include "ArchiveDiff.h"
 #include "CommandLine.h"
 #include "Commands.h"
@@ -48,36 +49,6 @@ void write_pictures(const DiffRequest& request, const ArchiveDiff& diff, const s
     }
 }
 
-int stream_report(const DiffRequest& request, const std::string& path_a, const std::string& path_b);
-
-int run_diff(const DiffRequest& request, const Subcommand& command) {
-    if (command.given("--out") && !command.given("--common"))
-        usage_error("--out needs --common COMMON.FS" + command.hint());
-    // A patch as either side stands for the other side with the patch applied.
-    const bool patch_a = PatchSide::is_patch(request.args[0]);
-    const bool patch_b = PatchSide::is_patch(request.args[1]);
-    if (patch_a && patch_b) usage_error("at most one of A and B can be a patch" + command.hint());
-    std::unique_ptr<PatchSide> patched;
-    if (patch_a) patched = std::make_unique<PatchSide>(request.args[1], request.args[0]);
-    if (patch_b) patched = std::make_unique<PatchSide>(request.args[0], request.args[1]);
-    const std::string path_a = patch_a ? patched->path() : request.args[0];
-    const std::string path_b = patch_b ? patched->path() : request.args[1];
-    if (command.given("--out")) {
-        // The pictures are all planned before the first is written: the report is gathered.
-        ArchiveDiff diff;
-        try {
-            diff = diff_archives(path_a, path_b);
-        } catch (const Exception& error) {
-            data_error(one_line(error.Message()));
-        }
-        write_pictures(request, diff, path_a, path_b);
-        write_out(request.json ? diff_json(diff, request.args[0], request.args[1])
-                               : diff_text(diff));
-        return diff.draws_same() ? exit_ok : 1;
-    }
-    return stream_report(request, path_a, path_b);
-}
-
 // Without pictures, each item is written as it is found, so memory holds the two files and one
 // item whatever the size of the report.
 int stream_report(const DiffRequest& request, const std::string& path_a, const std::string& path_b) {
@@ -112,6 +83,35 @@ int stream_report(const DiffRequest& request, const std::string& path_a, const s
     put(request.json ? diff_json_tail(first) : "", true);
     return same ? exit_ok : 1;
 }
+
+int run_diff(const DiffRequest& request, const Subcommand& command) {
+    if (command.given("--out") && !command.given("--common"))
+        usage_error("--out needs --common COMMON.FS" + command.hint());
+    // A patch as either side stands for the other side with the patch applied.
+    const bool patch_a = PatchSide::is_patch(request.args[0]);
+    const bool patch_b = PatchSide::is_patch(request.args[1]);
+    if (patch_a && patch_b) usage_error("at most one of A and B can be a patch" + command.hint());
+    std::unique_ptr<PatchSide> patched;
+    if (patch_a) patched = std::make_unique<PatchSide>(request.args[1], request.args[0]);
+    if (patch_b) patched = std::make_unique<PatchSide>(request.args[0], request.args[1]);
+    const std::string path_a = patch_a ? patched->path() : request.args[0];
+    const std::string path_b = patch_b ? patched->path() : request.args[1];
+    if (command.given("--out")) {
+        // The pictures are all planned before the first is written: the report is gathered.
+        ArchiveDiff diff;
+        try {
+            diff = diff_archives(path_a, path_b);
+        } catch (const Exception& error) {
+            data_error(one_line(error.Message()));
+        }
+        write_pictures(request, diff, path_a, path_b);
+        write_out(request.json ? diff_json(diff, request.args[0], request.args[1])
+                               : diff_text(diff));
+        return diff.draws_same() ? exit_ok : 1;
+    }
+    return stream_report(request, path_a, path_b);
+}
+
 } // namespace
 
 void add_diff_command(CommandLine& cli) {
