@@ -1,7 +1,9 @@
 // fsutool as a user runs it: list and info (text, and JSON read back), export byte for byte as
 // the session writes it with the same settings, the --all folder layout, refusing to overwrite,
 // and every usage error (exit 1) and file or data error (exit 2) on one line of stderr.
+#include "ArchiveDiff.h"
 #include "ArchiveMerge.h"
+#include "DiffJson.h"
 #include "DiffPicture.h"
 #include "FSUarchive.h"
 #include "FSUwriter.h"
@@ -668,6 +670,42 @@ TEST(FsutoolDiff, TheReportStopsAtAnItemTooLargeToDraw) {
     EXPECT_NE(r.out.find("\"draws_same\": false"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"name\": \"ONE\""), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("TWO"), std::string::npos) << r.out;
+}
+
+// Printed as it is found, the report is byte for byte the one the core gathers, text and JSON:
+// small ones, and thousands of repacked items (more JSON than diff holds back while it does not
+// know draws_same) with or without a change after them.
+TEST(FsutoolDiff, ThePrintedReportIsTheGatheredOne) {
+    const auto archive = [&](size_t n, bool repacked, bool last_changed) {
+        FSUwriter::MadeArchive made;
+        made.count = n;
+        made.item = [=](size_t i) {
+            const Bytes px = {uint8_t(i % 251), uint8_t(i / 251), 3,
+                              uint8_t(last_changed && i == n - 1 ? 9 : 4)};
+            FSUwriter::Unpacked u = FSUwriter::sprite(0, 0, 4, 1, px);
+            if (repacked) { // the same pixels as a masked group
+                u.records[0].masked.push_back({u.records[0].plain.back(), {}});
+                u.records[0].plain.pop_back();
+            }
+            return FSUwriter::Item{"U" + std::to_string(i), {FSUwriter::image("A0a", u)}};
+        };
+        return FSUwriter::made_archive_bytes(made);
+    };
+    const TempFile base(archive(9000, false, false)), repacked(archive(9000, true, false)),
+        changed(archive(9000, true, true)), few(archive(20, false, false)),
+        few_repacked(archive(20, true, false)), few_changed(archive(20, true, true));
+    const std::string one = expand("{dir}/one.fsu"), twins = expand("{dir}/twins.fsu");
+    for (const auto& [a, b] :
+         {std::pair(one, twins), std::pair(one, one), std::pair(few.path(), few_repacked.path()),
+          std::pair(few.path(), few_changed.path()), std::pair(base.path(), repacked.path()),
+          std::pair(base.path(), changed.path())}) {
+        const ArchiveDiff diff = diff_archives(a, b);
+        const ToolRun text = run({"diff", a, b}), json = run({"diff", "--json", a, b});
+        EXPECT_EQ(text.status, diff.draws_same() ? 0 : 1) << a << " " << b;
+        EXPECT_EQ(json.status, text.status);
+        EXPECT_TRUE(text.out == diff_text(diff)) << a << " " << b;
+        EXPECT_TRUE(json.out == diff_json(diff, a, b)) << a << " " << b;
+    }
 }
 
 // diff --out: one picture per changed image under export --all's names, the core's picture

@@ -49,38 +49,90 @@ void write_pictures(const DiffRequest& request, const ArchiveDiff& diff, const s
     }
 }
 
-// Without pictures, each item is written as it is found, so memory holds the two files and one
-// item whatever the size of the report.
-int stream_report(const DiffRequest& request, const std::string& path_a, const std::string& path_b) {
-    std::string pending; // written in blocks rather than item by item
-    const auto put = [&](const std::string& text, bool last) {
+// The standard output in blocks rather than item by item.
+struct Output {
+    std::string pending;
+    void put(const std::string& text) {
         pending += text;
-        if (last || pending.size() >= (size_t(1) << 16)) {
-            write_out(pending);
-            pending.clear();
-        }
+        if (pending.size() >= (size_t(1) << 16)) flush();
+    }
+    void flush() {
+        write_out(pending);
+        pending.clear();
+    }
+};
+
+// draws_same comes before the items. The items before the first difference draw the same and
+// are held, as text, until it or the end is found; past `held_most` bytes they are let go and
+// the scan is made again once draws_same is known, so memory stays bounded either way.
+bool stream_json(const DiffRequest& request, const std::string& path_a, const std::string& path_b,
+                 Output& out) {
+    constexpr size_t held_most = size_t(4) << 20;
+    bool first = true, found = false, overflowed = false;
+    std::string held;
+    const auto item_text = [&](const ItemDiff& item) {
+        std::string text = diff_json_item(item, first);
+        first = false;
+        return text;
     };
-    bool same = true, first = true;
-    try {
-        if (request.json) {
-            // draws_same comes before the items: found first, stopping at the first difference.
-            diff_archives(path_a, path_b, [&](const ItemDiff& item) {
-                same = item.draws_same();
-                return same;
-            });
-            put(diff_json_head(request.args[0], request.args[1], same), false);
+    const auto head = [&](bool same) {
+        out.put(diff_json_head(request.args[0], request.args[1], same));
+    };
+    diff_archives(path_a, path_b, [&](const ItemDiff& item) {
+        if (!found && item.draws_same()) {
+            if (!overflowed) held += item_text(item);
+            if (held.size() > held_most) {
+                overflowed = true;
+                held = {};
+            }
+            return true;
         }
+        if (!found) {
+            found = true;
+            if (overflowed) return false;
+            head(false);
+            out.put(held);
+            held = {};
+        }
+        out.put(item_text(item));
+        return true;
+    });
+    if (overflowed) {
+        first = true;
+        head(!found);
         diff_archives(path_a, path_b, [&](const ItemDiff& item) {
-            same = same && item.draws_same();
-            put(request.json ? diff_json_item(item, first) : diff_text(item), false);
-            first = false;
+            out.put(item_text(item));
             return true;
         });
+    } else if (!found) {
+        head(true);
+        out.put(held);
+    }
+    out.put(diff_json_tail(first));
+    return !found;
+}
+
+// Without pictures, each item is written as it is found, so memory holds the two files and
+// about one item whatever the size of the report.
+int stream_report(const DiffRequest& request, const std::string& path_a,
+                  const std::string& path_b) {
+    Output out;
+    bool same = true;
+    try {
+        if (request.json) {
+            same = stream_json(request, path_a, path_b, out);
+        } else {
+            diff_archives(path_a, path_b, [&](const ItemDiff& item) {
+                same = same && item.draws_same();
+                out.put(diff_text(item));
+                return true;
+            });
+        }
     } catch (const Exception& error) {
-        put("", true);
+        out.flush();
         data_error(one_line(error.Message()));
     }
-    put(request.json ? diff_json_tail(first) : "", true);
+    out.flush();
     return same ? exit_ok : 1;
 }
 
