@@ -677,9 +677,8 @@ TEST(FsutoolDiff, TheReportStopsAtAnItemTooLargeToDraw) {
 // know draws_same) with or without a change after them.
 TEST(FsutoolDiff, ThePrintedReportIsTheGatheredOne) {
     const auto archive = [&](size_t n, bool repacked, bool last_changed) {
-        FSUwriter::MadeArchive made;
-        made.count = n;
-        made.item = [=](size_t i) {
+        FSUwriter::Archive made;
+        for (size_t i = 0; i < n; ++i) {
             const Bytes px = {uint8_t(i % 251), uint8_t(i / 251), 3,
                               uint8_t(last_changed && i == n - 1 ? 9 : 4)};
             FSUwriter::Unpacked u = FSUwriter::sprite(0, 0, 4, 1, px);
@@ -687,9 +686,9 @@ TEST(FsutoolDiff, ThePrintedReportIsTheGatheredOne) {
                 u.records[0].masked.push_back({u.records[0].plain.back(), {}});
                 u.records[0].plain.pop_back();
             }
-            return FSUwriter::Item{"U" + std::to_string(i), {FSUwriter::image("A0a", u)}};
-        };
-        return FSUwriter::made_archive_bytes(made);
+            made.items.push_back({"U" + std::to_string(i), {FSUwriter::image("A0a", u)}});
+        }
+        return FSUwriter::archive_bytes(made);
     };
     const TempFile base(archive(9000, false, false)), repacked(archive(9000, true, false)),
         changed(archive(9000, true, true)), few(archive(20, false, false)),
