@@ -6,7 +6,8 @@
 // are compared image by image, by position: identical packed bytes, drawn the same (every pixel
 // equal, packed otherwise), or changed with the number of pixels that differ and the smallest
 // rectangle holding them. The report and its text form live here, once, for fsutool and any
-// other front end; it is gathered whole or handed over item by item. Core code: the archives, imaging and platform libraries; no Qt, no output.
+// other front end; it is gathered whole or handed over item by item. Core code: the archives,
+// imaging and platform libraries; no Qt, no output.
 #pragma once
 
 #include "Grouping.h"
@@ -99,16 +100,16 @@ ArchiveDiff diff_archives(const std::string& path_a, const std::string& path_b,
 ArchiveDiff diff_archives(const std::string& path_a,
                           const std::shared_ptr<const std::vector<uint8_t>>& b,
                           const std::string& path_b, int64_t max_pixels = int64_t(64) << 20);
-
-// The same for a report printed as it is found, so that memory holds the files and one item:
-// hands every item of ArchiveDiff::items to `report`, in that order, and stops early when
-// `report` returns false. Returns the partners. `report` may take the item it is handed.
-using ItemReport = std::function<bool(ItemDiff&)>;
-std::vector<int32_t> diff_archives(const std::string& path_a, const std::string& path_b,
-                                   const ItemReport& report,
-                                   int64_t max_pixels = int64_t(64) << 20);
 // The same with both files already read whole and shared: A as the session shows it.
 ArchiveDiff diff_archives(const std::shared_ptr<const std::vector<uint8_t>>& a,
                           const std::string& path_a,
                           const std::shared_ptr<const std::vector<uint8_t>>& b,
                           const std::string& path_b, int64_t max_pixels = int64_t(64) << 20);
+
+// The files at `path_a` and `path_b` compared for a report printed as it is found, so that
+// memory holds the files and one item: hands every item of ArchiveDiff::items to `report`, in that order, and stops early when
+// `report` returns false. Returns the partners. `report` may take the item it is handed.
+using ItemReport = std::function<bool(ItemDiff&)>;
+std::vector<int32_t> diff_archives(const std::string& path_a, const std::string& path_b,
+                                   const ItemReport& report,
+                                   int64_t max_pixels = int64_t(64) << 20);
