@@ -6,6 +6,7 @@
 #include "ColourMatch.h"
 #include "CompactPalette.h"
 #include "ImagingFixtures.h"
+#include "PngRead.h"
 #include "PngReader.h"
 #include "PngWriter.h"
 #include "TBitmap.h"
@@ -249,16 +250,6 @@ std::vector<Canvas> play_apng(const Bytes& file) {
             frames.back().data.insert(frames.back().data.end(), data + 4, data + n);
         at += 12 + n;
     }
-    const auto chunk = [](Bytes& out, const char* type, const Bytes& data) {
-        for (int s = 24; s >= 0; s -= 8)
-            out.push_back(uint8_t(data.size() >> s));
-        const size_t start = out.size();
-        out.insert(out.end(), type, type + 4);
-        out.insert(out.end(), data.begin(), data.end());
-        const uint32_t crc = uint32_t(crc32(0, out.data() + start, uInt(out.size() - start)));
-        for (int s = 24; s >= 0; s -= 8)
-            out.push_back(uint8_t(crc >> s));
-    };
     const uint32_t width = uint32_t(ihdr[0]) << 24 | uint32_t(ihdr[1]) << 16 | ihdr[2] << 8 |
                            ihdr[3];
     const uint32_t height = uint32_t(ihdr[4]) << 24 | uint32_t(ihdr[5]) << 16 | ihdr[6] << 8 |
@@ -274,11 +265,11 @@ std::vector<Canvas> play_apng(const Bytes& file) {
                 header[size_t(s)] = uint8_t(f.w >> (24 - 8 * s));
                 header[size_t(4 + s)] = uint8_t(f.h >> (24 - 8 * s));
             }
-            chunk(still, "IHDR", header);
-            chunk(still, "PLTE", plte);
-            if (!trns.empty()) chunk(still, "tRNS", trns);
-            chunk(still, "IDAT", f.data);
-            chunk(still, "IEND", {});
+            put_png_chunk(still, "IHDR", header);
+            put_png_chunk(still, "PLTE", plte);
+            if (!trns.empty()) put_png_chunk(still, "tRNS", trns);
+            put_png_chunk(still, "IDAT", f.data);
+            put_png_chunk(still, "IEND", {});
             const FilePicture png = PngReader::read_picture(still, "frame");
             for (uint32_t y = 0; y < f.h; ++y)
                 for (uint32_t x = 0; x < f.w; ++x) {

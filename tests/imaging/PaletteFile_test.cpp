@@ -177,14 +177,6 @@ void put_be32(Bytes& out, uint32_t v) {
         out.push_back(uint8_t(v >> shift));
 }
 
-void put_chunk(Bytes& out, const char* type, const Bytes& data) {
-    put_be32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
-}
-
 // A 16 x 16 PNG as an editor re-saves a swatch: colour type 2 (RGB) or 6 (RGBA), or 3 with
 // the table in another order (`order[i]` the table slot of colour i).
 Bytes editor_png(const PaletteColours& colours, int colour_type, const std::vector<int>& order) {
@@ -193,13 +185,13 @@ Bytes editor_png(const PaletteColours& colours, int colour_type, const std::vect
     put_be32(ihdr, 16);
     put_be32(ihdr, 16);
     ihdr.insert(ihdr.end(), {8, uint8_t(colour_type), 0, 0, 0});
-    put_chunk(out, "IHDR", ihdr);
+    put_png_chunk(out, "IHDR", ihdr);
     if (colour_type == 3) {
         Bytes plte(768);
         for (int i = 0; i < 256; ++i)
             std::copy(colours[size_t(i)].begin(), colours[size_t(i)].end(),
                       plte.begin() + 3 * order[size_t(i)]);
-        put_chunk(out, "PLTE", plte);
+        put_png_chunk(out, "PLTE", plte);
     }
     Bytes raw;
     for (int y = 0; y < 16; ++y) {
@@ -218,8 +210,8 @@ Bytes editor_png(const PaletteColours& colours, int colour_type, const std::vect
     Bytes packed(size);
     compress(packed.data(), &size, raw.data(), uLong(raw.size()));
     packed.resize(size);
-    put_chunk(out, "IDAT", packed);
-    put_chunk(out, "IEND", {});
+    put_png_chunk(out, "IDAT", packed);
+    put_png_chunk(out, "IEND", {});
     return out;
 }
 

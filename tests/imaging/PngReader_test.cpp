@@ -2,6 +2,7 @@
 // a table of damaged and foreign files, each refused with a message naming the file, none of
 // them allocating the pixels a hostile header asks for.
 #include "Exception.h"
+#include "PngRead.h"
 #include "PngReader.h"
 #include "PngWriter.h"
 #include "TBitmap.h"
@@ -23,14 +24,6 @@ void put_be32(Bytes& out, uint32_t v) {
         out.push_back(uint8_t(v >> shift));
 }
 
-void put_chunk(Bytes& out, const char* type, const Bytes& data) {
-    put_be32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
-}
-
 // A PNG file made by hand: the header fields as given, a PLTE of 256 greys when `plte`, and
 // `raw` (filter bytes and rows, as the image's passes need them) deflated into one IDAT.
 Bytes make_png(uint32_t width, uint32_t height, int depth, int colour, int interlace,
@@ -40,19 +33,19 @@ Bytes make_png(uint32_t width, uint32_t height, int depth, int colour, int inter
     put_be32(ihdr, width);
     put_be32(ihdr, height);
     ihdr.insert(ihdr.end(), {uint8_t(depth), uint8_t(colour), 0, 0, uint8_t(interlace)});
-    put_chunk(out, "IHDR", ihdr);
+    put_png_chunk(out, "IHDR", ihdr);
     if (plte) {
         Bytes colours;
         for (int i = 0; i < 256; ++i)
             colours.insert(colours.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
-        put_chunk(out, "PLTE", colours);
+        put_png_chunk(out, "PLTE", colours);
     }
     uLongf size = compressBound(uLong(raw.size()));
     Bytes packed(size);
     compress(packed.data(), &size, raw.data(), uLong(raw.size()));
     packed.resize(size);
-    put_chunk(out, "IDAT", packed);
-    put_chunk(out, "IEND", {});
+    put_png_chunk(out, "IDAT", packed);
+    put_png_chunk(out, "IEND", {});
     return out;
 }
 
@@ -194,7 +187,7 @@ Bytes with_text_chunks(int count) {
     Bytes out(plain.begin(), plain.begin() + ptrdiff_t(after_plte));
     for (int i = 0; i < count; ++i) {
         const std::string text = "Comment" + std::string(1, '\0') + "note " + std::to_string(i);
-        put_chunk(out, "tEXt", Bytes(text.begin(), text.end()));
+        put_png_chunk(out, "tEXt", Bytes(text.begin(), text.end()));
     }
     out.insert(out.end(), plain.begin() + ptrdiff_t(after_plte), plain.end());
     return out;

@@ -179,18 +179,6 @@ inline PlayedAnimation play_apng(const std::vector<uint8_t>& file) {
         fail("the first frame is not the whole image");
 
     // Each frame's data as a still PNG of its own, read by the plain reader.
-    const auto chunk = [](std::vector<uint8_t>& out, const char* type,
-                          const std::vector<uint8_t>& data) {
-        const uint32_t n = uint32_t(data.size());
-        for (int s = 24; s >= 0; s -= 8)
-            out.push_back(uint8_t(n >> s));
-        const size_t start = out.size();
-        out.insert(out.end(), type, type + 4);
-        out.insert(out.end(), data.begin(), data.end());
-        const uint32_t crc = uint32_t(crc32(0, out.data() + start, uInt(out.size() - start)));
-        for (int s = 24; s >= 0; s -= 8)
-            out.push_back(uint8_t(crc >> s));
-    };
     std::vector<uint8_t> canvas(size_t(played.width) * size_t(played.height), clear_index);
     for (int round = 0; round < 2; ++round) {
         // A player clears the canvas before each round.
@@ -204,10 +192,10 @@ inline PlayedAnimation play_apng(const std::vector<uint8_t>& file) {
                 header[size_t(s)] = uint8_t(f.w >> (24 - 8 * s));
                 header[size_t(4 + s)] = uint8_t(f.h >> (24 - 8 * s));
             }
-            chunk(still, "IHDR", header);
-            chunk(still, "PLTE", played.plte);
-            chunk(still, "IDAT", f.data);
-            chunk(still, "IEND", {});
+            put_png_chunk(still, "IHDR", header);
+            put_png_chunk(still, "PLTE", played.plte);
+            put_png_chunk(still, "IDAT", f.data);
+            put_png_chunk(still, "IEND", {});
             const PngFile png = read_png(still);
             if (round == 0) played.disposals.push_back(f.dispose);
             for (uint32_t y = 0; y < f.h; ++y)

@@ -1,6 +1,7 @@
 // A plain PNG reader for tests, apart from libpng: the chunks in file order (each CRC checked),
 // the header, PLTE and tRNS, and the rows inflated with zlib and unfiltered. Enough to check
-// what the writers put into a file, byte for byte; 8-bit palette or RGBA images only.
+// what the writers put into a file, byte for byte; 8-bit palette or RGBA images only. Also the
+// chunk writer the tests make PNG files by hand with.
 #pragma once
 
 #include <zlib.h>
@@ -22,6 +23,20 @@ struct PngFile {
 
     uint8_t at(uint32_t x, uint32_t y) const { return indices.at(y).at(x); }
 };
+
+// Appends a chunk of `type` holding `data`, with its length and CRC, as a PNG writer does.
+inline void put_png_chunk(std::vector<uint8_t>& out, const char* type,
+                          const std::vector<uint8_t>& data) {
+    const auto be32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(v >> shift));
+    };
+    be32(uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    be32(uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
 
 inline PngFile read_png(const std::vector<uint8_t>& file) {
     const auto fail = [](const std::string& why) { throw std::runtime_error("bad PNG: " + why); };
