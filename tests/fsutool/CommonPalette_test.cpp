@@ -35,6 +35,19 @@ public:
         pal.set_gamma(gamma);
         return palette_colours(pal);
     }
+    // The colours that the UNITS.PAL and SYSTEM.PAL written into `folder` draw at `gamma`.
+    static PaletteColours pal_files_colours(const fs::path& folder, double gamma) {
+        const Bytes units = read_file(folder / "UNITS.PAL"),
+                    system = read_file(folder / "SYSTEM.PAL");
+        FSentry u{}, s{};
+        u.data = units.data();
+        u.size = int32_t(units.size());
+        s.data = system.data();
+        s.size = int32_t(system.size());
+        UnitsPal pal(&u, &s);
+        pal.set_gamma(gamma);
+        return palette_colours(pal);
+    }
     TempDir dir{"common"};
     std::string common;
 };
@@ -103,16 +116,7 @@ TEST_F(CommonPalette, APaletteModChainsFromExportToTheViewersStart) {
 
     // --from-pal gives two files that draw the same; fsutool exports from the new archive.
     ASSERT_EQ(run_fsutool({"palette", "--from-pal", dir / "p.gpl", "-o", dir / "pal"}).status, 0);
-    const Bytes units = read_file(dir / "pal/UNITS.PAL"),
-                system = read_file(dir / "pal/SYSTEM.PAL");
-    FSentry u{}, s{};
-    u.data = units.data();
-    u.size = int32_t(units.size());
-    s.data = system.data();
-    s.size = int32_t(system.size());
-    UnitsPal from_pal(&u, &s);
-    from_pal.set_gamma(1.3);
-    EXPECT_EQ(palette_colours(from_pal), edited);
+    EXPECT_EQ(pal_files_colours(dir / "pal", 1.3), edited);
     const ToolRun exported = run_fsutool(
         {"export", dir / "demo/UNITS.FSU", "-c", dir / "NEW.FS", "--all", "-o", dir / "png"});
     EXPECT_EQ(exported.status, 0) << exported.err;
@@ -150,17 +154,8 @@ TEST_F(CommonPalette, AnUneditedRoundTripKeepsThePaletteInEveryFormat) {
             // --from-pal gives files that draw the same colours at that gamma.
             const std::string pal = dir / ("pal" + tag);
             ASSERT_EQ(with_gamma({"palette", "--from-pal", file, "-o", pal}).status, 0);
-            const Bytes units = read_file(fs::path(pal) / "UNITS.PAL"),
-                        system = read_file(fs::path(pal) / "SYSTEM.PAL");
-            FSentry u{}, s{};
-            u.data = units.data();
-            u.size = int32_t(units.size());
-            s.data = system.data();
-            s.size = int32_t(system.size());
-            UnitsPal from_pal(&u, &s);
             const double g = *gamma ? 1.85 : 1.3;
-            from_pal.set_gamma(g);
-            EXPECT_EQ(palette_colours(from_pal), core_colours(g));
+            EXPECT_EQ(pal_files_colours(pal, g), core_colours(g));
         }
     }
 }
